@@ -1,0 +1,10 @@
+# Warnings are an interface target linked into each of our targets, never global flags,
+# so that third-party code pulled in through find_package is not held to them.
+add_library(vorbel_warnings INTERFACE)
+target_compile_options(vorbel_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
+                       -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+                       -Wimplicit-fallthrough)
+option(VORBEL_WERROR "Treat warnings as errors" ON)
+if(VORBEL_WERROR)
+  target_compile_options(vorbel_warnings INTERFACE -Werror)
+endif()
