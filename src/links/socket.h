@@ -1,0 +1,47 @@
+// The TCP client socket as the link sees it: connect, abortive close, send, and the events of the
+// connection, all on the main thread. The Qt front end implements it over its socket; tests use
+// a fake.
+#pragma once
+
+#include <string>
+
+#include "engine/unit_types.h"
+
+namespace vorbel {
+
+// What the socket reports. Every event is delivered on the main thread.
+class ISocketEvents {
+ public:
+  virtual ~ISocketEvents() = default;
+  // The handshake has completed: the connection stands.
+  virtual void WSocketSessionConnected() = 0;
+  // An attempt that had started ended without a connection: refused, unreachable, or the
+  // handshake timed out. No closed event follows.
+  virtual void WSocketConnectFailed() = 0;
+  // The attempt could not be started at all: no host, a port text that is no port, a host name
+  // that does not resolve. The text is the socket layer's own, for the operator. May be
+  // reported before Connect returns.
+  virtual void WSocketStartFailed(const std::string& errorText) = 0;
+  // A standing connection has ended: the peer closed or reset it, or Close was called.
+  virtual void WSocketSessionClosed() = 0;
+  // Bytes have arrived: all that the socket held at this moment, in stream order.
+  virtual void WSocketDataAvailable(const TBytes& data) = 0;
+};
+
+class ISocket {
+ public:
+  virtual ~ISocket() = default;
+  // Where the events go; nullptr stops them.
+  virtual void SetEvents(ISocketEvents* events) = 0;
+  // Starts connecting to host (a host name, an IPv4 address, or an IPv6 address in square
+  // brackets such as "[::1]") at the port given as text. The outcome comes as an event.
+  virtual void Connect(const std::string& host, const std::string& port) = 0;
+  // Resets a standing connection at once, discarding unsent data, or abandons an attempt under
+  // way. Closing a standing connection reports WSocketSessionClosed before Close returns; an
+  // abandoned attempt reports nothing.
+  virtual void Close() = 0;
+  // Writes the bytes in one piece. Bytes offered while no connection stands are dropped.
+  virtual void Send(const TBytes& bytes) = 0;
+};
+
+}  // namespace vorbel

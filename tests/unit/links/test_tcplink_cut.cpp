@@ -1,0 +1,123 @@
+// Cutting the received TCP stream into frames: frames split over reads, several frames in one
+// read, and a length field that no frame can carry.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "links/unit_tcplink.h"
+#include "support/fake_socket.h"
+#include "support/recording_tcp_host.h"
+
+namespace vorbel {
+namespace {
+
+using test::FrameBytes;
+using test::TFakeSocket;
+using test::TRecordingTcpHost;
+
+// An answer to a read of two holding registers (length 7) and one of one register (length 5).
+const std::string kFrameA = "00 01 00 00 00 07 01 03 04 10 00 10 01";
+const std::string kFrameB = "00 02 00 00 00 05 01 03 02 12 34";
+
+struct TCutCase {
+  const char* Name;
+  std::vector<std::string> Reads;  // one entry per data event, as hexadecimal text
+  std::vector<std::string> Expected;
+  friend void PrintTo(const TCutCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+class TcpLinkCut : public ::testing::TestWithParam<TCutCase> {};
+
+TEST_P(TcpLinkCut, DeliversWholeFramesOnly) {
+  TFakeSocket socket;
+  TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+  link.Connect("127.0.0.1", "502");
+  socket.Accept();
+  host.Log.clear();
+
+  for (const std::string& read : GetParam().Reads)
+    socket.Receive(FrameBytes(read));
+
+  EXPECT_EQ(host.Log, GetParam().Expected);
+}
+
+const TCutCase kCutCases[] = {
+    {"TwoWholeFramesInOneRead",
+     {kFrameA + " " + kFrameB},
+     {"Frame " + kFrameA, "Frame " + kFrameB}},
+    {"FrameAndEightBytesThenTheRest",
+     {kFrameA + " 00 02 00 00 00 05 01 03", "02 12 34"},
+     {"Frame " + kFrameA, "Frame " + kFrameB}},
+    {"HeaderSplitInsideTheLengthField",
+     {"00 01 00 00 00", "07 01 03 04 10 00 10 01"},
+     {"Frame " + kFrameA}},
+    {"ReadOfThreeBytes", {"00 01 00"}, {}},
+    {"ReadOfAWholeHeaderOnly", {"00 01 00 00 00 07"}, {}},
+    {"ReadOfSixBytesThenTheRest",
+     {"00 01 00 00 00 07", "01 03 04 10 00 10 01"},
+     {"Frame " + kFrameA}},
+    {"LengthZeroIsAHeaderOnlyFrame",
+     {"00 09 00 00 00 00 " + kFrameB},
+     {"Frame 00 09 00 00 00 00", "Frame " + kFrameB}},
+    {"LengthZeroAloneInARead", {"00 09 00 00 00 00"}, {"Frame 00 09 00 00 00 00"}},
+    {"LengthOneIsSevenBytes", {"00 09 00 00 00 01 01"}, {"Frame 00 09 00 00 00 01 01"}},
+    {"Length255LosesTheFraming",
+     {"00 01 00 00 00 FF 01 03"},
+     {"Caption +", "Console 00 01 00 00  00 FF 01 03  "}},
+    {"Length65535LosesTheFraming",
+     {"00 01 00 00 FF FF 01"},
+     {"Caption +", "Console 00 01 00 00  FF FF 01 "}},
+    {"LostFramingAfterAWholeFrameDumpsOnlyTheRest",
+     {kFrameA + " 00 03 00 00 01 00 01 03 02"},
+     {"Frame " + kFrameA, "Caption +", "Console 00 03 00 00  01 00 01 03  02 "}},
+    {"BytesOfALostFramingAreNotUsedLater",
+     {"00 01 00 00 FF FF 01", kFrameB},
+     {"Caption +", "Console 00 01 00 00  FF FF 01 ", "Frame " + kFrameB}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, TcpLinkCut, ::testing::ValuesIn(kCutCases),
+                         [](const ::testing::TestParamInfo<TCutCase>& row) {
+                           return std::string(row.param.Name);
+                         });
+
+TEST(TcpLinkCutSizes, LongestFrameIsDeliveredWhole) {
+  TFakeSocket socket;
+  TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+  socket.Accept();
+  host.Log.clear();
+
+  // Length field 254: unit identifier, function code and 252 data bytes, 260 bytes in all.
+  TBytes frame = FrameBytes("00 04 00 00 00 FE 01 03");
+  frame.resize(TTcpLink::kHeaderSize + TTcpLink::kMaxLengthField, 0xAB);
+  const TBytes head(frame.begin(), frame.begin() + 100);
+  const TBytes tail(frame.begin() + 100, frame.end());
+  socket.Receive(head);
+  EXPECT_TRUE(host.Log.empty());
+  socket.Receive(tail);
+
+  ASSERT_EQ(host.Frames.size(), 1u);
+  EXPECT_EQ(host.Frames[0], frame);
+}
+
+TEST(TcpLinkCutSizes, FrameArrivingOneByteAtATimeIsDeliveredOnceAtItsLastByte) {
+  TFakeSocket socket;
+  TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+  socket.Accept();
+  host.Log.clear();
+
+  const TBytes frame = FrameBytes(kFrameA + " " + kFrameB);
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    socket.Receive(TBytes{frame[i]});
+    const std::size_t delivered = i + 1 < 13 ? 0 : (i + 1 < frame.size() ? 1 : 2);
+    ASSERT_EQ(host.Frames.size(), delivered) << "after byte " << i;
+  }
+  EXPECT_EQ(host.Log, (std::vector<std::string>{"Frame " + kFrameA, "Frame " + kFrameB}));
+}
+
+}  // namespace
+}  // namespace vorbel
