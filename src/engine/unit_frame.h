@@ -1,0 +1,38 @@
+// The bytes a request goes out as in each of the three framings (Modbus RTU, Modbus ASCII on a
+// serial line, Modbus TCP), and the unwrapping of a TCP answer for the answer handler.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "engine/unit_types.h"
+
+namespace vorbel {
+
+// The queue's link flags. Ascii and NoCRC matter only on a serial line; TCP has no check sum.
+struct TFraming {
+  bool Serial = false;
+  bool Ascii = false;
+  bool NoCRC = false;
+};
+
+// Transaction id, protocol id and length, two bytes each, high byte first.
+inline constexpr std::size_t kTcpHeaderSize = 6;
+
+// The frame of the request as it goes on the line. On TCP it first writes the request's TransId
+// and the length of Addr plus Pdu (modulo 65536) into its Header; a retransmission therefore
+// calls it again after the queue has given the request a new id.
+TBytes BuildFrame(TPack& pack, const TFraming& framing);
+
+struct TTcpAnswer {
+  std::uint16_t TransId = 0;
+  TBytes Body;  // unit identifier, function code and data
+};
+
+// A whole received TCP frame split into its transaction id and the body after the header: as
+// many bytes as the length field announces, or fewer when the frame ends sooner. The protocol id
+// is not looked at. Nothing for a frame shorter than its header.
+std::optional<TTcpAnswer> UnwrapTcpAnswer(const TBytes& frame);
+
+}  // namespace vorbel

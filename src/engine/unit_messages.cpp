@@ -1,0 +1,61 @@
+#include "engine/unit_messages.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace vorbel {
+
+namespace {
+
+constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
+    "Неверный идентификатор modbus устройства",
+    "Файл [",
+    "] существует. Переписать?",
+    "Ошибка записи файла!",
+    "",
+    "",
+    "В очереди:",
+    "Отправлено:",
+    "TimeOut:",
+    "Перезапр.:",
+    "UnDef:",
+    "Количество регистров не может быть больше",
+    "Файл конфигурации создан",
+};
+
+// Absent until the translation step creates it; absent and empty both give the built-in texts.
+std::optional<std::vector<std::string>>& MessageTexts() {
+  static std::optional<std::vector<std::string>> texts;
+  return texts;
+}
+
+}  // namespace
+
+std::string BuiltinMessageText(int number) {
+  if (number < 0 || number >= kMessageCount) return {};
+  return std::string(kBuiltinTexts[static_cast<std::size_t>(number)]);
+}
+
+std::string MessageText(const std::string& builtin, int number) {
+  const auto& texts = MessageTexts();
+  if (texts && number >= 0 && static_cast<std::size_t>(number) < texts->size()) {
+    return (*texts)[static_cast<std::size_t>(number)];
+  }
+  return builtin;
+}
+
+std::string MessageText(int number) {
+  return MessageText(BuiltinMessageText(number), number);
+}
+
+void SetMessageTexts(std::vector<std::string> texts) {
+  MessageTexts() = std::move(texts);
+}
+
+void ResetMessageTexts() {
+  MessageTexts().reset();
+}
+
+}  // namespace vorbel

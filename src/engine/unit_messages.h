@@ -1,0 +1,44 @@
+// The numbered message texts: every text the program builds into a message box, a status bar
+// panel or a prompt at run time, with its built-in Russian wording that a translation may replace.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorbel {
+
+// Numbers 0 to 12; 4 and 5 belong to no message but keep their places in a translation's list.
+inline constexpr int kMessageCount = 13;
+
+namespace msg {
+inline constexpr int BadDeviceId = 0;
+inline constexpr int FileExistsHead = 1;  // "Файл [" + file name + text 2
+inline constexpr int FileExistsTail = 2;
+inline constexpr int FileWriteError = 3;
+inline constexpr int Queued = 6;  // counter panels 1 to 5
+inline constexpr int Sent = 7;
+inline constexpr int TimeOuts = 8;
+inline constexpr int Repeats = 9;
+inline constexpr int UnDef = 10;
+inline constexpr int TooManyRegisters = 11;   // + " " + limit + "!"
+inline constexpr int ConfigFileCreated = 12;  // + CR LF + file name
+}  // namespace msg
+
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 12.
+std::string BuiltinMessageText(int number);
+
+// The list's entry of that number when the list exists and holds it; otherwise the built-in
+// text (no list yet, an empty or short list, a negative number).
+std::string MessageText(const std::string& builtin, int number);
+
+// MessageText with the number's own built-in text.
+std::string MessageText(int number);
+
+// The translation step of start-up creates the list, possibly empty, and fills it from the
+// translation file; it stays unchanged until the program ends. Used on the main thread only.
+void SetMessageTexts(std::vector<std::string> texts);
+
+// Back to "no list yet".
+void ResetMessageTexts();
+
+}  // namespace vorbel

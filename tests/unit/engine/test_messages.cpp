@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/unit_messages.h"
+
+namespace vorbel {
+namespace {
+
+// The list is program-wide; every test starts and ends without one.
+class MessageTexts : public testing::Test {
+ protected:
+  void SetUp() override { ResetMessageTexts(); }
+  void TearDown() override { ResetMessageTexts(); }
+
+  static std::vector<std::string> Numbered(int count) {
+    std::vector<std::string> texts;
+    for (int n = 0; n < count; ++n)
+      texts.push_back("text " + std::to_string(n));
+    return texts;
+  }
+};
+
+TEST_F(MessageTexts, BuiltinWording) {
+  const std::vector<std::string> expected = {
+      "Неверный идентификатор modbus устройства",
+      "Файл [",
+      "] существует. Переписать?",
+      "Ошибка записи файла!",
+      "",
+      "",
+      "В очереди:",
+      "Отправлено:",
+      "TimeOut:",
+      "Перезапр.:",
+      "UnDef:",
+      "Количество регистров не может быть больше",
+      "Файл конфигурации создан",
+  };
+  ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
+  for (int n = 0; n < kMessageCount; ++n) {
+    EXPECT_EQ(BuiltinMessageText(n), expected[static_cast<std::size_t>(n)]) << "message " << n;
+    EXPECT_EQ(MessageText(n), expected[static_cast<std::size_t>(n)]) << "message " << n;
+  }
+  for (const int n : {-1, kMessageCount, 1000})
+    EXPECT_EQ(BuiltinMessageText(n), "") << n;
+}
+
+TEST_F(MessageTexts, WithoutAListOrWithAnEmptyOneTheBuiltinTextIsShown) {
+  EXPECT_EQ(MessageText("built in", 0), "built in") << "before the translation step";
+  SetMessageTexts({});
+  EXPECT_EQ(MessageText("built in", 0), "built in") << "no translation file";
+  EXPECT_EQ(MessageText(msg::Queued), "В очереди:");
+}
+
+TEST_F(MessageTexts, ShortListReplacesOnlyTheNumbersItHolds) {
+  SetMessageTexts(Numbered(7));
+  for (int n = 0; n < 7; ++n)
+    EXPECT_EQ(MessageText(n), "text " + std::to_string(n));
+  for (int n = 7; n < kMessageCount; ++n)
+    EXPECT_EQ(MessageText(n), BuiltinMessageText(n)) << n;
+}
+
+TEST_F(MessageTexts, FullListReplacesEveryMessage) {
+  SetMessageTexts(Numbered(kMessageCount));
+  EXPECT_EQ(MessageText(msg::BadDeviceId), "text 0");
+  EXPECT_EQ(MessageText(msg::Sent), "text 7");
+  EXPECT_EQ(MessageText(msg::ConfigFileCreated), "text 12");
+}
+
+TEST_F(MessageTexts, NumbersOutsideTheListGiveTheBuiltinText) {
+  SetMessageTexts(Numbered(kMessageCount + 2));
+  EXPECT_EQ(MessageText("built in", -1), "built in");
+  EXPECT_EQ(MessageText("built in", kMessageCount + 2), "built in");
+  EXPECT_EQ(MessageText("built in", kMessageCount + 1), "text 14") << "the list decides, not 13";
+}
+
+TEST_F(MessageTexts, ResetGoesBackToNoList) {
+  SetMessageTexts(Numbered(kMessageCount));
+  ResetMessageTexts();
+  EXPECT_EQ(MessageText(msg::UnDef), "UnDef:");
+}
+
+}  // namespace
+}  // namespace vorbel
