@@ -4,6 +4,8 @@ add_library(vorbel_warnings INTERFACE)
 target_compile_options(vorbel_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
                        -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
                        -Wimplicit-fallthrough)
+# g++ 12 at -O2 and above reports "literal" + std::string as overlapping memcpy (GCC bug 105329).
+target_compile_options(vorbel_warnings INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 option(VORBEL_WERROR "Treat warnings as errors" ON)
 if(VORBEL_WERROR)
   target_compile_options(vorbel_warnings INTERFACE -Werror)
