@@ -1,0 +1,113 @@
+#include "platform/qt_socket.h"
+
+#include <sys/socket.h>
+
+#include <QByteArray>
+#include <QString>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vorbel {
+namespace {
+
+// A port text is decimal digits, blanks around them allowed, for a port from 1 to 65535.
+std::optional<quint16> ParsePort(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < 1 || value > 65535) return std::nullopt;
+  return static_cast<quint16>(value);
+}
+
+// "[::1]" names the IPv6 address ::1; other texts are host names or IPv4 addresses.
+std::string_view StripIpv6Brackets(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    return host.substr(1, host.size() - 2);
+  return host;
+}
+
+}  // namespace
+
+TQtSocket::TQtSocket() {
+  QObject::connect(&FSocket, &QTcpSocket::connected, [this] { OnConnected(); });
+  QObject::connect(&FSocket, &QTcpSocket::errorOccurred,
+                   [this](QAbstractSocket::SocketError error) { OnErrorOccurred(error); });
+  QObject::connect(&FSocket, &QTcpSocket::disconnected, [this] { OnDisconnected(); });
+  QObject::connect(&FSocket, &QTcpSocket::readyRead, [this] { OnReadyRead(); });
+}
+
+// The socket's own destruction closes it; with no one to tell, its last events go nowhere.
+TQtSocket::~TQtSocket() {
+  FEvents = nullptr;
+  FSocket.abort();
+}
+
+void TQtSocket::SetEvents(ISocketEvents* events) {
+  FEvents = events;
+}
+
+void TQtSocket::Connect(const std::string& host, const std::string& port) {
+  Close();
+  const std::string_view address = StripIpv6Brackets(host);
+  const std::optional<quint16> portNumber = ParsePort(port);
+  if (address.empty() || !portNumber) {
+    const std::string text = address.empty()
+                                 ? std::string("Cannot connect: no host name or address given")
+                                 : "Cannot connect: \"" + port + "\" is not a TCP port number";
+    if (FEvents) FEvents->WSocketStartFailed(text);
+    return;
+  }
+  FConnecting = true;
+  FSocket.connectToHost(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
+                        *portNumber);
+}
+
+void TQtSocket::Close() {
+  FConnecting = false;
+  FSocket.abort();
+}
+
+void TQtSocket::Send(const TBytes& bytes) {
+  if (FSocket.state() != QAbstractSocket::ConnectedState) return;
+  FSocket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  FSocket.flush();
+}
+
+void TQtSocket::OnConnected() {
+  FConnecting = false;
+  FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  FSocket.setSocketOption(QAbstractSocket::KeepAliveOption, 0);
+  // Linger on with a zero time-out: closing sends a reset and discards unsent data at once.
+  const linger resetOnClose{1, 0};
+  ::setsockopt(static_cast<int>(FSocket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose,
+               sizeof resetOnClose);
+  if (FEvents) FEvents->WSocketSessionConnected();
+}
+
+void TQtSocket::OnErrorOccurred(QAbstractSocket::SocketError error) {
+  if (!FConnecting) return;
+  FConnecting = false;
+  if (!FEvents) return;
+  if (error == QAbstractSocket::HostNotFoundError)
+    FEvents->WSocketStartFailed(FSocket.errorString().toStdString());
+  else
+    FEvents->WSocketConnectFailed();
+}
+
+void TQtSocket::OnDisconnected() {
+  if (FEvents) FEvents->WSocketSessionClosed();
+}
+
+void TQtSocket::OnReadyRead() {
+  const QByteArray data = FSocket.readAll();
+  if (data.isEmpty() || !FEvents) return;
+  const auto* first = reinterpret_cast<const std::uint8_t*>(data.constData());
+  FEvents->WSocketDataAvailable(TBytes(first, first + data.size()));
+}
+
+}  // namespace vorbel

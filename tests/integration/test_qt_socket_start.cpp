@@ -1,0 +1,86 @@
+// Connection attempts that fail, over the Qt socket: a port where nobody listens, and texts
+// that give the socket nothing to connect to.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "links/unit_tcplink.h"
+#include "platform/qt_socket.h"
+#include "support/loopback_port.h"
+#include "support/recording_tcp_host.h"
+
+namespace vorbel {
+namespace {
+
+using Log = std::vector<std::string>;
+
+TEST(QtSocketAttempt, RefusedConnectionEndsOfflineWithTheQueueCleared) {
+  const test::TRefusingPort port;
+  TQtSocket socket;
+  test::TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+
+  link.Connect("127.0.0.1", std::to_string(port.Port()));
+  EXPECT_TRUE(host.Log.empty()) << "the outcome is reported by the event loop";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.Log.size() >= 3; }, 10000));
+  EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0"}));
+}
+
+struct TStartCase {
+  const char* Name;
+  const char* Host;
+  const char* Port;
+  const char* Error;
+  friend void PrintTo(const TStartCase& row, std::ostream* out) { *out << row.Name; }
+};
+
+class QtSocketStart : public ::testing::TestWithParam<TStartCase> {};
+
+// The socket layer refuses before anything goes on the network: its text in an error box, and
+// the link never comes online.
+TEST_P(QtSocketStart, ShowsTheSocketTextAndStaysOffline) {
+  TQtSocket socket;
+  test::TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+
+  link.Connect(GetParam().Host, GetParam().Port);
+  EXPECT_EQ(host.Log, (Log{std::string("Error ") + GetParam().Error}));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(host.Online);
+  EXPECT_EQ(host.Log.size(), 1u);
+}
+
+const TStartCase kStartCases[] = {
+    {"EmptyHost", "", "502", "Cannot connect: no host name or address given"},
+    {"EmptyBrackets", "[]", "502", "Cannot connect: no host name or address given"},
+    {"EmptyPort", "127.0.0.1", "", "Cannot connect: \"\" is not a TCP port number"},
+    {"PortNotNumeric", "127.0.0.1", "modbus",
+     "Cannot connect: \"modbus\" is not a TCP port number"},
+    {"PortZero", "127.0.0.1", "0", "Cannot connect: \"0\" is not a TCP port number"},
+    {"PortAbove65535", "127.0.0.1", "65536", "Cannot connect: \"65536\" is not a TCP port number"},
+    {"PortNegative", "127.0.0.1", "-1", "Cannot connect: \"-1\" is not a TCP port number"},
+    {"PortWithTrailingText", "127.0.0.1", "502x",
+     "Cannot connect: \"502x\" is not a TCP port number"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, QtSocketStart, ::testing::ValuesIn(kStartCases),
+                         [](const ::testing::TestParamInfo<TStartCase>& row) {
+                           return std::string(row.param.Name);
+                         });
+
+// Blanks around the number are no reason to refuse: the operator may type "host: 1502".
+TEST(QtSocketAttempt, PortTextWithBlanksAroundTheNumberIsAccepted) {
+  const test::TRefusingPort port;
+  TQtSocket socket;
+  test::TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+
+  link.Connect("127.0.0.1", " " + std::to_string(port.Port()) + " ");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.Log.size() >= 3; }, 10000));
+  EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0"}));
+}
+
+}  // namespace
+}  // namespace vorbel
