@@ -1,0 +1,164 @@
+#include "engine/unit_que.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+#include "engine/unit_messages.h"
+#include "engine/unit_numbers.h"
+#include "engine/unit_utils.h"
+
+namespace vorbel {
+
+namespace {
+
+TBytes ReadRequest(std::uint16_t start, std::uint16_t count, std::uint8_t function) {
+  return {function, static_cast<std::uint8_t>(start >> 8), static_cast<std::uint8_t>(start & 0xFFU),
+          static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count & 0xFFU)};
+}
+
+}  // namespace
+
+std::string FunctionCodeText(const TBytes& pdu) {
+  return pdu.empty() ? "--" : HexByte(pdu[0]);
+}
+
+TQue::TQue(IQueWindow& window, const IClock& clock, const TTiming& timing)
+    : FWindow(window), FClock(clock), FTiming(timing) {
+  ShowCounters();
+}
+
+void TQue::Enqueue(TBytes pdu, TBytes addr, std::int32_t value, TReqPurpose purpose) {
+  const bool duplicate = std::any_of(FRequests.begin(), FRequests.end(), [&](const TPack& r) {
+    return r.State != TPackState::psAnswered && r.Purpose == purpose && r.Value == value &&
+           r.Pdu == pdu && r.Addr == addr;
+  });
+  if (duplicate) return;
+  TPack pack;
+  pack.Addr = std::move(addr);
+  pack.Pdu = std::move(pdu);
+  pack.Value = value;
+  pack.Purpose = purpose;
+  FRequests.push_back(std::move(pack));
+}
+
+void TQue::EnqueueRead(std::uint16_t start, std::uint16_t count, std::uint8_t function) {
+  Enqueue(ReadRequest(start, count, function), FWindow.DeviceAddr(), start,
+          TReqPurpose::rpRegisters);
+}
+
+void TQue::EnqueueConfigRead(std::uint16_t start, std::uint16_t count, std::uint8_t function) {
+  Enqueue(ReadRequest(start, count, function), FWindow.DeviceAddr(), start,
+          TReqPurpose::rpConfigRead);
+}
+
+bool TQue::TimedOut(const TPack& pack, std::uint64_t now, std::int32_t timeOut) const {
+  // The tick is a 32-bit millisecond counter that wraps after about 49.7 days; the difference
+  // taken modulo 2^32 stays right across the wrap, whether the clock itself wraps or runs on.
+  const auto elapsed = static_cast<std::uint32_t>(now - static_cast<std::uint64_t>(pack.SendTime));
+  return std::int64_t{elapsed} > std::int64_t{timeOut};
+}
+
+TBytes TQue::Transmit(TPack& pack) {
+  TBytes frame = BuildFrame(pack, Framing);
+  if (pack.Purpose == TReqPurpose::rpConsole && ConsoleLog != nullptr)
+    ConsoleLog->AddLogLine("-> " + HexDump(frame), colors::Blue);
+  ++FSent;
+  ShowCounters();
+  return frame;
+}
+
+std::optional<TBytes> TQue::SendTick() {
+  const std::uint64_t now = FClock.NowMs();
+  const std::int32_t timeOut = FTiming.TimeOut.load();
+  const std::int32_t maxAttempts = FTiming.MaxAttempts.load();
+  std::size_t index = 0;
+  while (index < FRequests.size()) {
+    TPack& pack = FRequests[index];
+    if (pack.State == TPackState::psNew) {
+      pack.TransId = NewTransId();
+      pack.SendTime = static_cast<std::int64_t>(now);
+      pack.Attempts = 1;
+      pack.State = TPackState::psSent;
+      return Transmit(pack);
+    }
+    if (pack.State != TPackState::psSent || !TimedOut(pack, now, timeOut)) {
+      ++index;
+      continue;
+    }
+    // Counted in 64 bits so that a MaxAttempts of INT32_MAX cannot overflow the count.
+    const std::int64_t attempts = std::int64_t{pack.Attempts} + 1;
+    const bool usedUp = attempts > maxAttempts;
+    if (usedUp || pack.Purpose == TReqPurpose::rpConsole) {
+      // The next request moves into this index.
+      GiveUp(index, usedUp);
+      continue;
+    }
+    pack.Attempts = static_cast<std::int32_t>(attempts);
+    pack.TransId = NewTransId();
+    pack.SendTime = static_cast<std::int64_t>(now);
+    ++FRepeats;
+    return Transmit(pack);
+  }
+  return std::nullopt;
+}
+
+void TQue::GiveUp(std::size_t index, bool attemptsUsedUp) {
+  const TPack& pack = FRequests[index];
+  const TReqPurpose purpose = pack.Purpose;
+  LogError("Time out " + IntToHex(pack.TransId, 2) + " on fnc=" + FunctionCodeText(pack.Pdu) +
+           " query: " + HexDump(pack.Pdu));
+  Remove(index);
+  // A console request is given up after its first time-out; that alone says nothing about the
+  // link, so only used-up attempts turn the indicator red.
+  if (attemptsUsedUp) FWindow.SetIndicator(colors::Red);
+  MoveOn(purpose);
+  ++FTimeOuts;
+  ShowCounters();
+}
+
+void TQue::MoveOn(TReqPurpose purpose) {
+  if (purpose == TReqPurpose::rpSearch) NextSearch();
+  if (purpose == TReqPurpose::rpPing && FWindow.IsPingTicked()) Ping();
+}
+
+std::uint16_t TQue::NewTransId() {
+  return FNextTransId++;
+}
+
+void TQue::Remove(std::size_t index) {
+  if (index >= FRequests.size()) return;
+  FRequests.erase(FRequests.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void TQue::Clear() {
+  FNextTransId = 0;
+  FWindow.RestoreBaseCaption();
+  FRequests.clear();
+  FLastResult.clear();
+}
+
+void TQue::ResetCounters() {
+  FSent = 0;
+  FTimeOuts = 0;
+  FRepeats = 0;
+  FUnDef = 0;
+  ShowCounters();
+}
+
+void TQue::ShowCounters() {
+  const auto panel = [](int message, std::int64_t number) {
+    return MessageText(message) + " " + std::to_string(number);
+  };
+  FWindow.WriteCounterPanels({panel(msg::Queued, static_cast<std::int64_t>(QueuedCount())),
+                              panel(msg::Sent, FSent), panel(msg::TimeOuts, FTimeOuts),
+                              panel(msg::Repeats, FRepeats), panel(msg::UnDef, FUnDef)});
+}
+
+void TQue::LogError(const std::string& text) {
+  if (ErrorLog == nullptr) return;
+  ErrorLog->AppendErrorLine("[" + FClock.LocalDateTimeText() + "] " + text);
+}
+
+}  // namespace vorbel

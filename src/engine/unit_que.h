@@ -1,0 +1,118 @@
+// The transaction queue: every Modbus request of the program waits here, is framed and sent by
+// the send step, repeated or given up on time-out, and matched with its answer, which is routed
+// to whoever asked for it. The queue also keeps the exchange counters and the device search.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "engine/clock.h"
+#include "engine/que_ports.h"
+#include "engine/timing.h"
+#include "engine/unit_frame.h"
+#include "engine/unit_types.h"
+
+namespace vorbel {
+
+// The ping request for the item of the ping function list: "00h" is the single byte 00, "01h" to
+// "04h" read one item at address 0 with that function. An index outside the list (nothing
+// selected) gives the 00h ping, the list's designed item.
+TBytes PingRequest(int functionIndex);
+
+// The function code of a request as the error lines show it: two upper-case hexadecimal digits,
+// or "--" for a request without any byte (a console line without a hexadecimal digit).
+std::string FunctionCodeText(const TBytes& pdu);
+
+class TQue {
+ public:
+  TQue(IQueWindow& window, const IClock& clock, const TTiming& timing);
+  TQue(const TQue&) = delete;
+  TQue& operator=(const TQue&) = delete;
+
+  IErrorLog* ErrorLog = nullptr;  // the error page; without it error lines are lost
+  IConsoleLog* ConsoleLog = nullptr;
+  IRegisterMonitor* Registers = nullptr;
+  IConfigReader* Configurator = nullptr;
+  TFraming Framing;  // set by link management when a link is chosen and opened
+
+  // Appends a request unless an identical one is waiting or in flight (one whose answer is being
+  // handled does not count, so a handler may queue the same request again).
+  void Enqueue(TBytes pdu, TBytes addr, std::int32_t value, TReqPurpose purpose);
+  void EnqueueRead(std::uint16_t start, std::uint16_t count, std::uint8_t function);
+  void EnqueueConfigRead(std::uint16_t start, std::uint16_t count, std::uint8_t function);
+
+  // One send step: gives up the requests whose last attempt has timed out and returns the frame
+  // of the first request due for a transmission, or nothing.
+  std::optional<TBytes> SendTick();
+
+  // Matches a received frame with its request and routes the answer by the request's purpose.
+  void HandleAnswer(const TBytes& frame);
+
+  void Ping();
+  void StartSearch(std::uint8_t from, std::uint8_t to);
+  void NextSearch();
+  void StopSearch();
+
+  std::uint16_t NewTransId();
+  void Remove(std::size_t index);  // an index outside the list does nothing
+  void Clear();
+  std::size_t QueuedCount() const { return FRequests.size(); }
+
+  void ResetCounters();
+  void ShowCounters();
+  void LogError(const std::string& text);
+
+  const std::deque<TPack>& Requests() const { return FRequests; }
+  std::uint16_t NextTransId() const { return FNextTransId; }
+  std::int64_t Sent() const { return FSent; }
+  std::int64_t TimeOuts() const { return FTimeOuts; }
+  std::int64_t Repeats() const { return FRepeats; }
+  std::int64_t UnDef() const { return FUnDef; }
+  const TRegArray& ReadResult() const { return FReadResult; }
+  const TRegArray& LastResult() const { return FLastResult; }
+  const std::string& SearchFormat() const { return FSearchFormat; }
+  std::uint8_t SearchFrom() const { return FSearchFrom; }
+  std::uint8_t SearchTo() const { return FSearchTo; }
+  std::uint16_t SearchCurrent() const { return FSearchCurrent; }
+  bool SearchActive() const { return FSearchActive; }
+
+ private:
+  bool TimedOut(const TPack& pack, std::uint64_t now, std::int32_t timeOut) const;
+  TBytes Transmit(TPack& pack);
+  void GiveUp(std::size_t index, bool attemptsUsedUp);
+  // The ping or the search goes on after the end of one of its requests.
+  void MoveOn(TReqPurpose purpose);
+  void HandleRightDevice(std::size_t index, const TBytes& body);
+  void HandleReadAnswer(std::size_t index, const TBytes& rest);
+  void HandleWrongDevice(std::size_t index, const TBytes& body);
+  // Removes the request whose answer was handled, found again in case a consumer called back
+  // into the queue meanwhile.
+  void RemoveAnswered(std::size_t index);
+  void EnqueueProbe(TBytes address);
+  std::string SearchIdText() const;
+
+  IQueWindow& FWindow;
+  const IClock& FClock;
+  const TTiming& FTiming;
+
+  std::uint16_t FNextTransId = 0;
+  TRegArray FReadResult;
+  TRegArray FLastResult;
+  std::string FSearchFormat = "%s";
+  std::uint8_t FSearchFrom = 0;
+  std::uint8_t FSearchTo = 0;
+  std::uint16_t FSearchCurrent = 0;
+  bool FSearchActive = false;
+  // A deque keeps references stable when a consumer queues a request during an answer, and
+  // removes the oldest request, the usual one to be answered, without moving the rest.
+  std::deque<TPack> FRequests;
+  std::int64_t FSent = 0;
+  std::int64_t FTimeOuts = 0;
+  std::int64_t FRepeats = 0;
+  std::int64_t FUnDef = 0;
+};
+
+}  // namespace vorbel

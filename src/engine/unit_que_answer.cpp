@@ -1,0 +1,203 @@
+// The answer side of the queue: a received frame is matched with its request, checked for the
+// device that sent it, decoded and routed by the request's purpose.
+#include <algorithm>
+
+#include "engine/unit_que.h"
+#include "engine/unit_utils.h"
+
+namespace vorbel {
+
+namespace {
+
+constexpr std::uint8_t kPingFunction = 0x00;
+constexpr std::uint8_t kEchoFunction = 0x06;
+constexpr std::uint8_t kExceptionFlag = 0x80;
+// A device that answers for another address with 05h or 83h in place of the function code.
+constexpr std::uint8_t kAskAgain = 0x05;
+constexpr std::uint8_t kRefused = 0x83;
+
+bool IsReadFunction(std::uint8_t fc) {
+  return fc >= 0x01 && fc <= 0x04;
+}
+bool IsBitRead(std::uint8_t fc) {
+  return fc == 0x01 || fc == 0x02;
+}
+
+std::uint16_t Word(std::uint8_t high, std::uint8_t low) {
+  return static_cast<std::uint16_t>((high << 8) | low);
+}
+
+// The bytes of an answer as they stood on the line, for the console log: the RTU link hands the
+// frame over without its CRC, which is put back; an ASCII frame keeps its LRC byte.
+TBytes AsOnTheLine(const TBytes& body, const TFraming& framing) {
+  if (!framing.Serial || framing.NoCRC || framing.Ascii) return body;
+  TBytes line = body;
+  const std::uint16_t crc = Crc16(body);
+  line.push_back(static_cast<std::uint8_t>(crc & 0xFFU));
+  line.push_back(static_cast<std::uint8_t>(crc >> 8));
+  return line;
+}
+
+}  // namespace
+
+void TQue::HandleAnswer(const TBytes& frame) {
+  std::size_t index = FRequests.size();
+  TBytes body;
+  if (Framing.Serial) {
+    // One request at a time is on a serial line: the oldest queued one.
+    if (!FRequests.empty()) index = 0;
+    body = frame;
+  } else {
+    auto answer = UnwrapTcpAnswer(frame);
+    if (!answer) return;
+    const auto found = std::find_if(FRequests.begin(), FRequests.end(), [&](const TPack& r) {
+      return r.State == TPackState::psSent && r.TransId == answer->TransId;
+    });
+    index = static_cast<std::size_t>(found - FRequests.begin());
+    body = std::move(answer->Body);
+  }
+  if (index >= FRequests.size()) {
+    // Late answers to requests already given up, and answers that arrive after Clear.
+    ShowCounters();
+    return;
+  }
+
+  TPack& pack = FRequests[index];
+  pack.State = TPackState::psAnswered;
+
+  if (pack.Purpose == TReqPurpose::rpConsole) {
+    FWindow.SetIndicator(colors::Green);
+    if (ConsoleLog != nullptr)
+      ConsoleLog->AddLogLine("<- " + HexDump(AsOnTheLine(body, Framing)), colors::Green);
+    Remove(index);
+    ShowCounters();
+    return;
+  }
+
+  const bool rightDevice = !body.empty() && pack.Addr.size() == 1 && body[0] == pack.Addr[0];
+  if (rightDevice)
+    HandleRightDevice(index, body);
+  else
+    HandleWrongDevice(index, body);
+  ShowCounters();
+}
+
+void TQue::HandleRightDevice(std::size_t index, const TBytes& body) {
+  FWindow.SetIndicator(colors::Green);
+  const TBytes rest(body.begin() + 1, body.end());
+  if (!rest.empty()) {
+    const TPack& pack = FRequests[index];
+    const TReqPurpose purpose = pack.Purpose;
+    const std::uint8_t fc = rest[0];
+    if (fc == kPingFunction) {
+      if (purpose == TReqPurpose::rpSearch) FWindow.AddSearchResult(HexDump(pack.Addr));
+      MoveOn(purpose);
+    } else if (IsReadFunction(fc)) {
+      HandleReadAnswer(index, rest);
+    } else if (fc == kEchoFunction) {
+      // Without the whole address and value there is nothing sound to report.
+      if (rest.size() >= 5 && Registers != nullptr) {
+        const std::uint16_t value = Word(rest[3], rest[4]);
+        Registers->ShowEcho(Word(rest[1], rest[2]), std::int32_t{value} == pack.Value);
+      }
+    } else if (fc >= kExceptionFlag) {
+      ++FUnDef;
+      ShowCounters();
+      LogError(HexDump(rest));
+      FWindow.SetIndicator(colors::Red);
+      MoveOn(purpose);
+    }
+  }
+  // The ping and the search have queued their next request while this one was still listed as
+  // answered; only now does it leave the queue.
+  RemoveAnswered(index);
+}
+
+void TQue::HandleReadAnswer(std::size_t index, const TBytes& rest) {
+  const TPack& pack = FRequests[index];
+  const TReqPurpose purpose = pack.Purpose;
+  const std::uint8_t fc = rest[0];
+  const std::size_t count = rest.size() > 1 ? rest[1] : 0;
+  const std::size_t present = rest.size() > 2 ? rest.size() - 2 : 0;
+  // Coils and inputs come eight to a byte, so an odd byte count is normal there: its last byte
+  // makes a last entry of its own (high byte, low byte 0). A register answer needs whole words.
+  const bool oddBits = IsBitRead(fc) && count % 2 == 1;
+  const std::size_t needed = oddBits ? count : count / 2 * 2;
+  const bool complete = present >= needed;
+
+  if (!complete) {
+    // The earlier result is kept; the consumers get nothing rather than values that were never
+    // read.
+    LogError(HexDump(rest));
+  } else {
+    FReadResult.clear();
+    const std::size_t entries = count / 2 + (oddBits ? 1 : 0);
+    FReadResult.reserve(entries);
+    const auto start = static_cast<std::uint32_t>(pack.Value);
+    for (std::size_t i = 0; i < entries; ++i) {
+      const std::uint8_t high = rest[2 + 2 * i];
+      const std::uint8_t low = 2 * i + 1 < count ? rest[3 + 2 * i] : 0;
+      FReadResult.push_back({static_cast<std::uint16_t>(start + i), Word(high, low)});
+    }
+  }
+
+  switch (purpose) {
+    case TReqPurpose::rpRegisters:
+      if (complete) {
+        FLastResult = FReadResult;
+        if (Registers != nullptr) Registers->StoreAnswer(FLastResult);
+      }
+      break;
+    case TReqPurpose::rpSearch:
+      FWindow.AddSearchResult(HexDump(pack.Addr));
+      MoveOn(purpose);
+      break;
+    case TReqPurpose::rpPing:
+      MoveOn(purpose);
+      break;
+    case TReqPurpose::rpConfigRead:
+      if (complete && Configurator != nullptr) Configurator->AcceptAnswer(FReadResult, fc);
+      break;
+    case TReqPurpose::rpConsole:
+    case TReqPurpose::rpConfigWrite:
+      break;
+  }
+}
+
+void TQue::HandleWrongDevice(std::size_t index, const TBytes& body) {
+  TPack& pack = FRequests[index];
+  const TReqPurpose purpose = pack.Purpose;
+  const std::uint8_t second = body.size() > 1 ? body[1] : 0;
+  if (second == kAskAgain) {
+    // Back to new in its place: a later send step transmits it as a first transmission.
+    pack.TransId = NewTransId();
+    pack.SendTime = static_cast<std::int64_t>(FClock.NowMs());
+    pack.Attempts = 0;
+    pack.State = TPackState::psNew;
+    return;
+  }
+  FWindow.SetIndicator(colors::Red);
+  if (second == kRefused) {
+    Remove(index);
+    if (purpose == TReqPurpose::rpPing && FWindow.IsPingTicked()) Ping();
+    return;
+  }
+  ++FUnDef;
+  ShowCounters();
+  LogError(HexDump(body) + " on fnc=" + FunctionCodeText(pack.Pdu));
+  Remove(index);
+  MoveOn(purpose);
+}
+
+void TQue::RemoveAnswered(std::size_t index) {
+  if (index < FRequests.size() && FRequests[index].State == TPackState::psAnswered) {
+    Remove(index);
+    return;
+  }
+  const auto answered = std::find_if(FRequests.begin(), FRequests.end(), [](const TPack& r) {
+    return r.State == TPackState::psAnswered;
+  });
+  if (answered != FRequests.end()) FRequests.erase(answered);
+}
+
+}  // namespace vorbel

@@ -1,0 +1,232 @@
+// The ping and the device search: their requests, how every outcome of a request moves them on
+// or ends them, and whole searches against simulated devices.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/unit_que.h"
+#include "support/fake_que_ports.h"
+
+namespace vorbel {
+namespace {
+
+using testing::FakeQueRig;
+using testing::TcpFrame;
+
+class SearchTest : public ::testing::Test, public FakeQueRig {
+ protected:
+  // Runs send steps a millisecond apart; the devices in the set answer the 00h ping at once,
+  // every other identifier stays silent. Returns the identifiers probed, in order.
+  std::vector<std::uint8_t> RunAgainst(const std::set<std::uint8_t>& devices) {
+    std::vector<std::uint8_t> probed;
+    for (int step = 0; step < 200000 && Que.QueuedCount() > 0; ++step) {
+      Clock.Advance(1);
+      const auto frame = Que.SendTick();
+      if (!frame) continue;
+      const std::uint8_t unit = (*frame)[6];
+      const auto id = static_cast<std::uint16_t>(((*frame)[0] << 8) | (*frame)[1]);
+      probed.push_back(unit);
+      if (devices.count(unit) > 0) Que.HandleAnswer(TcpFrame(id, {unit, 0x00}));
+    }
+    return probed;
+  }
+};
+
+TEST(PingRequest, FollowsThePingFunctionList) {
+  struct TRow {
+    int Index;
+    TBytes Pdu;
+  };
+  const std::vector<TRow> rows{
+      {0, {0x00}},
+      {1, {0x01, 0x00, 0x00, 0x00, 0x01}},
+      {2, {0x02, 0x00, 0x00, 0x00, 0x01}},
+      {3, {0x03, 0x00, 0x00, 0x00, 0x01}},
+      {4, {0x04, 0x00, 0x00, 0x00, 0x01}},
+      {-1, {0x00}},  // nothing selected
+      {5, {0x00}},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(PingRequest(row.Index), row.Pdu) << row.Index;
+}
+
+TEST_F(SearchTest, PingGoesToTheDeviceAndIsNotDoubled) {
+  Window.Device = {0x11};
+  Window.PingFunction = 3;
+  Que.Framing = {true, false, false};
+  Que.Ping();
+  Que.Ping();
+  ASSERT_EQ(Que.QueuedCount(), 1U);
+  EXPECT_EQ(Que.Requests()[0].Purpose, TReqPurpose::rpPing);
+  EXPECT_EQ(Que.Requests()[0].Value, 0);
+  EXPECT_EQ(Que.SendTick(), (TBytes{0x11, 0x03, 0x00, 0x00, 0x00, 0x01, 0x86, 0x9A}));
+  Que.Ping();  // ticked again while the first is in flight
+  EXPECT_EQ(Que.QueuedCount(), 1U);
+}
+
+TEST_F(SearchTest, UntickedPingEndsWithItsRequest) {
+  Timing.MaxAttempts = 1;
+  Que.Ping();
+  ASSERT_TRUE(Que.SendTick());
+  Que.HandleAnswer(TcpFrame(0, {0x01, 0x00}));
+  EXPECT_EQ(Que.QueuedCount(), 0U);
+
+  Que.Ping();
+  ASSERT_TRUE(Que.SendTick());
+  Clock.Advance(301);
+  EXPECT_EQ(Que.SendTick(), std::nullopt);
+  EXPECT_EQ(Que.QueuedCount(), 0U);
+}
+
+enum class TNext { Ends, GoesOn, SameAgain };
+
+struct TContinuationRow {
+  const char* Name;
+  std::optional<TBytes> Body;  // the answer to the request for 01h; nothing: it times out
+  TNext Search;
+  bool Listed;
+  TNext Ping;
+};
+
+const std::vector<TContinuationRow> kContinuations{
+    {"right device, 00h", TBytes{0x01, 0x00}, TNext::GoesOn, true, TNext::GoesOn},
+    {"right device, read", TBytes{0x01, 0x03, 0x02, 0x00, 0x00}, TNext::GoesOn, true,
+     TNext::GoesOn},
+    {"right device, short read", TBytes{0x01, 0x03, 0x02}, TNext::GoesOn, true, TNext::GoesOn},
+    {"right device, exception", TBytes{0x01, 0x83, 0x02}, TNext::GoesOn, false, TNext::GoesOn},
+    {"right device, other function", TBytes{0x01, 0x10, 0x00}, TNext::Ends, false, TNext::Ends},
+    {"right device, nothing after the address", TBytes{0x01}, TNext::Ends, false, TNext::Ends},
+    {"another device, 05h", TBytes{0x02, 0x05}, TNext::SameAgain, false, TNext::SameAgain},
+    {"another device, 83h", TBytes{0x02, 0x83, 0x02}, TNext::Ends, false, TNext::GoesOn},
+    {"another device, anything else", TBytes{0x02, 0x00}, TNext::GoesOn, false, TNext::GoesOn},
+    {"given up after time-out", std::nullopt, TNext::GoesOn, false, TNext::GoesOn},
+};
+
+// Drives the request of the purpose (sent with id 0 to device 01h) to the row's outcome.
+void Finish(FakeQueRig& rig, const TContinuationRow& row) {
+  if (row.Body) {
+    rig.Que.HandleAnswer(TcpFrame(0, *row.Body));
+  } else {
+    rig.Clock.Advance(301);
+    rig.Que.SendTick();  // gives it up and sends what comes next in the same step
+  }
+}
+
+// What follows the request: nothing, a fresh request (queued, or already sent when the
+// time-out step went on to it), or the same request made new with the next id (1).
+void ExpectNext(const FakeQueRig& rig, TNext next, TReqPurpose purpose, const TBytes& addr) {
+  if (next == TNext::Ends) {
+    EXPECT_EQ(rig.Que.QueuedCount(), 0U);
+    return;
+  }
+  ASSERT_EQ(rig.Que.QueuedCount(), 1U);
+  const TPack& pack = rig.Que.Requests()[0];
+  EXPECT_EQ(pack.Purpose, purpose);
+  EXPECT_EQ(pack.Addr, addr);
+  if (next == TNext::SameAgain) {
+    EXPECT_EQ(pack.State, TPackState::psNew);
+    EXPECT_EQ(pack.TransId, 1);
+  } else {
+    EXPECT_TRUE(pack.State == TPackState::psSent || pack.TransId == 0);
+  }
+}
+
+TEST(SearchAndPingContinuation, EveryOutcome) {
+  for (const auto& row : kContinuations) {
+    SCOPED_TRACE(row.Name);
+    {
+      SCOPED_TRACE("search");
+      FakeQueRig rig;
+      rig.Timing.MaxAttempts = 1;
+      rig.Window.PingFunction = 3;
+      rig.Que.StartSearch(0x01, 0x03);
+      ASSERT_TRUE(rig.Que.SendTick());
+      Finish(rig, row);
+      const bool on = row.Search == TNext::GoesOn;
+      ExpectNext(rig, row.Search, TReqPurpose::rpSearch, {on ? std::uint8_t{2} : std::uint8_t{1}});
+      EXPECT_EQ(rig.Que.SearchCurrent(), on ? 2 : 1);
+      EXPECT_TRUE(rig.Que.SearchActive());
+      EXPECT_EQ(rig.Window.SearchResults,
+                row.Listed ? std::vector<std::string>{"01 "} : std::vector<std::string>{});
+    }
+    {
+      SCOPED_TRACE("ping");
+      FakeQueRig rig;
+      rig.Timing.MaxAttempts = 1;
+      rig.Window.PingTicked = true;
+      rig.Window.PingFunction = 3;
+      rig.Que.Ping();
+      ASSERT_TRUE(rig.Que.SendTick());
+      Finish(rig, row);
+      ExpectNext(rig, row.Ping, TReqPurpose::rpPing, {0x01});
+      EXPECT_TRUE(rig.Window.SearchResults.empty());
+    }
+  }
+}
+
+TEST_F(SearchTest, RangeNotRisingSendsNothing) {
+  Window.SearchResults = {"0A "};
+  for (const auto& [from, to] : {std::pair{0x05, 0x05}, std::pair{0x10, 0x0F}}) {
+    Que.StartSearch(static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to));
+    EXPECT_EQ(Que.SendTick(), std::nullopt);
+  }
+  EXPECT_FALSE(Que.SearchActive());
+  EXPECT_EQ(Window.SearchResults, std::vector<std::string>{"0A "});
+  EXPECT_TRUE(Window.Progress.empty());
+  EXPECT_EQ(Window.ButtonReleases, 0);
+}
+
+TEST_F(SearchTest, ListsTheDevicesThatAnswer) {
+  Window.SearchResults = {"old "};
+  Timing.MaxAttempts = 2;
+  Que.StartSearch(0x10, 0x12);
+  EXPECT_EQ(Que.SearchFormat(), "%s");
+  EXPECT_EQ(Que.SearchFrom(), 0x10);
+  EXPECT_EQ(Que.SearchTo(), 0x12);
+
+  const auto probed = RunAgainst({0x11, 0x12});
+  EXPECT_EQ(probed, (std::vector<std::uint8_t>{0x10, 0x10, 0x11, 0x12}));
+  EXPECT_EQ(Window.SearchResults, (std::vector<std::string>{"11 ", "12 "}));
+  EXPECT_EQ(Window.Progress, (std::vector<std::string>{"10 ", "11", "12"}));
+  EXPECT_EQ(Window.ButtonReleases, 1);
+  EXPECT_FALSE(Que.SearchActive());
+  EXPECT_EQ(Que.TimeOuts(), 1);
+  EXPECT_EQ(Que.SendTick(), std::nullopt);
+}
+
+TEST_F(SearchTest, WholeRangeIncludesBroadcastAndEnds) {
+  Timing.MaxAttempts = 1;
+  Timing.TimeOut = 0;
+  Que.StartSearch(0x00, 0xFF);
+  const auto probed = RunAgainst({});
+  ASSERT_EQ(probed.size(), 256U);
+  for (std::size_t i = 0; i < probed.size(); ++i)
+    EXPECT_EQ(probed[i], i);
+  EXPECT_EQ(Window.Progress.front(), "00 ");
+  EXPECT_EQ(Window.Progress.back(), "FF");
+  EXPECT_EQ(Window.ButtonReleases, 1);
+  EXPECT_FALSE(Que.SearchActive());
+  EXPECT_EQ(Que.TimeOuts(), 256);
+}
+
+TEST_F(SearchTest, StoppedSearchLetsItsProbeFinish) {
+  Que.StartSearch(0x01, 0x05);
+  ASSERT_TRUE(Que.SendTick());
+  Que.StopSearch();
+  EXPECT_FALSE(Que.SearchActive());
+
+  Que.HandleAnswer(TcpFrame(0, {0x01, 0x00}));
+  EXPECT_EQ(Window.SearchResults, std::vector<std::string>{"01 "});
+  EXPECT_EQ(Que.SearchCurrent(), 2);
+  EXPECT_EQ(Que.QueuedCount(), 0U);
+  EXPECT_EQ(Que.SendTick(), std::nullopt);
+  EXPECT_EQ(Window.ButtonReleases, 0);
+}
+
+}  // namespace
+}  // namespace vorbel
