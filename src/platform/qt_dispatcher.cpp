@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
+#include <future>
+#include <memory>
 #include <utility>
 
 namespace vorbel {
@@ -24,12 +26,21 @@ void TQtDispatcher::PostDelayed(std::chrono::milliseconds delay, std::function<v
 }
 
 // Waiting for the main thread on the main thread itself would never end: run the call at once.
+// From another thread the wait is a promise rather than Qt's blocking connection, whose
+// semaphore lies in a library that ThreadSanitizer cannot see into. A call dropped unrun (the
+// dispatcher destroyed first) breaks the promise, which releases the waiting thread.
 void TQtDispatcher::InvokeAndWait(std::function<void()> call) {
   if (OnMainThread()) {
     call();
     return;
   }
-  QMetaObject::invokeMethod(&FContext, std::move(call), Qt::BlockingQueuedConnection);
+  auto done = std::make_shared<std::promise<void>>();
+  const std::future<void> finished = done->get_future();
+  Post([&call, done] {
+    call();
+    done->set_value();
+  });
+  finished.wait();
 }
 
 bool TQtDispatcher::OnMainThread() const {

@@ -11,7 +11,7 @@
 namespace vorbel {
 
 // Create it on the main thread, and let it outlive every thread that posts to it. Calls still
-// pending when it is destroyed are dropped.
+// pending when it is destroyed are dropped; a thread waiting for one is released.
 class TQtDispatcher final : public IDispatcher {
  public:
   TQtDispatcher() = default;
