@@ -41,6 +41,7 @@ void TQue::Enqueue(TBytes pdu, TBytes addr, std::int32_t value, TReqPurpose purp
   pack.Value = value;
   pack.Purpose = purpose;
   FRequests.push_back(std::move(pack));
+  ShowCounters();  // the "В очереди:" panel follows every change of the queue
 }
 
 void TQue::EnqueueRead(std::uint16_t start, std::uint16_t count, std::uint8_t function) {
@@ -137,6 +138,7 @@ void TQue::Clear() {
   FWindow.RestoreBaseCaption();
   FRequests.clear();
   FLastResult.clear();
+  ShowCounters();
 }
 
 void TQue::ResetCounters() {

@@ -321,7 +321,7 @@ TEST_F(QueTest, ClearDropsRequestsAndIdsButKeepsCountersAndSearch) {
   Que.HandleAnswer(TcpFrame(1, {0x01, 0x03, 0x02, 0x12, 0x34}));
   ASSERT_FALSE(Que.LastResult().empty());
   Que.EnqueueRead(0, 2, 0x03);
-  const int panelsBefore = Window.PanelWrites;
+  EXPECT_EQ(Window.Panels[0], "В очереди: 2");
 
   Que.Clear();
   EXPECT_EQ(Que.QueuedCount(), 0U);
@@ -330,7 +330,7 @@ TEST_F(QueTest, ClearDropsRequestsAndIdsButKeepsCountersAndSearch) {
   EXPECT_EQ(Que.Sent(), 2);
   EXPECT_TRUE(Que.SearchActive());
   EXPECT_EQ(Que.SearchCurrent(), 0x10);
-  EXPECT_EQ(Window.PanelWrites, panelsBefore);
+  EXPECT_EQ(Window.Panels[0], "В очереди: 0");  // the queued panel follows the emptied queue
 
   Que.HandleAnswer(TcpFrame(0, {0x10, 0x00}));  // a late answer finds nothing
   EXPECT_TRUE(Window.SearchResults.empty());
