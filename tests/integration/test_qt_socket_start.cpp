@@ -70,6 +70,20 @@ INSTANTIATE_TEST_SUITE_P(Texts, QtSocketStart, ::testing::ValuesIn(kStartCases),
                            return std::string(row.param.Name);
                          });
 
+// The name is judged only when it is resolved, so the refusal comes from the event loop. A name
+// with blanks in it is refused by the resolver before any query leaves the machine.
+TEST(QtSocketAttempt, HostNameThatCannotBeResolvedShowsTheSocketTextAndStaysOffline) {
+  TQtSocket socket;
+  test::TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+
+  link.Connect("no such host", "502");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !host.Log.empty(); }, 10000));
+  ASSERT_EQ(host.Log.size(), 1u);
+  EXPECT_EQ(host.Log[0], "Error Host not found");
+  EXPECT_FALSE(host.Online);
+}
+
 // Blanks around the number are no reason to refuse: the operator may type "host: 1502".
 TEST(QtSocketAttempt, PortTextWithBlanksAroundTheNumberIsAccepted) {
   const test::TRefusingPort port;
