@@ -1,0 +1,61 @@
+// The window's handlers of the "Регистры" page: the entry fields above the tabs, the tab
+// control's and the grid's context menus, the value-format buttons, the grids' mouse events with
+// the write dialog, the log widgets and the poll timer. The window forwards its events here.
+#pragma once
+
+#include <cstdint>
+
+#include "app/main_view.h"
+#include "engine/que_ports.h"
+#include "engine/unit_que.h"
+#include "registers/form_setRegVal.h"
+#include "registers/register_view.h"
+#include "registers/unit_RegsClass.h"
+
+namespace vorbel {
+
+class TRegisterPage {
+ public:
+  // window gives the current device address for the write requests.
+  TRegisterPage(TQRegsClass& regs, IMainView& fields, IRegisterTabsView& tabs, ISetRegForm& form,
+                TQue& que, const IQueWindow& window);
+
+  void AddrEditChange();
+  void CntEditChange();
+  void FuncBoxChange();
+  // Period text that reads as an integer sets the period, at least 10 ms; other text is ignored.
+  void Edit1Change();
+  void PageControl2Changing();
+  void PageControl2Change();
+  void N4Click();  // "Добавить вкладку"
+  void N5Click();  // "Удалить вкладку"
+
+  // PopupMenu3: "Копировать", the address items Bin2..Hex2 and the value items Bin3..Hex4.
+  void N3Click();
+  void Bin2Click(TNumBase format);
+  void Bin3Click(TValFormat format);
+  // SpeedButton7 to SpeedButton10.
+  void SpeedButton7Click(TValFormat format);
+
+  void RegistryGridMouseMove(int x, int y);
+  // Opens the write dialog for the register under the pointer and queues the write on OK.
+  void RegistryGridDblClick(TSheetId grid);
+
+  void Reg1SaveBoxClick();
+  void btn1Click();
+
+  // RegistryTick: polls only while the link is online and the "Регистры" page is shown.
+  void RegistryTickTimer(bool online);
+
+ private:
+  TQRegsClass& FRegs;
+  IMainView& FFields;
+  IRegisterTabsView& FTabs;
+  ISetRegForm& FForm;
+  TQue& FQue;
+  const IQueWindow& FWindow;
+  int FPointerX = 0;  // last pointer position over a register grid
+  int FPointerY = 0;
+};
+
+}  // namespace vorbel

@@ -1,0 +1,303 @@
+#include "registers/unit_RegsClass.h"
+
+#include <array>
+#include <utility>
+
+#include "engine/unit_messages.h"
+#include "engine/unit_numbers.h"
+#include "registers/register_log.h"
+
+namespace vorbel {
+
+namespace {
+
+// The radio items of PopupMenu3 and the value-format buttons, by the number of their format.
+constexpr std::array<TControl, 3> kAddrItems{TControl::Bin2, TControl::Dec2, TControl::Hex2};
+constexpr std::array<TControl, 4> kValueItems{TControl::Bin3, TControl::Dec3, TControl::Hex3,
+                                              TControl::Hex4};
+constexpr std::array<TControl, 4> kValueButtons{TControl::SpeedButton7, TControl::SpeedButton8,
+                                                TControl::SpeedButton9, TControl::SpeedButton10};
+
+template <std::size_t N>
+void CheckOne(IMainView& fields, const std::array<TControl, N>& group, std::int32_t number) {
+  for (std::size_t i = 0; i < N; ++i) {
+    fields.SetChecked(group[i], static_cast<std::int32_t>(i) == number);
+  }
+}
+
+template <std::size_t N>
+std::optional<std::int32_t> CheckedNumber(const IMainView& fields,
+                                          const std::array<TControl, N>& group) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (fields.Checked(group[i])) return static_cast<std::int32_t>(i);
+  }
+  return std::nullopt;
+}
+
+constexpr int kFuncItems = 4;  // FuncBox: 01h to 04h
+
+}  // namespace
+
+TQRegsClass::TQRegsClass(IMainView& fields, IRegisterTabsView& tabs, TQue& que, const IClock& clock)
+    : FFields(fields), FView(tabs), FQue(que), FClock(clock) {
+  auto tab = std::make_unique<TQRegInfo>();
+  tab->Sheet = FView.DesignedSheet();
+  FTabs.push_back(std::move(tab));
+  StoreControls();
+}
+
+int TQRegsClass::IndexOfSheet(TSheetId sheet) const {
+  for (std::size_t i = 0; i < FTabs.size(); ++i) {
+    if (FTabs[i]->Sheet == sheet) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TQRegInfo* TQRegsClass::FindTab(TSheetId sheet) const {
+  const int index = IndexOfSheet(sheet);
+  return index < 0 ? nullptr : FTabs[static_cast<std::size_t>(index)].get();
+}
+
+TQRegInfo* TQRegsClass::ActiveRecord() const {
+  const std::optional<TSheetId> sheet = FView.ActivePage();
+  return sheet ? FindTab(*sheet) : nullptr;
+}
+
+void TQRegsClass::AddTab() {
+  auto tab = std::make_unique<TQRegInfo>();
+  tab->Sheet = FView.CreatePage();
+  FView.SetFileEditText(tab->Sheet, kDefaultLogFileName);
+  // Not a tab switch: the tab left was stored as its fields changed.
+  FView.SetActivePage(tab->Sheet);
+  Retitle(*tab);
+  FTabs.push_back(std::move(tab));
+  LoadControls();
+}
+
+void TQRegsClass::RemoveTab(std::optional<TSheetId> sheet) {
+  if (!sheet) return;
+  const int index = IndexOfSheet(*sheet);
+  if (index <= 0) return;  // no record, or the Default tab
+  const auto position = static_cast<std::size_t>(index);
+  const bool wasActive = FView.ActivePage() == sheet;
+  const TSheetId next = FTabs[position + 1 < FTabs.size() ? position + 1 : 0]->Sheet;
+  FTabs.erase(FTabs.begin() + index);
+  FView.DestroyPage(*sheet);
+  if (wasActive) FView.SetActivePage(next);
+  LoadControls();
+}
+
+void TQRegsClass::LoadControls() {
+  const TQRegInfo* tab = ActiveRecord();
+  if (tab == nullptr) return;
+  // The fields' change handlers run as the texts are set and store them back into the record,
+  // so everything is read from it first.
+  const std::uint16_t start = tab->StartAddr;
+  const std::uint16_t count = tab->Count;
+  const std::uint8_t function = tab->Func;
+  const auto addrFormat = static_cast<std::int32_t>(tab->AddrFormat);
+  const auto valFormat = static_cast<std::int32_t>(tab->ValFormat);
+  const std::int32_t period = tab->Period;
+  FFields.SetText(TControl::AddrEdit, FormatWord(start, FFields.Base(TControl::AddrEdit)));
+  FFields.SetText(TControl::CntEdit, FormatWord(count, FFields.Base(TControl::CntEdit)));
+  FFields.SetItemIndex(TControl::FuncBox, function - 1);
+  CheckOne(FFields, kAddrItems, addrFormat);
+  CheckOne(FFields, kValueItems, valFormat);
+  CheckOne(FFields, kValueButtons, valFormat);
+  FFields.SetText(TControl::Edit1, std::to_string(period));
+}
+
+void TQRegsClass::StoreControls() {
+  TQRegInfo* tab = ActiveRecord();
+  if (tab == nullptr) return;
+  if (const auto number = CheckedNumber(FFields, kAddrItems)) {
+    tab->AddrFormat = static_cast<TNumBase>(*number);
+  }
+  if (const auto number = CheckedNumber(FFields, kValueItems)) {
+    tab->ValFormat = static_cast<TValFormat>(*number);
+  }
+  tab->StartAddr = static_cast<std::uint16_t>(
+      TextToInt(FFields.Text(TControl::AddrEdit), FFields.Base(TControl::AddrEdit)));
+  tab->Count = static_cast<std::uint16_t>(
+      TextToInt(FFields.Text(TControl::CntEdit), FFields.Base(TControl::CntEdit)));
+  const int item = FFields.ItemIndex(TControl::FuncBox);
+  if (item >= 0 && item < kFuncItems) tab->Func = static_cast<std::uint8_t>(item + 1);
+  // No floor here: a period of 0 or less is stored and stops the tab's polling.
+  if (const auto period = ReadInt(FFields.Text(TControl::Edit1))) tab->Period = *period;
+}
+
+void TQRegsClass::Poll() {
+  const std::uint64_t now = FClock.NowMs();
+  for (std::size_t i = 0; i < FTabs.size(); ++i) {
+    TQRegInfo& tab = *FTabs[i];
+    if (tab.Period <= 0) continue;
+    const auto slot = static_cast<std::int64_t>(now / static_cast<std::uint32_t>(tab.Period));
+    if (slot <= tab.LastSlot || tab.Count == 0) continue;
+    tab.LastSlot = slot;
+    const bool logging = FView.SaveBoxChecked(tab.Sheet);
+    // A grid too low for one row ends the step: the tabs after it are looked at on the next tick.
+    if (!FillGrid(tab)) return;
+    TQRegInfo* polled = &tab;
+    if (logging) {
+      const TSheetId sheet = tab.Sheet;
+      WriteLogLine(sheet);
+      // An error box runs further ticks meanwhile; the record is found again after it.
+      polled = FindTab(sheet);
+      if (polled == nullptr) continue;
+    }
+    polled->Values.resize(polled->Count);
+    QueueReads(*polled);
+  }
+}
+
+bool TQRegsClass::FillGrid(TQRegInfo& tab) {
+  const TGridLayout layout =
+      LayOutGrid(FView.GridClientHeight(tab.Sheet), FView.GridDefaultRowHeight(tab.Sheet),
+                 tab.Count, tab.AddrFormat, tab.ValFormat);
+  FView.SetGridColumnWidth(tab.Sheet, layout.ColumnWidth);
+  if (layout.Rows == 0) return false;
+  if (tab.Count != 0) tab.GridStartAddr = tab.StartAddr;
+  tab.Shown = std::make_shared<const TGridSnapshot>(
+      TakeSnapshot(layout, tab.AddrFormat, tab.ValFormat, tab.Values));
+  FView.ShowGrid(tab.Sheet, tab.Shown);
+  return true;
+}
+
+void TQRegsClass::QueueReads(const TQRegInfo& tab) {
+  std::uint16_t address = tab.StartAddr;
+  std::uint16_t remaining = tab.Count;
+  while (remaining > kMaxReadChunk) {
+    FQue.EnqueueRead(address, kMaxReadChunk, tab.Func);
+    address = static_cast<std::uint16_t>(address + kMaxReadChunk);  // wraps past FFFFh
+    remaining = static_cast<std::uint16_t>(remaining - kMaxReadChunk);
+  }
+  FQue.EnqueueRead(address, remaining, tab.Func);
+}
+
+void TQRegsClass::WriteLogLine(TSheetId sheet) {
+  const TQRegInfo* tab = FindTab(sheet);
+  if (tab == nullptr || tab->ErrorBoxOpen || !tab->Shown) return;
+  if (!AppendLogLine(FView.FileEditText(sheet), BuildLogLine(*tab->Shown))) {
+    ReportFileError(sheet);
+  }
+}
+
+void TQRegsClass::ReportFileError(TSheetId sheet) {
+  TQRegInfo* tab = FindTab(sheet);
+  if (tab == nullptr || tab->ErrorBoxOpen) return;
+  tab->ErrorBoxOpen = true;
+  FFields.ShowError(MessageText(msg::FileWriteError));
+  if (TQRegInfo* after = FindTab(sheet)) after->ErrorBoxOpen = false;
+}
+
+void TQRegsClass::StoreAnswer(const TRegArray& values) {
+  for (const auto& tab : FTabs) {
+    for (const TRegEntry& entry : values) {
+      const std::int32_t d = static_cast<std::int32_t>(entry.Addr) - tab->StartAddr;
+      if (d >= 0 && d < tab->Count && static_cast<std::size_t>(d) < tab->Values.size()) {
+        tab->Values[static_cast<std::size_t>(d)] = entry;
+      }
+    }
+  }
+}
+
+void TQRegsClass::ShowEcho(std::uint16_t address, bool matched) {
+  const TQRegInfo* tab = ActiveRecord();
+  const std::int32_t gridStart = tab != nullptr ? tab->GridStartAddr : -1;
+  const std::int32_t gridRows = tab != nullptr && tab->Shown ? tab->Shown->Layout.Rows : 0;
+  FFlash.Start(address, matched, gridStart, gridRows);
+}
+
+void TQRegsClass::BlinkStep() {
+  if (!FFlash.Blink()) return;
+  if (const auto sheet = FView.ActivePage()) FView.RepaintGrid(*sheet);
+}
+
+void TQRegsClass::Retitle(const TQRegInfo& tab) {
+  std::string caption = FormatWord(tab.StartAddr, FFields.Base(TControl::AddrEdit)) + "#" +
+                        FormatWord(tab.Count, FFields.Base(TControl::CntEdit));
+  if (!FTabs.empty() && &tab == FTabs.front().get()) caption = "Default " + caption;
+  FView.SetCaption(tab.Sheet, caption);
+}
+
+void TQRegsClass::SetStartText(const std::string& text) {
+  TQRegInfo* tab = ActiveRecord();
+  if (tab == nullptr) return;
+  tab->StartAddr = static_cast<std::uint16_t>(TextToInt(text, FFields.Base(TControl::AddrEdit)));
+  Retitle(*tab);
+}
+
+void TQRegsClass::SetCountText(const std::string& text) {
+  TQRegInfo* tab = ActiveRecord();
+  if (tab == nullptr) return;
+  tab->Count = static_cast<std::uint16_t>(TextToInt(text, FFields.Base(TControl::CntEdit)));
+  Retitle(*tab);
+}
+
+void TQRegsClass::SetFunc(std::uint8_t function) {
+  if (TQRegInfo* tab = ActiveRecord()) tab->Func = function;
+}
+
+void TQRegsClass::SetPeriod(std::int32_t milliseconds) {
+  if (TQRegInfo* tab = ActiveRecord()) {
+    tab->Period = milliseconds;
+    tab->LastSlot = 0;
+  }
+}
+
+void TQRegsClass::SetAddrFormat(TNumBase format) {
+  if (TQRegInfo* tab = ActiveRecord()) tab->AddrFormat = format;
+}
+
+void TQRegsClass::SetValFormat(TValFormat format) {
+  if (TQRegInfo* tab = ActiveRecord()) tab->ValFormat = format;
+}
+
+void TQRegsClass::RefreshGrid() {
+  if (TQRegInfo* tab = ActiveRecord()) FillGrid(*tab);
+}
+
+std::uint16_t TQRegsClass::GetStartAddr() const {
+  const TQRegInfo* tab = ActiveRecord();
+  return tab != nullptr ? tab->StartAddr : 0;
+}
+
+TValFormat TQRegsClass::GetValFormat() const {
+  const TQRegInfo* tab = ActiveRecord();
+  return tab != nullptr ? tab->ValFormat : TValFormat::vfHex;
+}
+
+std::optional<TSheetId> TQRegsClass::GetFileEdit() const {
+  const TQRegInfo* tab = ActiveRecord();
+  if (tab == nullptr) return std::nullopt;
+  return tab->Sheet;
+}
+
+void TQRegsClass::ClearValues() {
+  if (TQRegInfo* tab = ActiveRecord()) {
+    for (TRegEntry& entry : tab->Values)
+      entry.Value = 0;
+  }
+}
+
+void TQRegsClass::SwitchLogging() {
+  const TQRegInfo* tab = ActiveRecord();
+  if (tab == nullptr) return;
+  const TSheetId sheet = tab->Sheet;
+  const bool on = FView.SaveBoxChecked(sheet);
+  FView.SetFileEditEnabled(sheet, !on);
+  if (!on) return;
+  const std::string name = FView.FileEditText(sheet);
+  if (LogFileExists(name) &&
+      !FFields.Ask(MessageText(msg::FileExistsHead) + name + MessageText(msg::FileExistsTail))) {
+    return;
+  }
+  // The question box ran further ticks meanwhile; the record is found again after it.
+  if (TQRegInfo* asked = FindTab(sheet)) {
+    for (TRegEntry& entry : asked->Values)
+      entry.Value = 0;
+  }
+  if (!CreateEmptyLog(name)) ReportFileError(sheet);
+}
+
+}  // namespace vorbel

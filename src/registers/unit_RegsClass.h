@@ -1,0 +1,112 @@
+// The register monitor: one record per register tab with its range, read function, period and
+// display formats; the poll that refreshes due tabs, writes their log lines and queues their
+// reads; the storing of read answers; and the write-echo flash.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_view.h"
+#include "engine/clock.h"
+#include "engine/que_ports.h"
+#include "engine/unit_que.h"
+#include "engine/unit_types.h"
+#include "registers/echo_flash.h"
+#include "registers/register_grid.h"
+#include "registers/register_view.h"
+
+namespace vorbel {
+
+// Registers per read request: fewer than the protocol's 125, so that every device keeps up.
+inline constexpr std::uint16_t kMaxReadChunk = 112;
+
+struct TQRegInfo {
+  std::uint16_t StartAddr = 0;
+  std::uint16_t Count = 10;  // 0: the tab is not polled
+  std::uint8_t Func = 3;     // read function 01h to 04h
+  // Entry i holds the pair last received for StartAddr + i; sized to Count at every poll, with
+  // address 0 and value 0 for entries never received.
+  TRegArray Values;
+  TNumBase AddrFormat = TNumBase::nbHex;
+  TValFormat ValFormat = TValFormat::vfHex;
+  // The tab page; its grid and log widgets are reached through it.
+  TSheetId Sheet = 0;
+  std::int64_t LastSlot = 0;  // poll slot (milliseconds div Period) of the last poll
+  std::int32_t Period = 300;  // milliseconds; 0 or less: never polled
+
+  // What the grid shows since its last filling (nothing before the first), and the start address
+  // stored in it at its last layout with a count (-1 before).
+  std::shared_ptr<const TGridSnapshot> Shown;
+  std::int32_t GridStartAddr = -1;
+  // A log file error box of this tab is open: no second one is stacked on it, and the tab's
+  // polls write no line meanwhile.
+  bool ErrorBoxOpen = false;
+};
+
+class TQRegsClass final : public IRegisterMonitor {
+ public:
+  // Creates the Default tab's record on the designed page and stores the page's fields into it;
+  // the designed page must be the active one.
+  TQRegsClass(IMainView& fields, IRegisterTabsView& tabs, TQue& que, const IClock& clock);
+  TQRegsClass(const TQRegsClass&) = delete;
+  TQRegsClass& operator=(const TQRegsClass&) = delete;
+
+  // The records in the order of their tabs; the first is the Default tab's.
+  const std::vector<std::unique_ptr<TQRegInfo>>& Tabs() const { return FTabs; }
+  int IndexOfSheet(TSheetId sheet) const;
+
+  void AddTab();
+  void RemoveTab(std::optional<TSheetId> sheet);
+  void LoadControls();
+  void StoreControls();
+
+  // The periodic step over all tabs.
+  void Poll();
+  void StoreAnswer(const TRegArray& values) override;
+  void ShowEcho(std::uint16_t address, bool matched) override;
+  // The flash's share of the 300 ms blink timer: one step, and a repaint of the active grid.
+  void BlinkStep();
+  const TEchoFlash& Flash() const { return FFlash; }
+
+  // Operations on the active tab; without one they do nothing.
+  void SetStartText(const std::string& text);
+  void SetCountText(const std::string& text);
+  void SetFunc(std::uint8_t function);
+  void SetPeriod(std::int32_t milliseconds);
+  void SetAddrFormat(TNumBase format);
+  void SetValFormat(TValFormat format);
+  void RefreshGrid();
+  std::uint16_t GetStartAddr() const;
+  TValFormat GetValFormat() const;
+  std::optional<TSheetId> GetFileEdit() const;
+  void ClearValues();
+  // The active tab's log check box was clicked: logging on (after the overwrite question, with
+  // an emptied file) or off.
+  void SwitchLogging();
+
+  // The record of the active page; nothing when no page is active or the page has no record.
+  TQRegInfo* ActiveRecord() const;
+
+ private:
+  TQRegInfo* FindTab(TSheetId sheet) const;
+  void Retitle(const TQRegInfo& tab);
+  // Layout and filling; false when the grid holds no complete row and nothing but the column
+  // width changed.
+  bool FillGrid(TQRegInfo& tab);
+  void QueueReads(const TQRegInfo& tab);
+  // Appends the line of the tab's last filling to its log file.
+  void WriteLogLine(TSheetId sheet);
+  void ReportFileError(TSheetId sheet);
+
+  IMainView& FFields;
+  IRegisterTabsView& FView;
+  TQue& FQue;
+  const IClock& FClock;
+  std::vector<std::unique_ptr<TQRegInfo>> FTabs;
+  TEchoFlash FFlash;
+};
+
+}  // namespace vorbel

@@ -1,0 +1,271 @@
+// Fakes for the register monitor's tests: the page's fields as a map from control to state, the
+// tab control with its pages and grids, the write dialog with scripted answers, and a rig that
+// wires them to a real queue the way the main window does.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_view.h"
+#include "registers/form_setRegVal.h"
+#include "registers/register_page.h"
+#include "registers/register_view.h"
+#include "registers/unit_RegsClass.h"
+#include "support/fake_que_ports.h"
+
+namespace vorbel::testing {
+
+// The page's fields in their designed state. Setting a text or an item index runs the control's
+// change handler when the value changes, as the window's controls do.
+class FakeFields final : public IMainView {
+ public:
+  FakeFields() {
+    Texts[TControl::AddrEdit] = "0";
+    Bases[TControl::AddrEdit] = TNumBase::nbHex;
+    Texts[TControl::CntEdit] = "10";
+    Bases[TControl::CntEdit] = TNumBase::nbDec;
+    Texts[TControl::Edit1] = "300";
+    Indexes[TControl::FuncBox] = 2;
+    Marks[TControl::Bin2] = true;
+    Marks[TControl::Bin3] = true;
+    Marks[TControl::SpeedButton7] = true;
+  }
+
+  std::string Text(TControl control) const override { return Get(Texts, control, {}); }
+  void SetText(TControl control, const std::string& text) override {
+    const bool changed = Text(control) != text;
+    Texts[control] = text;
+    if (changed) Fire(control);
+  }
+  int ItemIndex(TControl control) const override { return Get(Indexes, control, -1); }
+  void SetItemIndex(TControl control, int index) override {
+    const bool changed = ItemIndex(control) != index;
+    Indexes[control] = index;
+    if (changed) Fire(control);
+  }
+  std::vector<std::string> Items(TControl) const override { return {}; }
+  void SetItems(TControl, const std::vector<std::string>&) override {}
+  bool Checked(TControl control) const override { return Get(Marks, control, false); }
+  void SetChecked(TControl control, bool checked) override { Marks[control] = checked; }
+  TNumBase Base(TControl control) const override { return Get(Bases, control, TNumBase::nbDec); }
+  void SetBase(TControl control, TNumBase base) override { Bases[control] = base; }
+  bool Visible(TControl) const override { return true; }
+  void SetVisible(TControl, bool) override {}
+  TMainPage ActivePage() const override { return Page; }
+  void SetActivePage(TMainPage page) override { Page = page; }
+  std::string Caption() const override { return {}; }
+  void SetCaption(const std::string&) override {}
+  void DrawLinkState(bool, bool) override {}
+  void WriteCounterPanels(const std::vector<std::string>&) override {}
+  void SetIndicator(TColor) override {}
+  void AppendConsoleLine(const std::string&, std::optional<TColor>) override {}
+  void AppendErrorLine(const std::string&) override {}
+  void AppendPlainErrorLine(const std::string&) override {}
+  void ClearLog(TControl) override {}
+  void AppendLine(TControl, const std::string&) override {}
+  void ShowMessage(const std::string&) override {}
+  // A modal box: WhileErrorShown runs while it is open, as the window's timers do.
+  void ShowError(const std::string& text) override {
+    Errors.push_back(text);
+    if (WhileErrorShown) WhileErrorShown();
+  }
+  bool Ask(const std::string& text) override {
+    Questions.push_back(text);
+    return AnswerYes;
+  }
+  std::optional<std::string> ChooseFile(const std::string&) override { return ChosenFile; }
+  void ProcessEvents() override {}
+  void SetFastTimersRunning(bool) override {}
+
+  std::map<TControl, std::string> Texts;
+  std::map<TControl, int> Indexes;
+  std::map<TControl, bool> Marks;
+  std::map<TControl, TNumBase> Bases;
+  std::map<TControl, std::function<void()>> OnChange;
+  TMainPage Page = TMainPage::Registers;
+  std::vector<std::string> Errors;
+  std::function<void()> WhileErrorShown;
+  std::vector<std::string> Questions;
+  bool AnswerYes = true;
+  std::optional<std::string> ChosenFile;
+
+ private:
+  template <typename T>
+  static T Get(const std::map<TControl, T>& map, TControl control, T otherwise) {
+    const auto found = map.find(control);
+    return found == map.end() ? otherwise : found->second;
+  }
+  void Fire(TControl control) {
+    const auto found = OnChange.find(control);
+    if (found != OnChange.end() && found->second) found->second();
+  }
+};
+
+// The tab control: pages in their order, each with the state of its grid and log widgets. Cells
+// map to pixels without scrolling: column width plus one, row height plus one.
+class FakeTabsView final : public IRegisterTabsView {
+ public:
+  struct TPage {
+    TSheetId Id = 0;
+    std::string Caption;
+    int ClientHeight = 191;
+    int RowHeight = 17;
+    int ColumnWidth = 64;
+    std::shared_ptr<const TGridSnapshot> Shown;
+    int Fillings = 0;
+    int Repaints = 0;
+    bool SaveChecked = false;
+    std::string FileText = "RegOut.txt";
+    bool FileEnabled = true;
+    TGridRect Selection;
+  };
+
+  FakeTabsView() {
+    TPage designed;
+    designed.Id = 1;
+    designed.Caption = "Default";
+    Pages.push_back(designed);
+  }
+
+  TSheetId DesignedSheet() const override { return 1; }
+  TSheetId CreatePage() override {
+    TPage page;
+    page.Id = ++LastId;
+    page.FileText = {};
+    Pages.push_back(page);
+    return page.Id;
+  }
+  void DestroyPage(TSheetId sheet) override {
+    std::erase_if(Pages, [&](const TPage& page) { return page.Id == sheet; });
+    if (Active == sheet) Active.reset();
+  }
+  std::optional<TSheetId> ActivePage() const override { return Active; }
+  void SetActivePage(TSheetId sheet) override { Active = sheet; }
+  void SetCaption(TSheetId sheet, const std::string& caption) override {
+    Page(sheet).Caption = caption;
+  }
+  int GridClientHeight(TSheetId sheet) const override { return Page(sheet).ClientHeight; }
+  int GridDefaultRowHeight(TSheetId sheet) const override { return Page(sheet).RowHeight; }
+  void SetGridColumnWidth(TSheetId sheet, int width) override { Page(sheet).ColumnWidth = width; }
+  void ShowGrid(TSheetId sheet, std::shared_ptr<const TGridSnapshot> snapshot) override {
+    Page(sheet).Shown = std::move(snapshot);
+    ++Page(sheet).Fillings;
+  }
+  void RepaintGrid(TSheetId sheet) override { ++Page(sheet).Repaints; }
+  std::optional<TGridCell> CellAt(TSheetId sheet, int x, int y) const override {
+    const TPage& page = Page(sheet);
+    if (!page.Shown || x < 0 || y < 0) return std::nullopt;
+    const TGridCell cell{x / (page.ColumnWidth + 1), y / (page.RowHeight + 1)};
+    if (cell.Column >= page.Shown->Layout.ColumnCount() || cell.Row >= page.Shown->Layout.Rows) {
+      return std::nullopt;
+    }
+    return cell;
+  }
+  TGridRect GridSelection(TSheetId sheet) const override { return Page(sheet).Selection; }
+  void SetClipboardText(const std::string& text) override { Clipboard = text; }
+  bool SaveBoxChecked(TSheetId sheet) const override { return Page(sheet).SaveChecked; }
+  std::string FileEditText(TSheetId sheet) const override { return Page(sheet).FileText; }
+  void SetFileEditText(TSheetId sheet, const std::string& text) override {
+    Page(sheet).FileText = text;
+  }
+  void SetFileEditEnabled(TSheetId sheet, bool enabled) override {
+    Page(sheet).FileEnabled = enabled;
+  }
+
+  TPage& Page(TSheetId sheet) {
+    for (TPage& page : Pages) {
+      if (page.Id == sheet) return page;
+    }
+    throw std::out_of_range("no such page");
+  }
+  const TPage& Page(TSheetId sheet) const { return const_cast<FakeTabsView*>(this)->Page(sheet); }
+  // The text a cell of the page's grid shows now.
+  std::string Cell(TSheetId sheet, int column, int row) const {
+    const TPage& page = Page(sheet);
+    return page.Shown ? CellText(*page.Shown, column, row) : std::string{};
+  }
+  TPage& ActivePageState() { return Page(*Active); }
+
+  std::vector<TPage> Pages;
+  std::optional<TSheetId> Active = 1;
+  std::string Clipboard;
+  TSheetId LastId = 1;
+};
+
+class FakeSetRegForm final : public ISetRegForm {
+ public:
+  struct TShown {
+    std::string Caption;
+    std::string ValueText;
+    TNumBase Base;
+  };
+  TSetRegResult Execute(const std::string& addrCaption, const std::string& valueText,
+                        TNumBase base) override {
+    Shown.push_back({addrCaption, valueText, base});
+    TSetRegResult result = Answer;
+    if (!KeepValue) {
+      result.ValueText = valueText;
+      result.Base = base;
+    }
+    return result;
+  }
+  std::vector<TShown> Shown;
+  // What the operator does: OK or Cancel, the function; the value as shown unless KeepValue.
+  TSetRegResult Answer{true, {}, TNumBase::nbHex, 1};
+  bool KeepValue = false;
+};
+
+// The register page wired like the main window wires it: the fields' change handlers go to the
+// page's handlers, the queue's read answers and echoes to the register monitor.
+struct RegsRig {
+  RegsRig() {
+    Que.Que.Registers = &Regs;
+    Fields.OnChange[TControl::AddrEdit] = [this] { Page.AddrEditChange(); };
+    Fields.OnChange[TControl::CntEdit] = [this] { Page.CntEditChange(); };
+    Fields.OnChange[TControl::FuncBox] = [this] { Page.FuncBoxChange(); };
+    Fields.OnChange[TControl::Edit1] = [this] { Page.Edit1Change(); };
+  }
+
+  // Types into a field as the operator would.
+  void Type(TControl control, const std::string& text) { Fields.SetText(control, text); }
+  // Switches to another tab page as the operator would.
+  void SwitchTo(TSheetId sheet) {
+    Page.PageControl2Changing();
+    Tabs.SetActivePage(sheet);
+    Page.PageControl2Change();
+  }
+  void Tick(std::uint64_t ms) {
+    Que.Clock.Advance(ms);
+    Page.RegistryTickTimer(true);
+  }
+  TQRegInfo& Tab(std::size_t index) { return *Regs.Tabs().at(index); }
+  // The reads queued so far as (start, count, function).
+  struct TRead {
+    std::uint16_t Start;
+    std::uint16_t Count;
+    std::uint8_t Function;
+    friend bool operator==(const TRead&, const TRead&) = default;
+  };
+  std::vector<TRead> Reads() const {
+    std::vector<TRead> reads;
+    for (const TPack& pack : Que.Que.Requests()) {
+      if (pack.Pdu.size() != 5 || pack.Pdu[0] < 1 || pack.Pdu[0] > 4) continue;
+      reads.push_back({static_cast<std::uint16_t>(pack.Pdu[1] << 8 | pack.Pdu[2]),
+                       static_cast<std::uint16_t>(pack.Pdu[3] << 8 | pack.Pdu[4]), pack.Pdu[0]});
+    }
+    return reads;
+  }
+
+  FakeQueRig Que;
+  FakeFields Fields;
+  FakeTabsView Tabs;
+  FakeSetRegForm Form;
+  TQRegsClass Regs{Fields, Tabs, Que.Que, Que.Clock};
+  TRegisterPage Page{Regs, Fields, Tabs, Form, Que.Que, Que.Window};
+};
+
+}  // namespace vorbel::testing
