@@ -109,7 +109,7 @@ TEST_F(RegisterLog, ExistingFileAndTheOverwriteQuestion) {
   EXPECT_EQ(Read(name), "0000\t0033\t\r\n");
 }
 
-TEST_F(RegisterLog, FormatAndCountChangesTakeEffectAsTheDescriptionSays) {
+TEST_F(RegisterLog, FormatChangesAtOnceCountChangesOnePollLater) {
   const std::string name = File("changes.txt");
   Count("2");
   rig.Tick(1);
