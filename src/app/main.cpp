@@ -1,0 +1,182 @@
+#include "app/main.h"
+
+#include <array>
+#include <cctype>
+
+#include "engine/unit_messages.h"
+#include "links/unit_com_ports.h"
+#include "links/unit_link_address.h"
+
+namespace vorbel {
+
+std::string VersionText() {
+  return std::to_string(VORBEL_VERSION_MAJOR) + "." + std::to_string(VORBEL_VERSION_MINOR) + "." +
+         std::to_string(VORBEL_VERSION_PATCH) + ".b" + std::to_string(VORBEL_VERSION_TWEAK);
+}
+
+bool HasTopSwitch(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument.size() != 4) continue;
+    std::string lower;
+    for (const char c : argument)
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "-top") return true;
+  }
+  return false;
+}
+
+std::int32_t SpeedOfEntry(int index) {
+  static constexpr std::array<std::int32_t, 10> kSpeeds = {256000, 128000, 115200, 57600, 38400,
+                                                           19200,  9600,   4800,   2400,  1200};
+  if (index < 0 || index >= static_cast<int>(kSpeeds.size())) return 0;
+  return kSpeeds[static_cast<std::size_t>(index)];
+}
+
+TMainForm::TMainForm(const TMainFormSetup& setup)
+    : FView(setup.View),
+      FDispatcher(setup.Dispatcher),
+      FClock(setup.Clock),
+      FProgramFolder(setup.ProgramFolder),
+      FSettingsFileName(setup.SettingsFileName),
+      FLanguageFileName(setup.LanguageFileName),
+      FTcpLink(setup.Socket, *this) {
+  FView.SetText(TControl::ConfigFileEdit1, FProgramFolder + FView.Text(TControl::ConfigFileEdit1));
+  FView.SetText(TControl::ConfigFileEdit2, FProgramFolder + FView.Text(TControl::ConfigFileEdit2));
+  FView.SetCaption("Vorbel v" + VersionText());
+  SetOnline(false);
+  FView.SetVisible(TControl::Panel2, false);
+  FView.SetItems(TControl::AddrComboBox, ListComPorts(SerialDeviceTable(), "/dev/"));
+  FBaseCaption = FView.Caption();
+  FView.SetActivePage(TMainPage::Registers);
+  FQue = std::make_unique<TQue>(static_cast<IQueWindow&>(*this), FClock, FTiming);
+  FQue->ErrorLog = this;
+  FQue->ConsoleLog = this;
+  RepaintStatusBar();
+}
+
+TMainForm::~TMainForm() {
+  *FAlive = false;
+  StopSerialThread();
+  FQue.reset();
+}
+
+void TMainForm::FormShow(const std::function<void(const TTranslation&)>& translateWindows) {
+  if (!FFirstShow) return;
+  LoadLanguage(FLanguageFileName, translateWindows);
+  FFirstShow = false;
+  LoadSettings(FSettingsFileName, FView, FWindowSize, [] {});
+  AddrComboBoxChange();
+  FQue->ShowCounters();
+}
+
+void TMainForm::FormClose() {
+  SaveSettings(FSettingsFileName, FView, FWindowSize);
+}
+
+void TMainForm::RepaintStatusBar() {
+  FView.DrawLinkState(FOnline, !FOnline && FBlinkCount % 2 == 0);
+}
+
+void TMainForm::StartOfflineBlink() {
+  FBlinkCount = 0;
+}
+
+void TMainForm::SetOnline(bool value) {
+  if (FOnline && !value) {
+    StartOfflineBlink();
+    RepaintStatusBar();
+  } else if (!FOnline && value) {
+    RepaintStatusBar();
+    if (FView.Checked(TControl::CheckBox1)) FQue->Ping();
+  }
+  FOnline = value;
+  FView.SetFastTimersRunning(value);
+}
+
+void TMainForm::BlinkTimerTimer() {
+  if (FBlinkCount < 5) {
+    ++FBlinkCount;
+    RepaintStatusBar();
+  }
+}
+
+void TMainForm::Timer1Timer() {
+  if (FOnline) SendStep();
+}
+
+void TMainForm::SendStep() {
+  if (!FQue->Framing.Serial) {
+    if (const auto frame = FQue->SendTick()) FTcpLink.Send(*frame);
+    return;
+  }
+  if (!FComThread || FComThread->State() != TTransferState::tsReady) return;
+  if (const auto frame = FQue->SendTick()) FComThread->SendFrame(*frame);
+}
+
+void TMainForm::StatusBarMouseUp(int x) {
+  if (x <= kLinkPanelWidth) ToggleConnection();
+}
+
+void TMainForm::N2Click() {
+  FQue->ResetCounters();
+}
+
+void TMainForm::CheckBox1Click() {
+  if (FView.Checked(TControl::CheckBox1)) FQue->Ping();
+}
+
+void TMainForm::TimeOutEditChange() {
+  SaveTimeOut(FSettingsFileName, FView.Text(TControl::TimeOutEdit), FTiming);
+}
+
+void TMainForm::AttemptsEditChange() {
+  SaveMaxAttempts(FSettingsFileName, FView.Text(TControl::AttemptsEdit), FTiming);
+}
+
+// IQueWindow
+
+void TMainForm::SetIndicator(TColor colour) {
+  FView.SetIndicator(colour);
+}
+
+void TMainForm::WriteCounterPanels(const std::array<std::string, 5>& panels) {
+  FView.WriteCounterPanels({panels.begin(), panels.end()});
+}
+
+void TMainForm::RestoreBaseCaption() {
+  FView.SetCaption(FBaseCaption);
+}
+
+void TMainForm::ClearSearchResults() {
+  FView.ClearLog(TControl::DevicesMemo);
+}
+
+void TMainForm::AddSearchResult(const std::string& line) {
+  FView.AppendLine(TControl::DevicesMemo, line);
+}
+
+void TMainForm::SetSearchProgress(const std::string& text) {
+  FView.SetText(TControl::Label14, text);
+}
+
+void TMainForm::ReleaseSearchButton() {
+  FView.SetChecked(TControl::SearchButton, false);
+}
+
+bool TMainForm::IsPingTicked() const {
+  return FView.Checked(TControl::CheckBox1);
+}
+
+int TMainForm::PingFunctionIndex() const {
+  return FView.ItemIndex(TControl::PingFncBox);
+}
+
+void TMainForm::AppendErrorLine(const std::string& line) {
+  FView.AppendErrorLine(line);
+}
+
+void TMainForm::AddLogLine(const std::string& text, std::optional<TColor> colour) {
+  FView.AppendConsoleLine(text, colour);
+}
+
+}  // namespace vorbel

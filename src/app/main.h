@@ -1,0 +1,163 @@
+// The main window's logic: it owns the long-lived objects (queue, links), holds the online state,
+// the offline blink and the base caption, runs the timers' steps, opens and closes the links,
+// and answers the window's events. The window itself only shows and forwards (IMainView).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_view.h"
+#include "app/unit_config.h"
+#include "app/unit_translate.h"
+#include "engine/clock.h"
+#include "engine/dispatcher.h"
+#include "engine/que_ports.h"
+#include "engine/timing.h"
+#include "engine/unit_que.h"
+#include "links/socket.h"
+#include "links/unit_COMthread.h"
+#include "links/unit_tcplink.h"
+
+namespace vorbel {
+
+// "major.minor.release.bbuild" of the program's version ("2.4.0.b7").
+std::string VersionText();
+
+// Whether the command line holds the switch "-top" (any case) in any argument, the program's
+// own path included.
+bool HasTopSwitch(const std::vector<std::string>& arguments);
+
+// The line speeds of the SpeedBox entries, in their order; 0 for no entry selected.
+std::int32_t SpeedOfEntry(int index);
+
+// Where the main window's logic finds its surroundings.
+struct TMainFormSetup {
+  IMainView& View;
+  IDispatcher& Dispatcher;
+  const IClock& Clock;
+  ISocket& Socket;
+  std::string ProgramFolder;     // with a trailing "/"
+  std::string SettingsFileName;  // full name of the settings file
+  std::string LanguageFileName;  // full name of the translation file
+};
+
+class TMainForm final : private IQueWindow,
+                        private IErrorLog,
+                        private IConsoleLog,
+                        private ITcpLinkHost {
+ public:
+  // The creation step: fields, caption, online state, serial bar, port list, queue.
+  explicit TMainForm(const TMainFormSetup& setup);
+  // Stops the serial I/O thread, then frees the queue.
+  ~TMainForm();
+  TMainForm(const TMainForm&) = delete;
+  TMainForm& operator=(const TMainForm&) = delete;
+
+  // The deferred start-up step at the first showing: the translation (translateWindows walks the
+  // windows with it), the settings, the address handler, the counters. Runs once.
+  void FormShow(const std::function<void(const TTranslation&)>& translateWindows);
+  // The close request: writes the settings.
+  void FormClose();
+
+  // Timers.
+  void Timer1Timer();
+  void BlinkTimerTimer();
+
+  // Window events.
+  void AddrComboBoxChange();
+  void AddrComboBoxKeyPress();  // Enter in AddrComboBox or DeviceEdit (the key is swallowed)
+  void AddrComboBoxDropDown();
+  void DeviceEditChange();
+  void SpeedBoxChange();  // SpeedBox, ParityBox, CRCCheckBox or asciiCheckBox changed
+  void StatusBarMouseUp(int x);
+  void N2Click();
+  void CheckBox1Click();
+  void TimeOutEditChange();
+  void AttemptsEditChange();
+
+  // Link management.
+  void ToggleConnection();
+  void ReconnectSerial();
+  void SetOnline(bool value);
+  void StartOfflineBlink();
+
+  bool Online() const { return FOnline; }
+  std::int32_t BlinkCount() const { return FBlinkCount; }
+  const std::string& BaseCaption() const { return FBaseCaption; }
+  const std::string& DeviceAddrHex() const { return FDeviceAddrHex; }
+  TWindowSize& WindowSize() { return FWindowSize; }
+  TTiming& Timing() { return FTiming; }
+  TQue& Que() { return *FQue; }
+
+  // The status bar's first panel, 50 pixels wide, toggles the link when clicked.
+  static constexpr int kLinkPanelWidth = 50;
+  // Roughly the time the serial I/O thread needs to close its port before a reopen.
+  static constexpr int kReconnectDelayMs = 210;
+
+ private:
+  class TSerialHost;
+
+  void RepaintStatusBar();
+  // One send step over the current link: on TCP every step, on a serial line only while the I/O
+  // thread accepts a frame.
+  void SendStep();
+  void OpenLink();
+  void CloseLink();
+  void StopSerialThread();
+  // Serial-thread events, from the thread of the current generation only.
+  void SerialReadyForFrame();
+
+  // IQueWindow
+  void SetIndicator(TColor colour) override;
+  void WriteCounterPanels(const std::array<std::string, 5>& panels) override;
+  void RestoreBaseCaption() override;
+  void ClearSearchResults() override;
+  void AddSearchResult(const std::string& line) override;
+  void SetSearchProgress(const std::string& text) override;
+  void ReleaseSearchButton() override;
+  bool IsPingTicked() const override;
+  int PingFunctionIndex() const override;
+  TBytes DeviceAddr() const override { return FDeviceAddr; }
+  // IErrorLog
+  void AppendErrorLine(const std::string& line) override;
+  // IConsoleLog
+  void AddLogLine(const std::string& text, std::optional<TColor> colour) override;
+  // ITcpLinkHost
+  void ClearQueue() override;
+  void DeliverFrame(const TBytes& frame) override;
+  void AppendCaptionMark(const std::string& mark) override;
+  void AddConsoleLine(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+
+  IMainView& FView;
+  IDispatcher& FDispatcher;
+  const IClock& FClock;
+  const std::string FProgramFolder;
+  const std::string FSettingsFileName;
+  const std::string FLanguageFileName;
+
+  bool FOnline = false;
+  std::int32_t FBlinkCount = 255;  // odd: an idle offline panel is not red
+  std::string FBaseCaption;
+  bool FFirstShow = true;
+  TBytes FDeviceAddr{0};
+  std::string FDeviceAddrHex = "00";
+  TWindowSize FWindowSize;
+  TTiming FTiming;
+
+  std::unique_ptr<TQue> FQue;
+  TTcpLink FTcpLink;
+  std::unique_ptr<TCOMthread> FComThread;
+  // Each opening of a serial link gets a host of its own; events of a thread that a newer one
+  // replaced are dropped, so a late "offline" of the old port cannot take the new link down.
+  std::shared_ptr<TSerialHost> FSerialHost;
+  std::uint64_t FSerialGeneration = 0;
+  // Delayed calls (the reconnect) check that the form still exists.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
+}  // namespace vorbel

@@ -1,0 +1,183 @@
+// The main window's link management: opening and closing the current link, reopening a serial
+// link when its settings change, and the events of both links.
+#include <chrono>
+
+#include "app/main.h"
+#include "engine/unit_messages.h"
+#include "engine/unit_numbers.h"
+#include "links/unit_com_ports.h"
+#include "links/unit_link_address.h"
+
+namespace vorbel {
+
+// The serial I/O thread's calls for one opening of the port. The host lives until every call
+// that its thread posted has run, and passes them on only while its thread is the current one.
+class TMainForm::TSerialHost final : public ICOMthreadHost {
+ public:
+  TSerialHost(TMainForm& form, std::uint64_t generation) : FForm(form), FGeneration(generation) {}
+
+  void SetOnline(bool online) override {
+    if (Current()) FForm.SetOnline(online);
+  }
+  void StartOfflineBlink() override {
+    if (Current()) FForm.StartOfflineBlink();
+  }
+  void AppendPlainErrorLine(const std::string& line) override {
+    if (Current()) FForm.FView.AppendPlainErrorLine(line);
+  }
+  void ShowMessage(const std::string& text) override {
+    if (Current()) FForm.FView.ShowMessage(text);
+  }
+  void AppendCaptionMark(const std::string& mark) override {
+    if (Current()) FForm.AppendCaptionMark(mark);
+  }
+  void DeliverFrame(const TBytes& frame) override {
+    if (Current()) FForm.DeliverFrame(frame);
+  }
+  void ReadyForFrame() override {
+    if (Current()) FForm.SerialReadyForFrame();
+  }
+
+ private:
+  bool Current() const { return FGeneration == FForm.FSerialGeneration; }
+
+  TMainForm& FForm;
+  const std::uint64_t FGeneration;
+};
+
+void TMainForm::ToggleConnection() {
+  if (FOnline)
+    CloseLink();
+  else
+    OpenLink();
+}
+
+void TMainForm::CloseLink() {
+  if (!FQue->Framing.Serial) {
+    FTcpLink.Disconnect();  // the closed event takes the link offline
+    return;
+  }
+  // The thread closes its port and reports the link offline through its host.
+  if (FComThread) FComThread->Terminate();
+  StopSerialThread();
+}
+
+// Ends the current I/O thread, if any. Its host is released only after the calls the thread
+// posted before it ended, which the dispatcher runs in order.
+void TMainForm::StopSerialThread() {
+  if (!FComThread) return;
+  FComThread.reset();
+  FDispatcher.Post([host = std::move(FSerialHost)] {});
+}
+
+void TMainForm::OpenLink() {
+  FTcpLink.Disconnect();  // abandons an attempt still under way
+  SaveLastLink(FSettingsFileName, FView);
+  const TLinkAddress address = ParseLinkAddress(FView.Text(TControl::AddrComboBox));
+  FQue->Framing.Serial = address.Serial;
+  if (const auto id =
+          TextToByte(FView.Text(TControl::DeviceEdit), FView.Base(TControl::DeviceEdit))) {
+    FDeviceAddr = id->Byte;
+    FDeviceAddrHex = id->Hex;
+  } else {
+    FView.ShowError(MessageText(msg::BadDeviceId));
+    FDeviceAddr = TBytes{0};
+    FDeviceAddrHex = "00";
+  }
+  if (!address.Serial) {
+    // A thread still opening a port from an earlier attempt is stopped first.
+    ++FSerialGeneration;
+    StopSerialThread();
+    FTcpLink.Connect(address.Host, address.Port);
+  } else {
+    FView.ProcessEvents();
+    FQue->Clear();
+    // Opening while the thread of an earlier opening is still trying the port: stop that one
+    // first, so that two threads never compete for the same port.
+    ++FSerialGeneration;
+    StopSerialThread();
+    FSerialHost = std::make_shared<TSerialHost>(*this, FSerialGeneration);
+    FComThread = std::make_unique<TCOMthread>(FDispatcher, *FSerialHost, FTiming);
+    FComThread->FPortName = address.Host;
+    FComThread->FBaudRate = SpeedOfEntry(FView.ItemIndex(TControl::SpeedBox));
+    FComThread->FParity = static_cast<TParity>(std::max(0, FView.ItemIndex(TControl::ParityBox)));
+    FComThread->FNoCheck = !FView.Checked(TControl::CRCCheckBox);
+    FComThread->FAscii = FView.Checked(TControl::asciiCheckBox);
+    FQue->Framing.NoCRC = FComThread->FNoCheck;
+    FQue->Framing.Ascii = FComThread->FAscii;
+    FComThread->Start();
+    FView.ProcessEvents();
+  }
+  FView.SetIndicator(colors::White);
+}
+
+void TMainForm::ReconnectSerial() {
+  if (!FOnline || !FQue->Framing.Serial) return;
+  ToggleConnection();
+  // The old thread reports offline while the wait runs; the event loop goes on meanwhile.
+  FDispatcher.PostDelayed(std::chrono::milliseconds(kReconnectDelayMs),
+                          [this, alive = std::weak_ptr<bool>(FAlive)] {
+                            if (alive.expired()) return;
+                            if (!FOnline && FQue->Framing.Serial) ToggleConnection();
+                          });
+}
+
+void TMainForm::SerialReadyForFrame() {
+  if (FOnline) SendStep();
+}
+
+void TMainForm::AddrComboBoxChange() {
+  if (IsSerialAddress(FView.Text(TControl::AddrComboBox))) {
+    if (!FView.Visible(TControl::Panel2)) FView.SetVisible(TControl::Panel2, true);
+    ReconnectSerial();
+  } else if (FView.Visible(TControl::Panel2)) {
+    FView.SetVisible(TControl::Panel2, false);
+  }
+}
+
+void TMainForm::AddrComboBoxKeyPress() {
+  ToggleConnection();
+}
+
+void TMainForm::AddrComboBoxDropDown() {
+  FView.SetItems(TControl::AddrComboBox, ListComPorts(SerialDeviceTable(), "/dev/"));
+}
+
+void TMainForm::DeviceEditChange() {
+  if (const auto id =
+          TextToByte(FView.Text(TControl::DeviceEdit), FView.Base(TControl::DeviceEdit))) {
+    FDeviceAddr = id->Byte;
+    FDeviceAddrHex = id->Hex;
+  }
+}
+
+void TMainForm::SpeedBoxChange() {
+  ReconnectSerial();
+}
+
+// ITcpLinkHost
+
+void TMainForm::ClearQueue() {
+  FQue->Clear();
+}
+
+void TMainForm::DeliverFrame(const TBytes& frame) {
+  FQue->HandleAnswer(frame);
+  // The next request goes out at once instead of at the next tick; on a serial line it waits
+  // until the thread is ready again.
+  if (FOnline && !FQue->Framing.Serial) SendStep();
+}
+
+void TMainForm::AppendCaptionMark(const std::string& mark) {
+  FView.SetCaption(FView.Caption() + mark);
+}
+
+void TMainForm::AddConsoleLine(const std::string& text) {
+  AddLogLine(text, std::nullopt);
+}
+
+void TMainForm::ShowError(const std::string& text) {
+  FView.ShowError(text);
+}
+
+}  // namespace vorbel

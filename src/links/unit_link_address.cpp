@@ -1,0 +1,34 @@
+#include "links/unit_link_address.h"
+
+#include <cctype>
+
+#include "engine/unit_numbers.h"
+
+namespace vorbel {
+
+bool IsSerialAddress(std::string_view text) {
+  if (text.starts_with("/dev/")) return true;
+  if (text.size() < 3) return false;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) != "COM"[i]) return false;
+  return ReadInt(text.substr(3)).has_value();
+}
+
+TLinkAddress ParseLinkAddress(std::string_view text) {
+  if (IsSerialAddress(text)) return {true, std::string(text), {}};
+  // An IPv6 literal holds colons of its own, so it stands between square brackets.
+  if (text.starts_with("[")) {
+    const std::size_t close = text.find(']');
+    if (close != std::string_view::npos) {
+      const std::string_view rest = text.substr(close + 1);
+      if (rest.empty()) return {false, std::string(text.substr(0, close + 1)), kDefaultTcpPort};
+      if (rest.starts_with(":"))
+        return {false, std::string(text.substr(0, close + 1)), std::string(rest.substr(1))};
+    }
+  }
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return {false, std::string(text), kDefaultTcpPort};
+  return {false, std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
+}
+
+}  // namespace vorbel

@@ -1,0 +1,28 @@
+// Reading the link address that the operator types: a serial port (COM and a number, or a device
+// path under /dev/) or a Modbus TCP host with an optional port.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorbel {
+
+// The TCP port used when the address names none.
+inline constexpr const char* kDefaultTcpPort = "502";
+
+struct TLinkAddress {
+  bool Serial = false;
+  std::string Host;  // the port name as typed for a serial link, the host for TCP
+  std::string Port;  // TCP only: the text after the colon, possibly empty or not a number
+};
+
+// "COM" in any case followed by a text that reads completely as an integer ("COM3", "com12",
+// "Com 3"), or any text beginning with "/dev/".
+bool IsSerialAddress(std::string_view text);
+
+// A serial address keeps the whole text as the port name. Otherwise the text is a TCP address:
+// "host", "host:port", or "[ipv6]:port" / "[ipv6]" with the literal between square brackets;
+// without a port the port is "502".
+TLinkAddress ParseLinkAddress(std::string_view text);
+
+}  // namespace vorbel

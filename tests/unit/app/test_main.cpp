@@ -1,0 +1,259 @@
+// The main window's logic against a window without a toolkit, a socket without a network and a
+// dispatcher that the test pumps: start-up, the online state with its blink, the status bar and
+// the opening and closing of links as the operator does it.
+#include <gtest/gtest.h>
+
+#include "app/main.h"
+#include "app_test_files.h"
+#include "support/fake_main_view.h"
+#include "support/fake_que_ports.h"
+#include "support/fake_socket.h"
+#include "support/manual_dispatcher.h"
+#include "support/pty_pair.h"
+
+namespace vorbel {
+namespace {
+
+using test::FakeMainView;
+using test::TBoxKind;
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  MainFormTest() {
+    View.SetDesignedState();
+    Form = std::make_unique<TMainForm>(TMainFormSetup{View, Dispatcher, Clock, Socket,
+                                                      Files.Folder(), Files.Folder() + "vorbel.ini",
+                                                      Files.Folder() + "language.ini"});
+    // The window forwards its controls' changes as the Qt window does.
+    using C = TControl;
+    View.OnChange(C::AddrComboBox, [this] { Form->AddrComboBoxChange(); });
+    View.OnChange(C::DeviceEdit, [this] { Form->DeviceEditChange(); });
+    for (const C c : {C::SpeedBox, C::ParityBox, C::CRCCheckBox, C::asciiCheckBox})
+      View.OnChange(c, [this] { Form->SpeedBoxChange(); });
+    View.OnChange(C::TimeOutEdit, [this] { Form->TimeOutEditChange(); });
+    View.OnChange(C::AttemptsEdit, [this] { Form->AttemptsEditChange(); });
+    View.OnChange(C::CheckBox1, [this] { Form->CheckBox1Click(); });
+  }
+
+  // Runs the blink timer n times and records whether panel 0 was drawn red each time.
+  std::vector<bool> BlinkTicks(int n) {
+    std::vector<bool> red;
+    for (int i = 0; i < n; ++i) {
+      Form->BlinkTimerTimer();
+      red.push_back(View.LinkStateRedFill);
+    }
+    return red;
+  }
+
+  void OpenTcp(const std::string& address) {
+    View.SetText(TControl::AddrComboBox, address);
+    Form->AddrComboBoxKeyPress();
+    Socket.Accept();
+  }
+
+  test::TTempFolder Files;
+  FakeMainView View;
+  test::TManualDispatcher Dispatcher;
+  testing::FakeClock Clock;
+  test::TFakeSocket Socket;
+  std::unique_ptr<TMainForm> Form;
+};
+
+TEST_F(MainFormTest, FreshStartIsOfflineWithBuiltInStateAndNoFiles) {
+  Form->FormShow([](const TTranslation&) {});
+  EXPECT_EQ(View.Caption(), "Vorbel v" + VersionText());
+  EXPECT_EQ(Form->BaseCaption(), View.Caption());
+  EXPECT_FALSE(View.LinkStateOnline);
+  EXPECT_FALSE(View.LinkStateRedFill);
+  EXPECT_FALSE(View.FastTimersRunning);
+  EXPECT_EQ(View.ActivePage(), TMainPage::Registers);
+  EXPECT_FALSE(View.Visible(TControl::Panel2));
+  EXPECT_EQ(View.CounterPanels,
+            (std::vector<std::string>{"В очереди: 0", "Отправлено: 0", "TimeOut: 0", "Перезапр.: 0",
+                                      "UnDef: 0"}));
+  EXPECT_EQ(View.Text(TControl::ConfigFileEdit1), Files.Folder() + "dev_config.txt");
+  EXPECT_EQ(View.Text(TControl::ConfigFileEdit2), Files.Folder() + "dev_config.txt");
+  EXPECT_TRUE(View.Boxes.empty());
+}
+
+TEST_F(MainFormTest, TheDeferredStepRunsOnce) {
+  int translations = 0;
+  Form->FormShow([&](const TTranslation&) { ++translations; });
+  Form->FormShow([&](const TTranslation&) { ++translations; });
+  EXPECT_EQ(translations, 1);
+}
+
+TEST_F(MainFormTest, GoingOfflineFlashesRedTwiceAndEndsPlain) {
+  OpenTcp("127.0.0.1:1502");
+  ASSERT_TRUE(Form->Online());
+  EXPECT_TRUE(View.FastTimersRunning);
+  Form->StatusBarMouseUp(10);  // panel 0: the link closes
+  EXPECT_FALSE(Form->Online());
+  EXPECT_FALSE(View.FastTimersRunning);
+  EXPECT_EQ(BlinkTicks(7), (std::vector<bool>{false, true, false, true, false, false, false}));
+  EXPECT_FALSE(View.LinkStateOnline);
+}
+
+TEST_F(MainFormTest, OnlyTheFirstFiftyPixelsOfTheStatusBarToggleTheLink) {
+  View.SetText(TControl::AddrComboBox, "127.0.0.1");
+  Form->StatusBarMouseUp(51);
+  EXPECT_TRUE(Socket.Calls.empty());
+  Form->StatusBarMouseUp(50);
+  EXPECT_EQ(Socket.Calls.back(), "Connect 127.0.0.1 502");
+}
+
+TEST_F(MainFormTest, TcpExchangeThroughTheQueueAndTheTurnaround) {
+  View.SetText(TControl::DeviceEdit, "11");
+  OpenTcp("plc:1502");
+  EXPECT_EQ(Socket.Calls, (std::vector<std::string>{"Close", "Close", "Connect plc 1502"}));
+  EXPECT_EQ(View.Indicator, colors::White);
+  Form->Que().EnqueueRead(0, 1, 3);
+  Form->Que().EnqueueRead(1, 1, 3);
+  Form->Timer1Timer();
+  ASSERT_EQ(Socket.Sent.size(), 1U);
+  EXPECT_EQ(Socket.Sent[0], (TBytes{0, 0, 0, 0, 0, 6, 0x11, 3, 0, 0, 0, 1}));
+  // The answer sends the next request at once, without waiting for the next tick.
+  Socket.Receive({0, 0, 0, 0, 0, 5, 0x11, 3, 2, 0x12, 0x34});
+  ASSERT_EQ(Socket.Sent.size(), 2U);
+  EXPECT_EQ(Socket.Sent[1], (TBytes{0, 1, 0, 0, 0, 6, 0x11, 3, 0, 1, 0, 1}));
+  EXPECT_EQ(View.Indicator, colors::Green);
+}
+
+TEST_F(MainFormTest, ARefusedConnectionEndsOfflineWithTheBlinkAndAnEmptyQueue) {
+  Form->Que().EnqueueRead(0, 1, 3);
+  View.SetText(TControl::AddrComboBox, "127.0.0.1:1");
+  Form->AddrComboBoxKeyPress();
+  Socket.Refuse();
+  EXPECT_FALSE(Form->Online());
+  EXPECT_EQ(Form->Que().QueuedCount(), 0U);
+  EXPECT_EQ(BlinkTicks(5), (std::vector<bool>{false, true, false, true, false}));
+}
+
+TEST_F(MainFormTest, AStartFailureIsShownInAnErrorBox) {
+  View.SetText(TControl::DeviceEdit, "1");
+  View.SetText(TControl::AddrComboBox, "");
+  Form->AddrComboBoxKeyPress();
+  Socket.FailStart("Cannot connect: no host name or address given");
+  ASSERT_EQ(View.Boxes.size(), 1U);
+  EXPECT_EQ(View.Boxes[0].Kind, TBoxKind::bkError);
+  EXPECT_FALSE(Form->Online());
+}
+
+TEST_F(MainFormTest, DeviceIdentifierIsReadInTheFieldsBase) {
+  View.SetText(TControl::DeviceEdit, "FF");
+  EXPECT_EQ(Form->DeviceAddrHex(), "FF");
+  View.SetText(TControl::DeviceEdit, "100");  // ignored while typing
+  EXPECT_EQ(Form->DeviceAddrHex(), "FF");
+  OpenTcp("plc");
+  ASSERT_EQ(View.Boxes.size(), 1U);
+  EXPECT_EQ(View.Boxes[0].Text, "Неверный идентификатор modbus устройства");
+  EXPECT_EQ(Form->DeviceAddrHex(), "00");
+  EXPECT_TRUE(Form->Online());  // the link opens all the same
+}
+
+TEST_F(MainFormTest, EnterClosesAnOpenLinkAndOpensItAgain) {
+  OpenTcp("plc");
+  Form->AddrComboBoxKeyPress();
+  EXPECT_FALSE(Form->Online());
+  Form->AddrComboBoxKeyPress();
+  Socket.Accept();
+  EXPECT_TRUE(Form->Online());
+}
+
+TEST_F(MainFormTest, TheSerialBarFollowsTheAddressAndATcpLinkIgnoresIt) {
+  View.SetText(TControl::AddrComboBox, "COM3");
+  EXPECT_TRUE(View.Visible(TControl::Panel2));
+  View.SetText(TControl::AddrComboBox, "plc");
+  EXPECT_FALSE(View.Visible(TControl::Panel2));
+  OpenTcp("plc");
+  View.SetText(TControl::AddrComboBox, "COM4");
+  View.SetItemIndex(TControl::ParityBox, 2);
+  EXPECT_TRUE(Form->Online());
+  EXPECT_EQ(Socket.Calls.back(), "Connect plc 502");
+}
+
+TEST_F(MainFormTest, TickingThePingQueuesOnePingAndTheLinkComingOnlineAnother) {
+  View.SetChecked(TControl::CheckBox1, true);
+  View.SetChecked(TControl::CheckBox1, false);
+  View.SetChecked(TControl::CheckBox1, true);
+  EXPECT_EQ(Form->Que().QueuedCount(), 1U);
+  OpenTcp("plc");  // Clear, then a fresh ping
+  ASSERT_EQ(Form->Que().QueuedCount(), 1U);
+  EXPECT_EQ(Form->Que().Requests()[0].Purpose, TReqPurpose::rpPing);
+}
+
+TEST_F(MainFormTest, TimeOutAndAttemptsFieldsSetTheTimingAndTheFile) {
+  View.SetText(TControl::TimeOutEdit, "$1F4");
+  View.SetText(TControl::AttemptsEdit, "3");
+  EXPECT_EQ(Form->Timing().TimeOut, 500);
+  EXPECT_EQ(Form->Timing().MaxAttempts, 3);
+  View.SetText(TControl::TimeOutEdit, "5a");
+  EXPECT_EQ(Form->Timing().TimeOut, 500);
+}
+
+TEST(MainFormFunctions, TopSwitchInAnyCaseOnly) {
+  EXPECT_TRUE(HasTopSwitch({"/usr/bin/vorbel", "-top"}));
+  EXPECT_TRUE(HasTopSwitch({"vorbel", "-TOP"}));
+  EXPECT_TRUE(HasTopSwitch({"vorbel", "-Top"}));
+  EXPECT_FALSE(HasTopSwitch({"vorbel", "/top"}));
+  EXPECT_FALSE(HasTopSwitch({"vorbel", "top"}));
+  EXPECT_FALSE(HasTopSwitch({"vorbel", "-topmost"}));
+}
+
+TEST(MainFormFunctions, SpeedsOfTheSpeedBoxEntries) {
+  EXPECT_EQ(SpeedOfEntry(0), 256000);
+  EXPECT_EQ(SpeedOfEntry(6), 9600);
+  EXPECT_EQ(SpeedOfEntry(9), 1200);
+  EXPECT_EQ(SpeedOfEntry(-1), 0);
+  EXPECT_EQ(SpeedOfEntry(10), 0);
+}
+
+// A serial link on a pseudo-terminal: online once the thread has opened the port, reopened with
+// the new parity about 210 ms after a change, and a port that does not exist never online.
+class MainFormSerialTest : public MainFormTest {
+ protected:
+  void OpenSerial(const std::string& path) {
+    View.SetItemIndex(TControl::SpeedBox, 6);
+    View.SetText(TControl::AddrComboBox, path);
+    Form->AddrComboBoxKeyPress();
+  }
+  test::TPtyPair Pty;
+};
+
+TEST_F(MainFormSerialTest, OpensExchangesAndCloses) {
+  View.SetText(TControl::DeviceEdit, "1");
+  OpenSerial(Pty.Path());
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
+  EXPECT_TRUE(View.Visible(TControl::Panel2));
+  Form->Que().EnqueueRead(0, 1, 3);
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] {
+    Form->Timer1Timer();
+    return Form->Que().Sent() == 1;
+  }));
+  EXPECT_EQ(Pty.Far().Read(8, std::chrono::seconds(2)), (TBytes{1, 3, 0, 0, 0, 1, 0x84, 0x0A}));
+  Pty.Far().Write(TBytes{1, 3, 2, 0x12, 0x34, 0xB5, 0x33});
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Que().QueuedCount() == 0; }));
+  EXPECT_EQ(View.Indicator, colors::Green);
+  Form->StatusBarMouseUp(0);
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return !Form->Online(); }));
+}
+
+TEST_F(MainFormSerialTest, ChangingTheParityReopensThePort) {
+  OpenSerial(Pty.Path());
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
+  View.SetItemIndex(TControl::ParityBox, 2);
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return !Form->Online(); }));
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
+}
+
+TEST_F(MainFormSerialTest, APortThatDoesNotExistNeverGoesOnline) {
+  View.SetText(TControl::DeviceEdit, "1");
+  OpenSerial("/dev/vorbel-no-such-port");
+  Dispatcher.PumpFor(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Form->Online());
+  EXPECT_TRUE(View.Boxes.empty());
+  EXPECT_EQ(Form->BlinkCount(), 0);  // the offline blink started
+}
+
+}  // namespace
+}  // namespace vorbel
