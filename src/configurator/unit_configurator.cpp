@@ -1,0 +1,125 @@
+#include "configurator/unit_configurator.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "app/unit_ini.h"
+#include "app/unit_text_file.h"
+#include "configurator/write_requests.h"
+#include "engine/unit_messages.h"
+#include "engine/unit_numbers.h"
+
+namespace vorbel {
+namespace {
+
+// The system's wording of why a file could not be read or written. The file routines refuse a
+// target that is not a regular file, or one marked read-only, by themselves and leave errno 0.
+std::string SystemReason(int error, const std::string& path) {
+  if (error == 0) {
+    struct stat info {};
+    error = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+  }
+  return std::strerror(error);
+}
+
+std::uint16_t FieldWord(const IMainView& view, TControl field) {
+  return static_cast<std::uint16_t>(TextToInt(view.Text(field), view.Base(field)));
+}
+
+}  // namespace
+
+TConfigurator::TConfigurator(IMainView& view, TQue& que, const IQueWindow& window)
+    : FView(view), FQue(que), FWindow(window) {}
+
+void TConfigurator::ClearGroups() {
+  FGroups.clear();
+}
+
+void TConfigurator::WriteToDevice() {
+  ClearGroups();
+  std::string bytes;
+  errno = 0;
+  const TReadResult result = ReadWholeFile(FWriteFileName, bytes);
+  if (result == TReadResult::rrMissing) return;
+  if (result == TReadResult::rrFailed) {
+    const int error = errno;
+    FView.ShowError("Cannot read '" + FWriteFileName + "': " + SystemReason(error, FWriteFileName));
+    return;
+  }
+  TIniFile file;
+  file.Parse(bytes);
+  TConfigReading reading = ReadConfigGroups(file);
+  if (reading.Error) {
+    FView.ShowError(*reading.Error);
+    return;
+  }
+  FGroups = std::move(reading.Groups);
+
+  const TBytes device = FWindow.DeviceAddr();
+  for (const TConfigGroup& group : FGroups) {
+    for (TBytes& pdu : WriteRequests(group, FSingleWrites))
+      FQue.Enqueue(std::move(pdu), device, 0, TReqPurpose::rpConfigWrite);
+  }
+}
+
+void TConfigurator::AcceptAnswer(const TRegArray& values, std::uint8_t function) {
+  FGroups.assign(1, TConfigGroup{function, values});
+  SaveToFile();
+}
+
+void TConfigurator::SaveToFile() {
+  // The new text goes beside the old file and replaces it by a rename, so that a file which
+  // cannot be written keeps its old registers instead of being lost.
+  errno = 0;
+  if (!ReplaceFile(FReadFileName, ConfigFileText(FGroups, FWriteAll))) {
+    const int error = errno;
+    FView.ShowError(MessageText(msg::FileWriteError) + "\r\n" + FReadFileName + "\r\n" +
+                    SystemReason(error, FReadFileName));
+    return;
+  }
+  FView.ShowMessage(MessageText(msg::ConfigFileCreated) + "\r\n" + FReadFileName);
+}
+
+void TConfigurator::ChooseInto(TControl edit) {
+  // No name of our own: the shared dialog opens with the name chosen last in any of its uses.
+  const std::optional<std::string> name = FView.ChooseFile("");
+  if (name) FView.SetText(edit, *name);
+}
+
+void TConfigurator::SpeedButton1Click() {
+  ChooseInto(TControl::ConfigFileEdit1);
+}
+
+void TConfigurator::BitBtn1Click() {
+  FWriteFileName = FView.Text(TControl::ConfigFileEdit1);
+  FSingleWrites = FView.Checked(TControl::CheckBox2);
+  WriteToDevice();
+}
+
+void TConfigurator::SpeedButton2Click() {
+  ChooseInto(TControl::ConfigFileEdit2);
+}
+
+void TConfigurator::BitBtn2Click() {
+  const std::uint16_t start = FieldWord(FView, TControl::ConfigAddrEdit);
+  const std::uint16_t count = FieldWord(FView, TControl::ConfigCntEdit);
+  // Item n reads with function n + 1; a list with nothing selected (an index from the settings
+  // outside the list) reads with the list's designed item, "03h рег-ры хранения", rather than
+  // sending a function 00h that no device reads with.
+  const int item = FView.ItemIndex(TControl::ConfigFuncBox);
+  const auto function = static_cast<std::uint8_t>(item >= 0 && item <= 3 ? item + 1 : 3);
+  if (count > kMaxConfigReadCount) {
+    FView.ShowMessage(MessageText(msg::TooManyRegisters) + " " +
+                      std::to_string(kMaxConfigReadCount) + "!");
+    return;
+  }
+  FWriteAll = !FView.Checked(TControl::NonzeroCheckBox);
+  FReadFileName = FView.Text(TControl::ConfigFileEdit2);
+  FQue.EnqueueConfigRead(start, count, function);
+}
+
+}  // namespace vorbel

@@ -1,0 +1,64 @@
+// The device configurator of the "Конфигуратор" page: writes a configuration file to the device
+// ("Запись конфигурации") and reads a block of registers into such a file ("Подготовка файла
+// конфигурации"). The window forwards the page's clicks here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/main_view.h"
+#include "configurator/config_file.h"
+#include "engine/que_ports.h"
+#include "engine/unit_que.h"
+#include "engine/unit_types.h"
+
+namespace vorbel {
+
+// Registers per read into a file: fewer than the protocol's 125, as for the register page.
+inline constexpr std::uint16_t kMaxConfigReadCount = 112;
+
+class TConfigurator final : public IConfigReader {
+ public:
+  // window gives the current device address for the requests.
+  TConfigurator(IMainView& view, TQue& que, const IQueWindow& window);
+  TConfigurator(const TConfigurator&) = delete;
+  TConfigurator& operator=(const TConfigurator&) = delete;
+
+  void ClearGroups();
+  // Reads FWriteFileName whole and queues its write requests, single ones with FSingleWrites;
+  // nothing is queued unless the whole file reads. A missing file does nothing.
+  void WriteToDevice();
+  // A read answer of a request of purpose rpConfigRead: becomes the only group and is saved.
+  void AcceptAnswer(const TRegArray& values, std::uint8_t function) override;
+  // Writes FGroups into FReadFileName (all registers, or those not 0 unless FWriteAll) and
+  // tells the operator whether the file was created.
+  void SaveToFile();
+
+  // The page's controls.
+  void SpeedButton1Click();  // file dialog for ConfigFileEdit1
+  void BitBtn1Click();       // "Записать в устройство"
+  void SpeedButton2Click();  // file dialog for ConfigFileEdit2
+  void BitBtn2Click();       // "Прочитать в файл"
+
+  const std::vector<TConfigGroup>& Groups() const { return FGroups; }
+  bool WriteAll() const { return FWriteAll; }
+  bool SingleWrites() const { return FSingleWrites; }
+  const std::string& WriteFileName() const { return FWriteFileName; }
+  const std::string& ReadFileName() const { return FReadFileName; }
+
+ private:
+  void ChooseInto(TControl edit);
+
+  IMainView& FView;
+  TQue& FQue;
+  const IQueWindow& FWindow;
+
+  std::vector<TConfigGroup> FGroups;
+  bool FWriteAll = false;
+  bool FSingleWrites = false;
+  std::string FWriteFileName;
+  std::string FReadFileName;
+};
+
+}  // namespace vorbel
