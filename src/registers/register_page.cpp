@@ -1,6 +1,8 @@
 #include "registers/register_page.h"
 
 #include <array>
+#include <memory>
+#include <utility>
 
 #include "engine/unit_numbers.h"
 #include "registers/grid_copy.h"
@@ -96,7 +98,9 @@ void TRegisterPage::RegistryGridDblClick(TSheetId grid) {
   const std::optional<TGridCell> cell = FTabs.CellAt(grid, FPointerX, FPointerY);
   const int index = FRegs.IndexOfSheet(grid);
   if (!cell || index < 0) return;
-  const auto& shown = FRegs.Tabs()[static_cast<std::size_t>(index)]->Shown;
+  // A copy: polls run while the dialog is open and replace the tab's snapshot.
+  const std::shared_ptr<const TGridSnapshot> shown =
+      FRegs.Tabs()[static_cast<std::size_t>(index)]->Shown;
   if (!shown) return;
   const int pair = cell->Column / 2;
   const int row = cell->Row;
