@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ struct TFileCase {
   std::vector<std::string> Pdus;
 };
 
+void PrintTo(const TFileCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
 class WriteFileCaseTest : public WriteToDeviceTest,
                           public ::testing::WithParamInterface<TFileCase> {};
 
@@ -95,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "[3]\r\n100=1\r\n;101=5\r\n[4]\r\n101=2\r\n",
                   {"10 00 64 00 01 02 00 01", "10 00 65 00 01 02 00 02"}},
         TFileCase{"RunNeverWrapsFrom65535To0",
-                  true,
-                  "[3]\r\n65535=1\r\n0=2\r\n",
-                  {"06 FF FF 00 01", "06 00 00 00 02"}},
+                  false,
+                  "[3]\r\n65534=1\r\n65535=2\r\n0=3\r\n",
+                  {"10 FF FE 00 02 04 00 01 00 02", "10 00 00 00 01 02 00 03"}},
         // each spelling is a section of its own in the file, and all count as table 3
         TFileCase{"SectionNamesInEverySpelling",
                   true,
@@ -139,6 +144,10 @@ struct TBadFile {
   std::string Bytes;
   std::string Error;
 };
+
+void PrintTo(const TBadFile& row, std::ostream* out) {
+  *out << row.Name;
+}
 
 class BadFileTest : public WriteToDeviceTest, public ::testing::WithParamInterface<TBadFile> {};
 
