@@ -82,7 +82,7 @@ class TMainForm final : private IQueWindow,
   // Link management.
   void ToggleConnection();
   void ReconnectSerial();
-  void SetOnline(bool value);
+  void SetOnline(bool value) override;
   void StartOfflineBlink();
 
   bool Online() const { return FOnline; }
