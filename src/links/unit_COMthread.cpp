@@ -109,6 +109,11 @@ void TCOMthread::Execute() {
     FComm.reset();
     return;
   }
+  {
+    // Ready before the host hears of it, so that its send step finds the frame accepted.
+    std::lock_guard lock(FLock);
+    FState = TTransferState::tsReady;
+  }
   FDispatcher.Post([host] {
     host->SetOnline(true);
     host->ReadyForFrame();
@@ -116,7 +121,6 @@ void TCOMthread::Execute() {
 
   {
     std::unique_lock lock(FLock);
-    FState = TTransferState::tsReady;
     for (;;) {
       try {
         if (!LoopPass(lock)) break;

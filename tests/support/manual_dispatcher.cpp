@@ -81,6 +81,8 @@ std::size_t TManualDispatcher::RunPending() {
     }
     call();
     ++ran;
+    std::lock_guard lock(FLock);
+    ++FRunCount;
   }
 }
 
@@ -117,6 +119,11 @@ bool TManualDispatcher::WaitForCall(std::chrono::milliseconds limit) {
       return !FCalls.empty();
     }
   }
+}
+
+std::size_t TManualDispatcher::RunCount() const {
+  std::lock_guard lock(FLock);
+  return FRunCount;
 }
 
 std::size_t TManualDispatcher::PendingCount() const {

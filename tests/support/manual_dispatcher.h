@@ -39,6 +39,8 @@ class TManualDispatcher final : public IDispatcher {
   // Waits, without running anything, until a call is due or the limit has passed.
   bool WaitForCall(std::chrono::milliseconds limit = std::chrono::seconds(5));
   std::size_t PendingCount() const;
+  // How many calls have run so far.
+  std::size_t RunCount() const;
 
  private:
   using TClock = std::chrono::steady_clock;
@@ -50,6 +52,7 @@ class TManualDispatcher final : public IDispatcher {
   std::deque<std::function<void()>> FCalls;
   std::multimap<TClock::time_point, std::function<void()>> FDelayed;
   bool FClosed = false;
+  std::size_t FRunCount = 0;
 };
 
 }  // namespace vorbel::test

@@ -1,0 +1,160 @@
+// The serial I/O thread's life and its hand-over: opening and its failures, one exchange at a
+// time, the silence kept between frames, closing, and a run over a socat pair of terminals.
+#include <asm/termbits.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "test_comthread_fixture.h"
+
+namespace vorbel::test {
+namespace {
+
+const TBytes kAnswer = WithCrc(Bytes("01 03 02 00 0A"));
+
+TEST_F(ComThreadTest, SendFrameTakesAFrameOnlyWhenReady) {
+  StartOnline(false, false);
+  const TBytes first = WithCrc(Bytes("01 03 00 00 00 01"));
+  const TBytes last = WithCrc(Bytes("01 03 00 00 00 03"));
+  Thread->SendFrame(first);
+  Thread->SendFrame(WithCrc(Bytes("01 03 00 00 00 02")));  // pending or just written: ignored
+  EXPECT_EQ(Pty.Far().Read(first.size(), 2s), first);
+  EXPECT_EQ(Thread->State(), TTransferState::tsAwaitAnswer);
+  Thread->SendFrame(WithCrc(Bytes("01 03 00 00 00 04")));  // awaiting the answer: ignored
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Host.Log == TLog{"Ready"}; }));
+  EXPECT_TRUE(Pty.Far().ReadFor(10ms).empty());
+  Thread->SendFrame(last);
+  EXPECT_EQ(Pty.Far().Read(last.size(), 2s), last);
+}
+
+TEST_F(ComThreadTest, TheNextFrameKeepsTheInterFrameSilenceAndNoMore) {
+  struct TRow {
+    std::int32_t Baud;
+    std::chrono::microseconds Gap;  // 3.5 characters of 11 bits; 1.75 ms above 19200 bit/s
+  };
+  constexpr TRow kRows[] = {{9600, 4011us}, {19200, 2006us}, {115200, 1750us}};
+  constexpr int kExchanges = 8;
+  using TClock = std::chrono::steady_clock;
+  for (const TRow& row : kRows) {
+    SCOPED_TRACE(row.Baud);
+    Thread.reset();
+    Dispatcher.RunPending();
+    Host.Log.clear();
+    Host.Frames.clear();
+    StartOnline(false, false, row.Baud);
+    // The far end answers each request at once and notes when requests come and answers went.
+    std::vector<TClock::time_point> requested, answered;
+    std::thread peer([&] {
+      for (int i = 0; i < kExchanges; ++i) {
+        if (Pty.Far().Read(kRequest.size(), 2s).size() != kRequest.size()) return;
+        requested.push_back(TClock::now());
+        Pty.Far().Write(kAnswer);
+        answered.push_back(TClock::now());
+      }
+    });
+    // The program's send step runs as soon as the thread is ready again.
+    int sent = 1;
+    Host.OnReady = [&] {
+      if (sent < kExchanges && Thread->State() == TTransferState::tsReady) {
+        Thread->SendFrame(kRequest);
+        ++sent;
+      }
+    };
+    Thread->SendFrame(kRequest);
+    EXPECT_TRUE(Dispatcher.PumpUntil([&] { return Host.Frames.size() == kExchanges; }));
+    peer.join();
+    Host.OnReady = nullptr;
+    ASSERT_EQ(requested.size(), static_cast<std::size_t>(kExchanges));
+    std::chrono::microseconds least = std::chrono::hours(1), most{0};
+    for (int i = 0; i + 1 < kExchanges; ++i) {
+      const auto gap =
+          std::chrono::duration_cast<std::chrono::microseconds>(requested[i + 1] - answered[i]);
+      least = std::min(least, gap);
+      most = std::max(most, gap);
+    }
+    // The far end stamps its answer after the write returns, when the bytes may already be in
+    // the port: allow it 0.3 ms of lead. The upper bound is loose for loaded machines.
+    EXPECT_GE(least, row.Gap - 300us);
+    EXPECT_LE(most, row.Gap + 15ms);
+    RecordProperty("gap_us_" + std::to_string(row.Baud),
+                   std::to_string(least.count()) + ".." + std::to_string(most.count()));
+  }
+}
+
+TEST_F(ComThreadTest, APortThatCannotBeOpenedNeverGoesOnline) {
+  struct TRow {
+    const char* Port;
+    bool TerminatedFirst;
+    TLog Expected;
+  };
+  const TRow rows[] = {
+      {"/dev/vorbel-no-such-port", false, {"Blink"}},
+      {"COM999", false, {"Blink"}},  // /dev/ttyS998
+      // Told to end while still opening: no blink either.
+      {"/dev/vorbel-no-such-port", true, {}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Port);
+    Host.Log.clear();
+    Thread = std::make_unique<TCOMthread>(Dispatcher, Host, Timing);
+    Thread->FPortName = row.Port;
+    Thread->FBaudRate = 9600;
+    if (row.TerminatedFirst) Thread->Terminate();
+    Thread->Start();
+    Thread->WaitFor();
+    Dispatcher.RunPending();
+    EXPECT_EQ(Host.Log, row.Expected);
+    EXPECT_EQ(Thread->State(), TTransferState::tsAwaitAnswer);
+  }
+}
+
+TEST_F(ComThreadTest, AnUnknownSpeedIsReportedAndThePortRunsAt9600) {
+  Create(false, false, 12345, TParity::paMark);
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Host.Online; }));
+  EXPECT_EQ(Host.Log, (TLog{"Message Unknow baudrate!", "Online 1", "Ready"}));
+  termios2 t{};
+  ASSERT_EQ(ioctl(Pty.DeviceFd(), TCGETS2, &t), 0);
+  EXPECT_EQ(t.c_cflag & CBAUD, static_cast<tcflag_t>(B9600));
+  EXPECT_EQ(t.c_cflag & (CMSPAR | PARODD), static_cast<tcflag_t>(CMSPAR | PARODD));
+  EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
+}
+
+TEST_F(ComThreadTest, EndingClosesThePortAndGoesOffline) {
+  StartOnline(false, false);
+  Request();
+  Thread.reset();  // told to end while awaiting an answer
+  Dispatcher.RunPending();
+  EXPECT_EQ(Host.Log, (TLog{"Online 0"}));
+  TComm comm(Dispatcher);
+  comm.SetDeviceName(Pty.Path());
+  EXPECT_NO_THROW(comm.Open()) << "the port is free again";
+}
+
+TEST(ComThreadOverSocat, AnExchangeThroughASocatPair) {
+  TManualDispatcher dispatcher;
+  TRecordingComHost host;
+  TTiming timing;
+  auto pair = std::make_unique<TSocatPtyPair>();
+  const pid_t socat = pair->Pid();
+  TFarEnd far = TFarEnd::OpenDevice(pair->Second());
+  {
+    TCOMthread thread(dispatcher, host, timing);
+    thread.FPortName = pair->First();
+    thread.FBaudRate = 19200;
+    thread.Start();
+    ASSERT_TRUE(dispatcher.PumpUntil([&] { return host.Online; }));
+    thread.SendFrame(kRequest);
+    EXPECT_EQ(far.Read(kRequest.size(), 2s), kRequest);
+    far.Write(kAnswer);
+    EXPECT_TRUE(dispatcher.PumpUntil([&] { return host.Frames.size() == 1; }));
+  }
+  dispatcher.RunPending();
+  EXPECT_EQ(host.Log, (TLog{"Online 1", "Ready", "Frame 010302000A", "Ready", "Online 0"}));
+  pair->Stop();
+  EXPECT_NE(kill(socat, 0), 0) << "socat is gone";
+}
+
+}  // namespace
+}  // namespace vorbel::test
