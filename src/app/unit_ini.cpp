@@ -121,27 +121,31 @@ bool TIniFile::SectionExists(std::string_view section) const {
   return FindSection(section) != nullptr;
 }
 
-bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+const std::string* TIniFile::FindKeyLine(std::string_view section, std::string_view key) const {
   const TSection* found = FindSection(section);
   const std::optional<std::string> raw = RawName(key);
-  return found != nullptr && raw && found->Keys.contains(Fold(*raw));
+  if (found == nullptr || !raw) return nullptr;
+  const auto place = found->Keys.find(Fold(*raw));
+  if (place == found->Keys.end()) return nullptr;
+  return &FBlocks[place->second.Block].Lines[place->second.Line];
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  return FindKeyLine(section, key) != nullptr;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  const std::string& fallback) const {
-  const TSection* found = FindSection(section);
-  const std::optional<std::string> raw = RawName(key);
-  if (found == nullptr || !raw) return fallback;
-  const auto place = found->Keys.find(Fold(*raw));
-  if (place == found->Keys.end()) return fallback;
-  const TKeyPlace& at = place->second;
-  return Cp1251ToUtf8(ParseLine(FBlocks[at.Block].Lines[at.Line]).Value);
+  const std::string* line = FindKeyLine(section, key);
+  return line == nullptr ? fallback : Cp1251ToUtf8(ParseLine(*line).Value);
 }
 
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
                                    std::int32_t fallback) const {
-  if (!ValueExists(section, key)) return fallback;
-  return ReadInt(ReadString(section, key, {})).value_or(fallback);
+  const std::string* line = FindKeyLine(section, key);
+  if (line == nullptr) return fallback;
+  // Digits, signs and prefixes are ASCII, the same in both encodings.
+  return ReadInt(ParseLine(*line).Value).value_or(fallback);
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {

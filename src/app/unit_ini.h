@@ -93,6 +93,8 @@ class TIniFile {
   };
 
   const TSection* FindSection(std::string_view section) const;
+  // The raw line that gives the key its value, or null.
+  const std::string* FindKeyLine(std::string_view section, std::string_view key) const;
   void IndexLine(TSection& section, std::size_t block, std::size_t line);
 
   std::string FFileName;

@@ -17,8 +17,11 @@ class TFd {
   explicit TFd(int fd) : FFd(fd) {}
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
+  // Keeps errno, which tells a caller why the routine failed.
   ~TFd() {
+    const int error = errno;
     if (FFd >= 0) ::close(FFd);
+    errno = error;
   }
   int Get() const { return FFd; }
   // Closes now, so that an error of the close itself is seen.
@@ -66,7 +69,11 @@ TReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
   TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) return errno == ENOENT ? TReadResult::rrMissing : TReadResult::rrFailed;
   struct stat info {};
-  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return TReadResult::rrFailed;
+  if (::fstat(file.Get(), &info) != 0) return TReadResult::rrFailed;
+  if (!S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return TReadResult::rrFailed;
+  }
   std::string data;
   data.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
@@ -94,10 +101,17 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
     exists = ::stat(target.c_str(), &info) == 0;
   }
   if (exists) {
-    if (!S_ISREG(info.st_mode)) return false;
+    if (!S_ISREG(info.st_mode)) {
+      errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+      return false;
+    }
     // Root passes access() for any file, so the permission bits are looked at as well: a file
     // marked read-only stays as it is for every user.
-    if ((info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return false;
+    if ((info.st_mode & 0222) == 0) {
+      errno = EACCES;
+      return false;
+    }
+    if (::access(target.c_str(), W_OK) != 0) return false;
   } else if (errno != ENOENT) {
     return false;
   }
@@ -109,13 +123,15 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
-  if (fd < 0) return false;
+  if (fd < 0) return false;  // sixteen names taken: errno is EEXIST
   TFd file(fd);
   const bool written =
       WriteAll(file.Get(), bytes) && (!exists || ::fchmod(file.Get(), info.st_mode & 07777) == 0) &&
       ::fsync(file.Get()) == 0 && file.Close() && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!written) {
+    const int error = errno;
     ::unlink(temporary.c_str());
+    errno = error;
     return false;
   }
   // The rename itself reaches the disk only with the folder; a failure here loses nothing.

@@ -1,0 +1,138 @@
+// The translation file: interface texts looked up under their built-in wording, and the
+// message texts of section "txt" with the numbers they replace.
+#include "app/unit_translate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/unit_cp1251.h"
+#include "engine/unit_messages.h"
+#include "unit/app/app_test_files.h"
+
+namespace vorbel {
+namespace {
+
+using test::TTempFolder;
+
+class Translation : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetMessageTexts(); }
+
+  std::string WriteLanguage(const std::string& utf8) {
+    test::WriteBytes(FileName, Utf8ToCp1251(utf8));
+    return FileName;
+  }
+
+  TTempFolder Folder;
+  std::string FileName = Folder.File("language.ini");
+};
+
+TEST_F(Translation, InterfaceTextsAreLookedUpUnderTheirOwnWording) {
+  const TTranslation translation(
+      WriteLanguage("[intf]\r\n"
+                    "Адрес:=Address:\r\n"
+                    "Ping func.=Ping:\r\n"
+                    " Регистры = Registers \r\n"
+                    "Label1=must not be found\r\n"
+                    "COM #=must not be found\r\n"
+                    "-=|\r\n"
+                    "Пусто=\r\n"
+                    "[other]\r\n"
+                    "Поиск=Search\r\n"));
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    std::optional<std::string> Translated;
+  };
+  const std::vector<TCase> cases = {
+      {"label of the top bar and of the configurator", "Адрес:", "Address:"},
+      {"trailing blank of the check box", "Ping func. ", "Ping:"},
+      {"blanks around the key in the file", "Регистры", "Registers"},
+      {"case of Cyrillic letters", "РЕГИСТРЫ", "Registers"},
+      {"menu separator", "-", "|"},
+      {"empty translation", "Пусто", ""},
+      {"text with =", "Label1=", std::nullopt},
+      {"hint with a line break", "COM #\r\nhost/IP(:port)", std::nullopt},
+      {"bare line feed", "COM #\n", std::nullopt},
+      {"empty text", "", std::nullopt},
+      {"blank text", "  ", std::nullopt},
+      {"key of another section", "Поиск", std::nullopt},
+      {"text the file does not name", "Команды", std::nullopt},
+      {"text outside the code page", "Адрес\u2192", std::nullopt},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(translation.Lookup(c.Text), c.Translated) << c.Name;
+    EXPECT_EQ(translation.Translate(c.Text), c.Translated.value_or(c.Text)) << c.Name;
+  }
+}
+
+TEST_F(Translation, MessageTextsAreThePartOfEachLineBeforeItsFirstEquals) {
+  const TTranslation translation(
+      WriteLanguage("[txt]\r\n"
+                    "  Invalid device id  \r\n"
+                    "File [ = first half\r\n"
+                    "\r\n"
+                    "] exists. Overwrite?=x=y\r\n"
+                    "; a line like any other\r\n"
+                    "=\r\n"
+                    "[intf]\r\n"
+                    "a=b\r\n"));
+  EXPECT_EQ(translation.MessageTexts(),
+            (std::vector<std::string>{"Invalid device id", "File [", "] exists. Overwrite?",
+                                      "; a line like any other", ""}));
+}
+
+TEST_F(Translation, SevenLinesReplaceTheFirstSevenMessagesAndThirteenReplaceThemAll) {
+  for (const int lines : {7, 13}) {
+    std::string file = "[txt]\r\n";
+    for (int n = 0; n < lines; ++n)
+      file += "text " + std::to_string(n) + "\r\n";
+    LoadLanguage(WriteLanguage(file), {});
+    for (int n = 0; n < kMessageCount; ++n) {
+      const std::string expected = n < lines ? "text " + std::to_string(n) : BuiltinMessageText(n);
+      EXPECT_EQ(MessageText(n), expected) << lines << " lines, message " << n;
+    }
+  }
+}
+
+TEST_F(Translation, LoadingWalksTheWindowsBeforeTheMessagesChange) {
+  SetMessageTexts({"old"});
+  std::optional<std::string> seenDuringWalk;
+  std::optional<std::string> captionDuringWalk;
+  LoadLanguage(WriteLanguage("[intf]\r\nVorbel=Ворбель\r\n[txt]\r\nНовый\r\n"),
+               [&](const TTranslation& translation) {
+                 seenDuringWalk = MessageText(msg::BadDeviceId);
+                 captionDuringWalk = translation.Lookup("Vorbel");
+               });
+  EXPECT_EQ(seenDuringWalk, BuiltinMessageText(msg::BadDeviceId)) << "the list starts empty";
+  EXPECT_EQ(captionDuringWalk, "Ворбель");
+  EXPECT_EQ(MessageText(msg::BadDeviceId), "Новый");
+}
+
+TEST_F(Translation, MissingOrUnreadableFileLeavesEverythingBuiltIn) {
+  const std::string folder = Folder.File("language-folder.ini");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  for (const std::string& name : {Folder.File("missing.ini"), folder}) {
+    int walks = 0;
+    LoadLanguage(name, [&](const TTranslation& translation) {
+      ++walks;
+      EXPECT_FALSE(translation.Lookup("Адрес:").has_value());
+    });
+    EXPECT_EQ(walks, 1) << name;
+    EXPECT_EQ(MessageText(msg::Queued), "В очереди:") << name;
+  }
+}
+
+TEST(LanguageFile, ProgramFolderFirstThenTheUsersFolder) {
+  TTempFolder program;
+  TTempFolder user;
+  EXPECT_EQ(LanguageFileName(program.Folder(), user.Folder()), user.File("language.ini"));
+  test::WriteBytes(program.File("language.ini"), "[intf]\r\n");
+  EXPECT_EQ(LanguageFileName(program.Folder(), user.Folder()), program.File("language.ini"));
+  EXPECT_EQ(LanguageFileName(program.Folder(), ""), program.File("language.ini"));
+}
+
+}  // namespace
+}  // namespace vorbel
