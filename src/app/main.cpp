@@ -50,13 +50,23 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FView.SetActivePage(TMainPage::Registers);
   FQue = std::make_unique<TQue>(static_cast<IQueWindow&>(*this), FClock, FTiming);
   FQue->ErrorLog = this;
-  FQue->ConsoleLog = this;
+  FConfigurator =
+      std::make_unique<TConfigurator>(FView, *FQue, static_cast<const IQueWindow&>(*this));
+  FQue->Configurator = FConfigurator.get();
+  FConsole = std::make_unique<TConsole>(FView, *FQue, static_cast<IConsoleHost&>(*this));
+  FQue->ConsoleLog = FConsole.get();
+  FSearchPage = std::make_unique<TSearchPage>(FView, *FQue);
   RepaintStatusBar();
 }
 
 TMainForm::~TMainForm() {
   *FAlive = false;
   StopSerialThread();
+  FQue->Configurator = nullptr;
+  FQue->ConsoleLog = nullptr;
+  FSearchPage.reset();
+  FConsole.reset();
+  FConfigurator.reset();
   FQue.reset();
 }
 
@@ -121,10 +131,6 @@ void TMainForm::N2Click() {
   FQue->ResetCounters();
 }
 
-void TMainForm::CheckBox1Click() {
-  if (FView.Checked(TControl::CheckBox1)) FQue->Ping();
-}
-
 void TMainForm::TimeOutEditChange() {
   SaveTimeOut(FSettingsFileName, FView.Text(TControl::TimeOutEdit), FTiming);
 }
@@ -175,8 +181,8 @@ void TMainForm::AppendErrorLine(const std::string& line) {
   FView.AppendErrorLine(line);
 }
 
-void TMainForm::AddLogLine(const std::string& text, std::optional<TColor> colour) {
-  FView.AppendConsoleLine(text, colour);
+void TMainForm::SaveCommands(const std::vector<std::string>& history) {
+  vorbel::SaveCommands(FSettingsFileName, history);
 }
 
 }  // namespace vorbel

@@ -13,6 +13,9 @@
 #include "app/main_view.h"
 #include "app/unit_config.h"
 #include "app/unit_translate.h"
+#include "configurator/unit_configurator.h"
+#include "console/unit_console.h"
+#include "console/unit_search_page.h"
 #include "engine/clock.h"
 #include "engine/dispatcher.h"
 #include "engine/que_ports.h"
@@ -47,8 +50,8 @@ struct TMainFormSetup {
 
 class TMainForm final : private IQueWindow,
                         private IErrorLog,
-                        private IConsoleLog,
-                        private ITcpLinkHost {
+                        private ITcpLinkHost,
+                        private IConsoleHost {
  public:
   // The creation step: fields, caption, online state, serial bar, port list, queue.
   explicit TMainForm(const TMainFormSetup& setup);
@@ -75,7 +78,6 @@ class TMainForm final : private IQueWindow,
   void SpeedBoxChange();  // SpeedBox, ParityBox, CRCCheckBox or asciiCheckBox changed
   void StatusBarMouseUp(int x);
   void N2Click();
-  void CheckBox1Click();
   void TimeOutEditChange();
   void AttemptsEditChange();
 
@@ -83,7 +85,7 @@ class TMainForm final : private IQueWindow,
   void ToggleConnection();
   void ReconnectSerial();
   void SetOnline(bool value) override;
-  void StartOfflineBlink();
+  void StartOfflineBlink() override;
 
   bool Online() const { return FOnline; }
   std::int32_t BlinkCount() const { return FBlinkCount; }
@@ -92,6 +94,10 @@ class TMainForm final : private IQueWindow,
   TWindowSize& WindowSize() { return FWindowSize; }
   TTiming& Timing() { return FTiming; }
   TQue& Que() { return *FQue; }
+  // The pages' own logic, whose handlers the window calls directly.
+  TConsole& Console() { return *FConsole; }
+  TSearchPage& SearchPage() { return *FSearchPage; }
+  TConfigurator& Configurator() { return *FConfigurator; }
 
   // The status bar's first panel, 50 pixels wide, toggles the link when clicked.
   static constexpr int kLinkPanelWidth = 50;
@@ -124,14 +130,15 @@ class TMainForm final : private IQueWindow,
   TBytes DeviceAddr() const override { return FDeviceAddr; }
   // IErrorLog
   void AppendErrorLine(const std::string& line) override;
-  // IConsoleLog
-  void AddLogLine(const std::string& text, std::optional<TColor> colour) override;
   // ITcpLinkHost
   void ClearQueue() override;
   void DeliverFrame(const TBytes& frame) override;
   void AppendCaptionMark(const std::string& mark) override;
   void AddConsoleLine(const std::string& text) override;
   void ShowError(const std::string& text) override;
+  // IConsoleHost
+  bool IsOnline() const override { return FOnline; }
+  void SaveCommands(const std::vector<std::string>& history) override;
 
   IMainView& FView;
   IDispatcher& FDispatcher;
@@ -149,7 +156,11 @@ class TMainForm final : private IQueWindow,
   TWindowSize FWindowSize;
   TTiming FTiming;
 
+  // The queue outlives the pages' objects, which queue requests into it.
   std::unique_ptr<TQue> FQue;
+  std::unique_ptr<TConfigurator> FConfigurator;
+  std::unique_ptr<TConsole> FConsole;
+  std::unique_ptr<TSearchPage> FSearchPage;
   TTcpLink FTcpLink;
   std::unique_ptr<TCOMthread> FComThread;
   // Each opening of a serial link gets a host of its own; events of a thread that a newer one

@@ -173,7 +173,7 @@ void TMainForm::AppendCaptionMark(const std::string& mark) {
 }
 
 void TMainForm::AddConsoleLine(const std::string& text) {
-  AddLogLine(text, std::nullopt);
+  FConsole->AddLogLine(text, std::nullopt);
 }
 
 void TMainForm::ShowError(const std::string& text) {

@@ -32,7 +32,7 @@ class MainFormTest : public ::testing::Test {
       View.OnChange(c, [this] { Form->SpeedBoxChange(); });
     View.OnChange(C::TimeOutEdit, [this] { Form->TimeOutEditChange(); });
     View.OnChange(C::AttemptsEdit, [this] { Form->AttemptsEditChange(); });
-    View.OnChange(C::CheckBox1, [this] { Form->CheckBox1Click(); });
+    View.OnChange(C::CheckBox1, [this] { Form->SearchPage().CheckBox1Click(); });
   }
 
   // Runs the blink timer n times and records whether panel 0 was drawn red each time.
