@@ -50,6 +50,11 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FView.SetActivePage(TMainPage::Registers);
   FQue = std::make_unique<TQue>(static_cast<IQueWindow&>(*this), FClock, FTiming);
   FQue->ErrorLog = this;
+  FRegisters = std::make_unique<TQRegsClass>(FView, setup.RegisterTabs, *FQue, FClock);
+  FQue->Registers = FRegisters.get();
+  FRegisterPage =
+      std::make_unique<TRegisterPage>(*FRegisters, FView, setup.RegisterTabs, setup.SetRegForm,
+                                      *FQue, static_cast<const IQueWindow&>(*this));
   FConfigurator =
       std::make_unique<TConfigurator>(FView, *FQue, static_cast<const IQueWindow&>(*this));
   FQue->Configurator = FConfigurator.get();
@@ -64,9 +69,12 @@ TMainForm::~TMainForm() {
   StopSerialThread();
   FQue->Configurator = nullptr;
   FQue->ConsoleLog = nullptr;
+  FQue->Registers = nullptr;
   FSearchPage.reset();
   FConsole.reset();
   FConfigurator.reset();
+  FRegisterPage.reset();
+  FRegisters.reset();
   FQue.reset();
 }
 
@@ -74,7 +82,7 @@ void TMainForm::FormShow(const std::function<void(const TTranslation&)>& transla
   if (!FFirstShow) return;
   LoadLanguage(FLanguageFileName, translateWindows);
   FFirstShow = false;
-  LoadSettings(FSettingsFileName, FView, FWindowSize, [] {});
+  LoadSettings(FSettingsFileName, FView, FWindowSize, [this] { FRegisters->StoreControls(); });
   AddrComboBoxChange();
   FQue->ShowCounters();
 }
@@ -108,6 +116,15 @@ void TMainForm::BlinkTimerTimer() {
     ++FBlinkCount;
     RepaintStatusBar();
   }
+  FRegisters->BlinkStep();
+}
+
+void TMainForm::RegistryTickTimer() {
+  FRegisterPage->RegistryTickTimer(FOnline);
+}
+
+void TMainForm::FormResize() {
+  FRegisters->RefreshGrid();
 }
 
 void TMainForm::Timer1Timer() {

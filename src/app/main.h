@@ -24,6 +24,10 @@
 #include "links/socket.h"
 #include "links/unit_COMthread.h"
 #include "links/unit_tcplink.h"
+#include "registers/form_setRegVal.h"
+#include "registers/register_page.h"
+#include "registers/register_view.h"
+#include "registers/unit_RegsClass.h"
 
 namespace vorbel {
 
@@ -40,6 +44,8 @@ std::int32_t SpeedOfEntry(int index);
 // Where the main window's logic finds its surroundings.
 struct TMainFormSetup {
   IMainView& View;
+  IRegisterTabsView& RegisterTabs;  // the tab control of the "Регистры" page and its grids
+  ISetRegForm& SetRegForm;          // the register write dialog
   IDispatcher& Dispatcher;
   const IClock& Clock;
   ISocket& Socket;
@@ -68,7 +74,9 @@ class TMainForm final : private IQueWindow,
 
   // Timers.
   void Timer1Timer();
+  void RegistryTickTimer();
   void BlinkTimerTimer();
+  void FormResize();
 
   // Window events.
   void AddrComboBoxChange();
@@ -95,6 +103,8 @@ class TMainForm final : private IQueWindow,
   TTiming& Timing() { return FTiming; }
   TQue& Que() { return *FQue; }
   // The pages' own logic, whose handlers the window calls directly.
+  TQRegsClass& Registers() { return *FRegisters; }
+  TRegisterPage& RegisterPage() { return *FRegisterPage; }
   TConsole& Console() { return *FConsole; }
   TSearchPage& SearchPage() { return *FSearchPage; }
   TConfigurator& Configurator() { return *FConfigurator; }
@@ -158,6 +168,8 @@ class TMainForm final : private IQueWindow,
 
   // The queue outlives the pages' objects, which queue requests into it.
   std::unique_ptr<TQue> FQue;
+  std::unique_ptr<TQRegsClass> FRegisters;
+  std::unique_ptr<TRegisterPage> FRegisterPage;
   std::unique_ptr<TConfigurator> FConfigurator;
   std::unique_ptr<TConsole> FConsole;
   std::unique_ptr<TSearchPage> FSearchPage;

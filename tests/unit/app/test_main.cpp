@@ -7,6 +7,7 @@
 #include "app_test_files.h"
 #include "support/fake_main_view.h"
 #include "support/fake_que_ports.h"
+#include "support/fake_register_view.h"
 #include "support/fake_socket.h"
 #include "support/manual_dispatcher.h"
 #include "support/pty_pair.h"
@@ -21,9 +22,9 @@ class MainFormTest : public ::testing::Test {
  protected:
   MainFormTest() {
     View.SetDesignedState();
-    Form = std::make_unique<TMainForm>(TMainFormSetup{View, Dispatcher, Clock, Socket,
-                                                      Files.Folder(), Files.Folder() + "vorbel.ini",
-                                                      Files.Folder() + "language.ini"});
+    Form = std::make_unique<TMainForm>(
+        TMainFormSetup{View, Tabs, SetRegForm, Dispatcher, Clock, Socket, Files.Folder(),
+                       Files.Folder() + "vorbel.ini", Files.Folder() + "language.ini"});
     // The window forwards its controls' changes as the Qt window does.
     using C = TControl;
     View.OnChange(C::AddrComboBox, [this] { Form->AddrComboBoxChange(); });
@@ -53,6 +54,8 @@ class MainFormTest : public ::testing::Test {
 
   test::TTempFolder Files;
   FakeMainView View;
+  testing::FakeTabsView Tabs;
+  testing::FakeSetRegForm SetRegForm;
   test::TManualDispatcher Dispatcher;
   testing::FakeClock Clock;
   test::TFakeSocket Socket;
