@@ -36,8 +36,8 @@ constexpr std::array<TControl, 4> kValFormatButtons = {
     TControl::SpeedButton7, TControl::SpeedButton8, TControl::SpeedButton9,
     TControl::SpeedButton10};
 
-// Root may write into any folder, so a folder without write bits counts as read-only for root
-// as well; otherwise an installed program run once by root would keep its settings elsewhere.
+// Root may write into any folder; a folder without any write bit still counts as read-only for
+// root, as a read-only settings file does.
 bool FolderWritable(const std::string& folder) {
   struct stat info {};
   return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
@@ -59,7 +59,7 @@ std::int32_t CheckedIndex(const IMainView& view, const std::array<TControl, N>& 
   return fallback;
 }
 
-// 0 and 1 name the first items, every other value the last one.
+// The control of a format number; a number outside the list names the last one (hexadecimal).
 template <std::size_t N>
 TControl FormatControl(const std::array<TControl, N>& controls, std::int32_t value) {
   return value >= 0 && static_cast<std::size_t>(value) < N

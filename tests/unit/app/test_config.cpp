@@ -457,7 +457,7 @@ TEST_F(Settings, WriteKilledAtAnyMomentLeavesACompleteFile) {
   ASSERT_NE(contents[0], contents[1]);
   // The kills spread over the child's first few writes, whatever the speed of this build.
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(SaveSettings(FileName, View, sizes[1]));
+  ASSERT_TRUE(SaveSettings(FileName, View, sizes[0]));  // a change, so a real write
   const auto oneWrite = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - start);
 
