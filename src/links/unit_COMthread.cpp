@@ -134,10 +134,10 @@ void TCOMthread::Execute() {
   try {
     FComm->PurgeIn();
     FComm->PurgeOut();
-    FComm->Close();
   } catch (const std::exception&) {
     // Closing releases the device whatever the purges report.
   }
+  FComm->Close();
   FDispatcher.Post([host] { host->SetOnline(false); });
   FComm.reset();
 }

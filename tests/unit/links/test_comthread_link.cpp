@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "test_comthread_fixture.h"
 
@@ -44,14 +45,15 @@ TEST_F(ComThreadTest, TheNextFrameKeepsTheInterFrameSilenceAndNoMore) {
     Host.Log.clear();
     Host.Frames.clear();
     StartOnline(false, false, row.Baud);
-    // The far end answers each request at once and notes when requests come and answers went.
+    // The far end answers each request at once, noting when requests come and when it began
+    // to answer: the port cannot see an answer before that.
     std::vector<TClock::time_point> requested, answered;
     std::thread peer([&] {
       for (int i = 0; i < kExchanges; ++i) {
         if (Pty.Far().Read(kRequest.size(), 2s).size() != kRequest.size()) return;
         requested.push_back(TClock::now());
-        Pty.Far().Write(kAnswer);
         answered.push_back(TClock::now());
+        Pty.Far().Write(kAnswer);
       }
     });
     // The program's send step runs as soon as the thread is ready again.
@@ -67,19 +69,18 @@ TEST_F(ComThreadTest, TheNextFrameKeepsTheInterFrameSilenceAndNoMore) {
     peer.join();
     Host.OnReady = nullptr;
     ASSERT_EQ(requested.size(), static_cast<std::size_t>(kExchanges));
-    std::chrono::microseconds least = std::chrono::hours(1), most{0};
+    std::vector<std::chrono::microseconds> gaps;
     for (int i = 0; i + 1 < kExchanges; ++i) {
-      const auto gap =
-          std::chrono::duration_cast<std::chrono::microseconds>(requested[i + 1] - answered[i]);
-      least = std::min(least, gap);
-      most = std::max(most, gap);
+      gaps.push_back(
+          std::chrono::duration_cast<std::chrono::microseconds>(requested[i + 1] - answered[i]));
     }
-    // The far end stamps its answer after the write returns, when the bytes may already be in
-    // the port: allow it 0.3 ms of lead. The upper bound is loose for loaded machines.
-    EXPECT_GE(least, row.Gap - 300us);
-    EXPECT_LE(most, row.Gap + 15ms);
-    RecordProperty("gap_us_" + std::to_string(row.Baud),
-                   std::to_string(least.count()) + ".." + std::to_string(most.count()));
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_GE(gaps.front(), row.Gap);
+    // A loaded machine may delay any single exchange; the typical one is not much longer.
+    EXPECT_LE(gaps[gaps.size() / 2], row.Gap + 10ms);
+    RecordProperty(
+        "gap_us_" + std::to_string(row.Baud),
+        std::to_string(gaps.front().count()) + ".." + std::to_string(gaps.back().count()));
   }
 }
 
