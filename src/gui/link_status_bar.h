@@ -1,0 +1,47 @@
+// The window's status bar: panel 0 shows the link state ("online" in green, "offline" in maroon,
+// filled red while the offline blink asks for it), panels 1 to 5 the queue's counters.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <array>
+
+namespace vorbel {
+
+class TLinkStatusBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPanelCount = 6;
+  static constexpr std::array<int, kPanelCount> kPanelWidths = {50, 110, 110, 110, 110, 110};
+
+  explicit TLinkStatusBar(QWidget* parent = nullptr);
+
+  void SetLinkState(bool online, bool redFill);
+  bool Online() const { return FOnline; }
+  bool RedFill() const { return FRedFill; }
+  // Panels 1 to 5; panel 0 is drawn from the link state.
+  void SetPanelText(int panel, const QString& text);
+  QString PanelText(int panel) const;
+  QRect PanelRect(int panel) const;
+
+  QSize sizeHint() const override;
+
+ signals:
+  // Any mouse button released over the bar, at x pixels from its left edge.
+  void MouseReleased(int x);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void PaintLinkState(QPainter& painter, const QRect& rect) const;
+
+  bool FOnline = false;
+  bool FRedFill = false;
+  std::array<QString, kPanelCount> FTexts;
+};
+
+}  // namespace vorbel

@@ -1,0 +1,575 @@
+#include "gui/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+#include <utility>
+
+#include "gui/control_names.h"
+#include "gui/link_indicator.h"
+#include "gui/link_label.h"
+#include "gui/link_status_bar.h"
+#include "gui/log_view.h"
+#include "gui/modal_answers.h"
+#include "gui/page_control.h"
+#include "ui_mainwindow.h"
+
+namespace vorbel {
+
+namespace {
+
+QString ToQt(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+std::string FromQt(const QString& text) {
+  return text.toStdString();
+}
+
+QColor ToQColor(TColor colour) {
+  return {colour.R, colour.G, colour.B};
+}
+
+// The number carried in the "tag" property: a number base, a value format, a start address.
+int Tag(const QObject* object) {
+  return object->property("tag").toInt();
+}
+
+// A page of a tab widget: its tab widget and index, or none for any other widget.
+std::pair<QTabWidget*, int> TabOf(QObject* object) {
+  auto* page = qobject_cast<QWidget*>(object);
+  if (!page || !qobject_cast<QStackedWidget*>(page->parentWidget())) return {nullptr, -1};
+  auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+  if (!tabs) return {nullptr, -1};
+  return {tabs, tabs->indexOf(page)};
+}
+
+// A point of a widget's contents on the screen; scroll areas report points of their viewport.
+QPoint GlobalPos(const QWidget* widget, const QPoint& pos) {
+  if (const auto* area = qobject_cast<const QAbstractScrollArea*>(widget))
+    return area->viewport()->mapToGlobal(pos);
+  return widget->mapToGlobal(pos);
+}
+
+bool IsEnter(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
+bool HasTopSwitch(const QStringList& arguments) {
+  return std::any_of(arguments.begin(), arguments.end(), [](const QString& argument) {
+    return argument.compare(QLatin1String("-top"), Qt::CaseInsensitive) == 0;
+  });
+}
+
+QString VersionText() {
+  return QStringLiteral("%1.%2.%3.b%4")
+      .arg(VORBEL_VERSION_MAJOR)
+      .arg(VORBEL_VERSION_MINOR)
+      .arg(VORBEL_VERSION_PATCH)
+      .arg(VORBEL_VERSION_TWEAK);
+}
+
+TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
+    : QWidget(parent), FUi(std::make_unique<Ui::MainForm>()) {
+  FUi->setupUi(this);
+  for (const auto& [control, name] : kControlNames) {
+    QObject* object = findChild<QObject*>(QLatin1String(name));
+    Q_ASSERT_X(object, "TMainForm", name);
+    FControls.emplace(control, object);
+  }
+  SetUpWidgets(arguments);
+  ConnectEvents();
+  ConnectMenus();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::SetUpWidgets(const QStringList& arguments) {
+  setWindowTitle(QStringLiteral("Vorbel v") + VersionText());
+  if (HasTopSwitch(arguments)) setWindowFlag(Qt::WindowStaysOnTopHint);
+
+  // The form cannot carry the carriage return of this hint: uic keeps only the line feed.
+  FUi->AddrComboBox->setToolTip(QStringLiteral("COM #\r\nhost/IP(:port)"));
+
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  for (QWidget* widget :
+       std::initializer_list<QWidget*>{FUi->SpeedBox, FUi->ParityBox, FUi->Memo1, FUi->ErrorMemo})
+    widget->setFont(fixed);
+  // The console log lies on the window's face colour, the other logs on the field colour.
+  FUi->Memo1->viewport()->setBackgroundRole(QPalette::Window);
+
+  FUi->RegistryGrid->viewport()->setMouseTracking(true);
+  FUi->RegistryGrid->viewport()->installEventFilter(this);
+  for (QObject* field : std::initializer_list<QObject*>{
+           FUi->AddrComboBox->lineEdit(), FUi->DeviceEdit, FUi->DialogEdit->lineEdit()})
+    field->installEventFilter(this);
+
+  QStyle* look = style();
+  FUi->SpeedButton6->setIcon(look->standardIcon(QStyle::SP_ArrowRight));
+  FUi->SearchButton->setIcon(look->standardIcon(QStyle::SP_FileDialogContentsView));
+  FUi->BitBtn1->setIcon(look->standardIcon(QStyle::SP_ArrowUp));
+  FUi->BitBtn2->setIcon(look->standardIcon(QStyle::SP_ArrowDown));
+
+  ShowWebLink(FUi->Label17, QStringLiteral(VORBEL_WEB_ADDRESS));
+  ShowMailLink(FUi->Label18, QStringLiteral(VORBEL_MAIL_ADDRESS));
+
+  FRegisterTabLeft = FUi->PageControl2->currentWidget();
+}
+
+void TMainForm::ConnectEvents() {
+  using E = IMainWindowEvents;
+  const auto forward = [this](void (E::*handler)()) {
+    return [this, handler] { Fire([handler](E& events) { (events.*handler)(); }); };
+  };
+  Ui::MainForm& ui = *FUi;
+
+  connect(ui.AddrComboBox, &QComboBox::editTextChanged, this, forward(&E::AddrComboBoxChange));
+  connect(ui.AddrComboBox, &TDropDownComboBox::DroppingDown, this,
+          forward(&E::AddrComboBoxDropDown));
+  connect(ui.DeviceEdit, &QLineEdit::textChanged, this, forward(&E::DeviceEditChange));
+  connect(ui.CheckBox1, &QCheckBox::toggled, this, forward(&E::CheckBox1Click));
+
+  connect(ui.SpeedBox, &QComboBox::currentIndexChanged, this, forward(&E::SpeedBoxChange));
+  connect(ui.ParityBox, &QComboBox::currentIndexChanged, this, forward(&E::SpeedBoxChange));
+  connect(ui.CRCCheckBox, &QCheckBox::toggled, this, forward(&E::SpeedBoxChange));
+  connect(ui.asciiCheckBox, &QCheckBox::toggled, this, forward(&E::SpeedBoxChange));
+
+  connect(ui.StatusBar, &TLinkStatusBar::MouseReleased, this,
+          [this](int x) { Fire([x](E& events) { events.StatusBarMouseUp(x); }); });
+
+  connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index == static_cast<int>(TMainPage::Errors))
+      FUi->PageControl1->MarkTabBar()->SetMarked(index, false);
+    Fire([](E& events) { events.PageControl1Change(); });
+  });
+
+  connect(ui.AddrEdit, &QLineEdit::textChanged, this, forward(&E::AddrEditChange));
+  connect(ui.CntEdit, &QLineEdit::textChanged, this, forward(&E::CntEditChange));
+  connect(ui.FuncBox, &QComboBox::currentIndexChanged, this, forward(&E::FuncBoxChange));
+  connect(ui.Edit1, &QLineEdit::textChanged, this, forward(&E::Edit1Change));
+  for (QToolButton* button :
+       {ui.SpeedButton7, ui.SpeedButton8, ui.SpeedButton9, ui.SpeedButton10}) {
+    const auto format = static_cast<TValFormat>(Tag(button));
+    connect(button, &QToolButton::clicked, this,
+            [this, format] { Fire([format](E& events) { events.SpeedButton7Click(format); }); });
+  }
+  connect(ui.PageControl2, &QTabWidget::currentChanged, this, [this] {
+    const int left = FRegisterTabLeft ? FUi->PageControl2->indexOf(FRegisterTabLeft) : -1;
+    FRegisterTabLeft = FUi->PageControl2->currentWidget();
+    if (left >= 0) Fire([left](E& events) { events.PageControl2Changing(left); });
+    Fire([](E& events) { events.PageControl2Change(); });
+  });
+  connect(ui.Reg1SaveBox, &QCheckBox::toggled, this, forward(&E::Reg1SaveBoxClick));
+  connect(ui.btn1, &QToolButton::clicked, this, forward(&E::btn1Click));
+
+  connect(ui.SpeedButton6, &QToolButton::clicked, this, forward(&E::SpeedButton6Click));
+  connect(ui.SpeedButton1, &QToolButton::clicked, this, forward(&E::SpeedButton1Click));
+  connect(ui.BitBtn1, &QPushButton::clicked, this, forward(&E::BitBtn1Click));
+  connect(ui.SpeedButton2, &QToolButton::clicked, this, forward(&E::SpeedButton2Click));
+  connect(ui.BitBtn2, &QPushButton::clicked, this, forward(&E::BitBtn2Click));
+  connect(ui.SearchButton, &QToolButton::clicked, this, forward(&E::SearchButtonClick));
+
+  connect(ui.TimeOutEdit, &QLineEdit::textChanged, this, forward(&E::TimeOutEditChange));
+  connect(ui.AttemptsEdit, &QSpinBox::textChanged, this, forward(&E::AttemptsEditChange));
+}
+
+void TMainForm::ConnectMenus() {
+  using E = IMainWindowEvents;
+  Ui::MainForm& ui = *FUi;
+
+  connect(ui.StatusBar, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { FUi->PopupMenu2->popup(GlobalPos(FUi->StatusBar, pos)); });
+  connect(ui.N2, &QAction::triggered, this, [this] { Fire([](E& events) { events.N2Click(); }); });
+
+  ConnectLogMenu(ui.Memo1, TControl::Memo1);
+  ConnectLogMenu(ui.ErrorMemo, TControl::ErrorMemo);
+  connect(ui.N1, &QAction::triggered, this,
+          [this] { Fire([owner = FLogMenuOwner](E& events) { events.N1Click(owner); }); });
+
+  connect(ui.RegistryGrid, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { FUi->PopupMenu3->popup(GlobalPos(FUi->RegistryGrid, pos)); });
+  connect(ui.N3, &QAction::triggered, this, [this] { Fire([](E& events) { events.N3Click(); }); });
+  for (QAction* item : ui.AddrFormatGroup->actions()) {
+    const auto format = static_cast<TNumBase>(Tag(item));
+    connect(item, &QAction::triggered, this,
+            [this, format] { Fire([format](E& events) { events.Bin2Click(format); }); });
+  }
+  for (QAction* item : ui.ValFormatGroup->actions()) {
+    const auto format = static_cast<TValFormat>(Tag(item));
+    connect(item, &QAction::triggered, this,
+            [this, format] { Fire([format](E& events) { events.Bin3Click(format); }); });
+  }
+
+  connect(ui.PageControl2, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { FUi->PopupMenu4->popup(GlobalPos(FUi->PageControl2, pos)); });
+  connect(ui.N4, &QAction::triggered, this, [this] { Fire([](E& events) { events.N4Click(); }); });
+  connect(ui.N5, &QAction::triggered, this, [this] { Fire([](E& events) { events.N5Click(); }); });
+
+  ConnectDigSysMenu(ui.DeviceEdit, TControl::DeviceEdit);
+  ConnectDigSysMenu(ui.AddrEdit, TControl::AddrEdit);
+  ConnectDigSysMenu(ui.CntEdit, TControl::CntEdit);
+  ConnectDigSysMenu(ui.ConfigAddrEdit, TControl::ConfigAddrEdit);
+  ConnectDigSysMenu(ui.ConfigCntEdit, TControl::ConfigCntEdit);
+  for (QAction* item : ui.DigSysGroup->actions()) {
+    const auto base = static_cast<TNumBase>(Tag(item));
+    connect(item, &QAction::triggered, this, [this, base] {
+      if (FDigSysChoice) FDigSysChoice(base);
+    });
+  }
+}
+
+void TMainForm::ConnectDigSysMenu(QLineEdit* field, TControl control) {
+  field->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(field, &QWidget::customContextMenuRequested, this,
+          [this, field, control](const QPoint& pos) {
+            FDigSysChoice = [this, control](TNumBase base) {
+              Fire([control, base](IMainWindowEvents& events) { events.Bin1Click(control, base); });
+            };
+            Fire([control](IMainWindowEvents& events) { events.DigSysMenuPopup(control); });
+            FUi->DigSysMenu->popup(field->mapToGlobal(pos));
+          });
+}
+
+void TMainForm::ConnectLogMenu(TLogView* log, TControl control) {
+  connect(log, &QWidget::customContextMenuRequested, this, [this, log, control](const QPoint& pos) {
+    FLogMenuOwner = control;
+    FUi->PopupMenu1->popup(GlobalPos(log, pos));
+  });
+}
+
+void TMainForm::PopupDigSysMenu(const QPoint& globalPos, TNumBase fieldBase,
+                                std::function<void(TNumBase)> onChoice) {
+  for (QAction* item : FUi->DigSysGroup->actions())
+    item->setChecked(Tag(item) == static_cast<int>(fieldBase));
+  FDigSysChoice = std::move(onChoice);
+  FUi->DigSysMenu->popup(globalPos);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  using E = IMainWindowEvents;
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool dialogEdit = watched == FUi->DialogEdit->lineEdit();
+    if (IsEnter(key)) {
+      if (dialogEdit)
+        Fire([](E& events) { events.DialogEditKeyPress(TKeyPress::kpEnter); });
+      else
+        Fire([](E& events) { events.AddrComboBoxKeyPress(TKeyPress::kpEnter); });
+      return true;
+    }
+    if (dialogEdit && key->key() == Qt::Key_D && (key->modifiers() & Qt::ControlModifier)) {
+      Fire([](E& events) { events.DialogEditKeyPress(TKeyPress::kpCtrlD); });
+      return true;
+    }
+  } else if (watched == FUi->RegistryGrid->viewport()) {
+    if (event->type() == QEvent::MouseMove) {
+      const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+      Fire([pos](E& events) { events.RegistryGridMouseMove(pos.x(), pos.y()); });
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+      Fire([](E& events) { events.RegistryGridDblClick(); });
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  Fire([](IMainWindowEvents& events) { events.FormShow(); });
+  if (!FPlaced) {
+    FPlaced = true;
+    if (const QScreen* display = screen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(display->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+  ApplySmallestOuterSize();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  Fire([](IMainWindowEvents& events) { events.FormClose(); });
+  event->accept();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Fire([](IMainWindowEvents& events) { events.FormResize(); });
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  ApplySmallestOuterSize();
+}
+
+// Qt bounds the client area, the smallest size is the outer one; the frame is known only once
+// the window is on the screen (and may change when the window manager decorates it).
+void TMainForm::ApplySmallestOuterSize() {
+  if (!isWindow()) return;
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const QSize smallest(kSmallestOuterWidth - frame.left() - frame.right(),
+                       kSmallestOuterHeight - frame.top() - frame.bottom());
+  if (minimumSize() != smallest) setMinimumSize(smallest);
+}
+
+QObject* TMainForm::Control(TControl control) const {
+  const auto found = FControls.find(control);
+  return found == FControls.end() ? nullptr : found->second;
+}
+
+TLogView* TMainForm::Log(TControl control) const {
+  return qobject_cast<TLogView*>(Control(control));
+}
+
+std::string TMainForm::Text(TControl control) const {
+  QObject* object = Control(control);
+  if (const auto* label = qobject_cast<QLabel*>(object)) return FromQt(label->text());
+  if (const auto* edit = qobject_cast<QLineEdit*>(object)) return FromQt(edit->text());
+  if (const auto* list = qobject_cast<QComboBox*>(object)) return FromQt(list->currentText());
+  if (const auto* spin = qobject_cast<QSpinBox*>(object)) return FromQt(spin->text());
+  if (const auto* button = qobject_cast<QAbstractButton*>(object)) return FromQt(button->text());
+  if (const auto* group = qobject_cast<QGroupBox*>(object)) return FromQt(group->title());
+  if (const auto* log = qobject_cast<TLogView*>(object)) return FromQt(log->PlainText());
+  if (const auto* item = qobject_cast<QAction*>(object)) return FromQt(item->text());
+  if (const auto* menu = qobject_cast<QMenu*>(object)) return FromQt(menu->title());
+  if (const auto [tabs, index] = TabOf(object); tabs) return FromQt(tabs->tabText(index));
+  return {};
+}
+
+void TMainForm::SetText(TControl control, const std::string& text) {
+  QObject* object = Control(control);
+  const QString value = ToQt(text);
+  if (auto* label = qobject_cast<QLabel*>(object)) {
+    label->setText(value);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(object)) {
+    edit->setText(value);
+  } else if (auto* list = qobject_cast<QComboBox*>(object)) {
+    if (list->isEditable())
+      list->setEditText(value);
+    else
+      list->setCurrentIndex(list->findText(value, Qt::MatchExactly));
+  } else if (auto* spin = qobject_cast<QSpinBox*>(object)) {
+    bool ok = false;
+    const int number = value.trimmed().toInt(&ok, spin->displayIntegerBase());
+    if (ok) spin->setValue(number);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+    button->setText(value);
+  } else if (auto* group = qobject_cast<QGroupBox*>(object)) {
+    group->setTitle(value);
+  } else if (auto* log = qobject_cast<TLogView*>(object)) {
+    log->Clear();
+    if (!text.empty()) log->AppendLine(text);
+  } else if (auto* item = qobject_cast<QAction*>(object)) {
+    item->setText(value);
+  } else if (auto* menu = qobject_cast<QMenu*>(object)) {
+    menu->setTitle(value);
+  } else if (const auto [tabs, index] = TabOf(object); tabs) {
+    tabs->setTabText(index, value);
+  }
+}
+
+int TMainForm::ItemIndex(TControl control) const {
+  QObject* object = Control(control);
+  if (const auto* list = qobject_cast<QComboBox*>(object)) return list->currentIndex();
+  if (const auto* tabs = qobject_cast<QTabWidget*>(object)) return tabs->currentIndex();
+  return -1;
+}
+
+void TMainForm::SetItemIndex(TControl control, int index) {
+  QObject* object = Control(control);
+  if (auto* list = qobject_cast<QComboBox*>(object))
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+  else if (auto* tabs = qobject_cast<QTabWidget*>(object))
+    tabs->setCurrentIndex(index);
+}
+
+std::vector<std::string> TMainForm::Items(TControl control) const {
+  std::vector<std::string> items;
+  QObject* object = Control(control);
+  if (const auto* list = qobject_cast<QComboBox*>(object)) {
+    for (int i = 0; i < list->count(); ++i)
+      items.push_back(FromQt(list->itemText(i)));
+  } else if (const auto* log = qobject_cast<TLogView*>(object)) {
+    for (int i = 0; i < log->LineCount(); ++i)
+      items.push_back(FromQt(log->LineText(i)));
+  }
+  return items;
+}
+
+void TMainForm::SetItems(TControl control, const std::vector<std::string>& items) {
+  QObject* object = Control(control);
+  if (auto* list = qobject_cast<QComboBox*>(object)) {
+    const QSignalBlocker quiet(list);
+    const int index = list->currentIndex();
+    const QString text = list->currentText();
+    QStringList texts;
+    for (const std::string& item : items)
+      texts.append(ToQt(item));
+    list->clear();
+    list->addItems(texts);
+    list->setCurrentIndex(index < list->count() ? index : -1);
+    if (list->isEditable()) list->setEditText(text);
+  } else if (auto* log = qobject_cast<TLogView*>(object)) {
+    log->Clear();
+    for (const std::string& item : items)
+      log->AppendLine(item);
+  }
+}
+
+bool TMainForm::Checked(TControl control) const {
+  QObject* object = Control(control);
+  if (const auto* button = qobject_cast<QAbstractButton*>(object)) return button->isChecked();
+  if (const auto* item = qobject_cast<QAction*>(object)) return item->isChecked();
+  return false;
+}
+
+void TMainForm::SetChecked(TControl control, bool checked) {
+  QObject* object = Control(control);
+  if (auto* button = qobject_cast<QAbstractButton*>(object))
+    button->setChecked(checked);
+  else if (auto* item = qobject_cast<QAction*>(object))
+    item->setChecked(checked);
+}
+
+TNumBase TMainForm::Base(TControl control) const {
+  const QObject* object = Control(control);
+  bool ok = false;
+  const int tag = object ? object->property("tag").toInt(&ok) : 0;
+  if (!ok || tag < static_cast<int>(TNumBase::nbBin) || tag > static_cast<int>(TNumBase::nbHex))
+    return TNumBase::nbDec;
+  return static_cast<TNumBase>(tag);
+}
+
+void TMainForm::SetBase(TControl control, TNumBase base) {
+  if (QObject* object = Control(control)) object->setProperty("tag", static_cast<int>(base));
+}
+
+bool TMainForm::Visible(TControl control) const {
+  QObject* object = Control(control);
+  if (const auto* widget = qobject_cast<QWidget*>(object)) return !widget->isHidden();
+  if (const auto* item = qobject_cast<QAction*>(object)) return item->isVisible();
+  return false;
+}
+
+void TMainForm::SetVisible(TControl control, bool visible) {
+  QObject* object = Control(control);
+  if (auto* widget = qobject_cast<QWidget*>(object))
+    widget->setVisible(visible);
+  else if (auto* item = qobject_cast<QAction*>(object))
+    item->setVisible(visible);
+}
+
+TMainPage TMainForm::ActivePage() const {
+  const int index = FUi->PageControl1->currentIndex();
+  return static_cast<TMainPage>(std::clamp(index, 0, static_cast<int>(TMainPage::Errors)));
+}
+
+void TMainForm::SetActivePage(TMainPage page) {
+  FUi->PageControl1->setCurrentIndex(static_cast<int>(page));
+}
+
+std::string TMainForm::Caption() const {
+  return FromQt(windowTitle());
+}
+
+void TMainForm::SetCaption(const std::string& caption) {
+  setWindowTitle(ToQt(caption));
+}
+
+void TMainForm::DrawLinkState(bool online, bool redFill) {
+  FUi->StatusBar->SetLinkState(online, redFill);
+}
+
+void TMainForm::WriteCounterPanels(const std::vector<std::string>& panels) {
+  for (std::size_t i = 0; i < panels.size() && i + 1 < TLinkStatusBar::kPanelCount; ++i)
+    FUi->StatusBar->SetPanelText(static_cast<int>(i) + 1, ToQt(panels[i]));
+}
+
+void TMainForm::SetIndicator(TColor colour) {
+  FUi->Shape1->SetColour(ToQColor(colour));
+}
+
+void TMainForm::AppendConsoleLine(const std::string& text, std::optional<TColor> colour) {
+  FUi->Memo1->AppendLine(text, colour ? std::optional<QColor>(ToQColor(*colour)) : std::nullopt);
+}
+
+void TMainForm::AppendErrorLine(const std::string& text) {
+  FUi->ErrorMemo->AppendLine(text);
+  if (ActivePage() != TMainPage::Errors)
+    FUi->PageControl1->MarkTabBar()->SetMarked(static_cast<int>(TMainPage::Errors), true);
+}
+
+void TMainForm::AppendPlainErrorLine(const std::string& text) {
+  FUi->ErrorMemo->AppendLine(text);
+}
+
+void TMainForm::ClearLog(TControl memo) {
+  if (TLogView* log = Log(memo)) log->Clear();
+}
+
+void TMainForm::AppendLine(TControl memo, const std::string& text) {
+  if (TLogView* log = Log(memo)) log->AppendLine(text);
+}
+
+void TMainForm::ShowMessage(const std::string& text) {
+  if (TModalAnswers::TakeAnswer(TModalKind::mkMessage, text)) return;
+  QMessageBox::information(this, windowTitle(), ToQt(text));
+}
+
+void TMainForm::ShowError(const std::string& text) {
+  if (TModalAnswers::TakeAnswer(TModalKind::mkError, text)) return;
+  QMessageBox::critical(this, windowTitle(), ToQt(text));
+}
+
+bool TMainForm::Ask(const std::string& text) {
+  if (const auto answer = TModalAnswers::TakeAnswer(TModalKind::mkAsk, text)) return *answer;
+  return QMessageBox::question(this, windowTitle(), ToQt(text),
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<std::string> TMainForm::ChooseFile(const std::string& initialName) {
+  const std::string start = FLastFileName.empty() ? initialName : FLastFileName;
+  std::optional<std::string> chosen;
+  if (auto scripted = TModalAnswers::TakeFileName(start)) {
+    chosen = std::move(*scripted);
+  } else {
+    // Save style: an existing folder, a name that may be new; the logic asks before it
+    // overwrites.
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(ToQt(start));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      chosen = FromQt(dialog.selectedFiles().constFirst());
+  }
+  if (chosen) FLastFileName = *chosen;
+  return chosen;
+}
+
+void TMainForm::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
+
+}  // namespace vorbel

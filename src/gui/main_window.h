@@ -1,0 +1,133 @@
+// The main window TMainForm of the Qt front end: the controls of the window's form, the view
+// operations that the program's logic uses (IMainView), and the widget events, which it passes
+// on to an attached IMainWindowEvents. It holds no rule of the program.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_view.h"
+#include "gui/main_window_events.h"
+
+class QAction;
+class QLineEdit;
+
+namespace Ui {
+class MainForm;
+}
+
+namespace vorbel {
+
+class TLogView;
+
+// "-top" in any case, as any argument (the program's own path included): the window stays on
+// top of the others.
+bool HasTopSwitch(const QStringList& arguments);
+// The program's version as major "." minor "." release ".b" build, "2.4.0.b7".
+QString VersionText();
+
+class TMainForm : public QWidget, public IMainView {
+  Q_OBJECT
+
+ public:
+  static constexpr int kSmallestOuterWidth = 485;
+  static constexpr int kSmallestOuterHeight = 380;
+
+  // The arguments of the command line, the program's path first.
+  explicit TMainForm(const QStringList& arguments, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // The logic that receives the widget events; nothing is passed on without one.
+  void SetEvents(IMainWindowEvents* events) { FEvents = events; }
+
+  // The widget, action or menu of a control.
+  QObject* Control(TControl control) const;
+
+  // Opens DigSysMenu at the screen point on a field of another window (the register write
+  // dialog's ValueEdit): the item of the field's base is ticked, and the base chosen goes to
+  // onChoice.
+  void PopupDigSysMenu(const QPoint& globalPos, TNumBase fieldBase,
+                       std::function<void(TNumBase)> onChoice);
+
+  // Whether the logic asked for the fast timers to run.
+  bool FastTimersRunning() const { return FFastTimersRunning; }
+
+  // IMainView
+  std::string Text(TControl control) const override;
+  void SetText(TControl control, const std::string& text) override;
+  int ItemIndex(TControl control) const override;
+  void SetItemIndex(TControl control, int index) override;
+  std::vector<std::string> Items(TControl control) const override;
+  // Keeps the selection when it is still in range and the text of an editable list; no change
+  // handler runs.
+  void SetItems(TControl control, const std::vector<std::string>& items) override;
+  bool Checked(TControl control) const override;
+  // A check box runs its click handler, as when the operator clicks it; the value-format
+  // buttons, the search button and the menu items do not.
+  void SetChecked(TControl control, bool checked) override;
+  // The tag of a field without a number base reads as decimal.
+  TNumBase Base(TControl control) const override;
+  void SetBase(TControl control, TNumBase base) override;
+  bool Visible(TControl control) const override;
+  void SetVisible(TControl control, bool visible) override;
+  TMainPage ActivePage() const override;
+  void SetActivePage(TMainPage page) override;
+  std::string Caption() const override;
+  void SetCaption(const std::string& caption) override;
+  void DrawLinkState(bool online, bool redFill) override;
+  void WriteCounterPanels(const std::vector<std::string>& panels) override;
+  void SetIndicator(TColor colour) override;
+  void AppendConsoleLine(const std::string& text, std::optional<TColor> colour) override;
+  void AppendErrorLine(const std::string& text) override;
+  void AppendPlainErrorLine(const std::string& text) override;
+  void ClearLog(TControl memo) override;
+  void AppendLine(TControl memo, const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  bool Ask(const std::string& text) override;
+  // Opens with the name chosen last time, or with initialName before any choice.
+  std::optional<std::string> ChooseFile(const std::string& initialName) override;
+  void ProcessEvents() override;
+  void SetFastTimersRunning(bool running) override { FFastTimersRunning = running; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  template <typename Call>
+  void Fire(Call&& call) {
+    if (FEvents) call(*FEvents);
+  }
+
+  void SetUpWidgets(const QStringList& arguments);
+  void ConnectEvents();
+  void ConnectMenus();
+  void ConnectDigSysMenu(QLineEdit* field, TControl control);
+  void ConnectLogMenu(TLogView* log, TControl control);
+  void ApplySmallestOuterSize();
+  TLogView* Log(TControl control) const;
+
+  std::unique_ptr<Ui::MainForm> FUi;
+  std::map<TControl, QObject*> FControls;
+  IMainWindowEvents* FEvents = nullptr;
+  std::function<void(TNumBase)> FDigSysChoice;
+  TControl FLogMenuOwner = TControl::Memo1;
+  QPointer<QWidget> FRegisterTabLeft;  // the tab of PageControl2 shown before a switch
+  std::string FLastFileName;
+  bool FFastTimersRunning = false;
+  bool FPlaced = false;
+};
+
+}  // namespace vorbel

@@ -1,0 +1,374 @@
+// The main window passes each widget event to the handler of the window's design, with the
+// handler's arguments, and nothing else; setters run the handlers that the operator's change
+// would run, and only those.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+#include "gui/gui_test.h"
+#include "gui/link_status_bar.h"
+#include "gui/log_view.h"
+#include "gui/main_window.h"
+#include "gui/recording_events.h"
+
+namespace vorbel::test {
+
+namespace {
+
+using TAction = std::function<void(TMainForm&)>;
+
+QStringList Texts(const std::vector<std::string>& calls) {
+  QStringList texts;
+  for (const std::string& call : calls)
+    texts.append(QString::fromStdString(call));
+  return texts;
+}
+
+template <typename Widget>
+Widget* Find(TMainForm& window, const char* name) {
+  auto* widget = window.findChild<Widget*>(QLatin1String(name));
+  Q_ASSERT_X(widget, "Find", name);
+  return widget;
+}
+
+void Trigger(TMainForm& window, const char* action) {
+  Find<QAction>(window, action)->trigger();
+}
+
+void Click(TMainForm& window, const char* button) {
+  Find<QAbstractButton>(window, button)->click();
+}
+
+// A right click: a scroll area takes it on its viewport, like the mouse gives it.
+void ContextMenu(QWidget* widget) {
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) widget = area->viewport();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                          widget->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(widget, &event);
+}
+
+void CloseMenus() {
+  while (QWidget* popup = QApplication::activePopupWidget())
+    popup->close();
+}
+
+void Key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(widget, key, modifiers);
+}
+
+void Mouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoint pos) {
+  QMouseEvent event(type, pos, widget->mapToGlobal(pos), button,
+                    type == QEvent::MouseMove ? Qt::NoButton : button, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+struct TCase {
+  const char* Name;
+  TAction Act;
+  QStringList Calls;
+};
+
+std::vector<TCase> Cases() {
+  const auto line = [](TMainForm& w, const char* name) {
+    return Find<QComboBox>(w, name)->lineEdit();
+  };
+  return {
+      {"AddrComboBox typed",
+       [](TMainForm& w) { w.SetText(TControl::AddrComboBox, "COM3"); },
+       {"AddrComboBoxChange"}},
+      {"AddrComboBox list picked",
+       [](TMainForm& w) {
+         w.SetItems(TControl::AddrComboBox, {"COM1", "COM2"});
+         Find<QComboBox>(w, "AddrComboBox")->setCurrentIndex(1);
+       },
+       {"AddrComboBoxChange"}},
+      {"AddrComboBox Enter",
+       [line](TMainForm& w) { Key(line(w, "AddrComboBox"), Qt::Key_Return); },
+       {"AddrComboBoxKeyPress(Enter)"}},
+      {"AddrComboBox other key",
+       [line](TMainForm& w) { Key(line(w, "AddrComboBox"), Qt::Key_A); },
+       {"AddrComboBoxChange"}},
+      {"AddrComboBox dropped down",
+       [](TMainForm& w) {
+         auto* list = Find<QComboBox>(w, "AddrComboBox");
+         list->showPopup();
+         list->hidePopup();
+       },
+       {"AddrComboBoxDropDown"}},
+      {"DeviceEdit typed",
+       [](TMainForm& w) { w.SetText(TControl::DeviceEdit, "1F"); },
+       {"DeviceEditChange"}},
+      {"DeviceEdit Enter",
+       [](TMainForm& w) { Key(Find<QLineEdit>(w, "DeviceEdit"), Qt::Key_Enter); },
+       {"AddrComboBoxKeyPress(Enter)"}},
+      {"CheckBox1", [](TMainForm& w) { Click(w, "CheckBox1"); }, {"CheckBox1Click"}},
+      {"SpeedBox", [](TMainForm& w) { w.SetItemIndex(TControl::SpeedBox, 6); }, {"SpeedBoxChange"}},
+      {"ParityBox",
+       [](TMainForm& w) { w.SetItemIndex(TControl::ParityBox, 1); },
+       {"SpeedBoxChange"}},
+      {"CRCCheckBox", [](TMainForm& w) { Click(w, "CRCCheckBox"); }, {"SpeedBoxChange"}},
+      {"asciiCheckBox set",
+       [](TMainForm& w) { w.SetChecked(TControl::asciiCheckBox, true); },
+       {"SpeedBoxChange"}},
+      {"StatusBar panel 0, right button",
+       [](TMainForm& w) {
+         Mouse(Find<QWidget>(w, "StatusBar"), QEvent::MouseButtonRelease, Qt::RightButton, {10, 5});
+       },
+       {"StatusBarMouseUp(10)"}},
+      {"StatusBar panel 2",
+       [](TMainForm& w) {
+         Mouse(Find<QWidget>(w, "StatusBar"), QEvent::MouseButtonRelease, Qt::LeftButton, {200, 5});
+       },
+       {"StatusBarMouseUp(200)"}},
+      {"StatusBar menu", [](TMainForm& w) { Trigger(w, "N2"); }, {"N2Click"}},
+      {"PageControl1",
+       [](TMainForm& w) { w.SetActivePage(TMainPage::Commands); },
+       {"PageControl1Change"}},
+      {"AddrEdit", [](TMainForm& w) { w.SetText(TControl::AddrEdit, "10"); }, {"AddrEditChange"}},
+      {"AddrEdit same text", [](TMainForm& w) { w.SetText(TControl::AddrEdit, "0"); }, {}},
+      {"CntEdit", [](TMainForm& w) { w.SetText(TControl::CntEdit, "250"); }, {"CntEditChange"}},
+      {"FuncBox", [](TMainForm& w) { w.SetItemIndex(TControl::FuncBox, 0); }, {"FuncBoxChange"}},
+      {"Edit1", [](TMainForm& w) { w.SetText(TControl::Edit1, "5"); }, {"Edit1Change"}},
+      {"SpeedButton8", [](TMainForm& w) { Click(w, "SpeedButton8"); }, {"SpeedButton7Click(1)"}},
+      {"SpeedButton10 already down",
+       [](TMainForm& w) { Click(w, "SpeedButton10"); },
+       {"SpeedButton7Click(3)"}},
+      {"SpeedButton7 set", [](TMainForm& w) { w.SetChecked(TControl::SpeedButton7, true); }, {}},
+      {"PageControl2 switched",
+       [](TMainForm& w) {
+         auto* tabs = Find<QTabWidget>(w, "PageControl2");
+         tabs->addTab(new QWidget, "0000#10");
+         tabs->setCurrentIndex(1);
+         tabs->setCurrentIndex(0);
+       },
+       {"PageControl2Changing(0)", "PageControl2Change", "PageControl2Changing(1)",
+        "PageControl2Change"}},
+      {"PageControl2 menu",
+       [](TMainForm& w) {
+         ContextMenu(Find<QWidget>(w, "PageControl2"));
+         CloseMenus();
+         Trigger(w, "N4");
+         Trigger(w, "N5");
+       },
+       {"N4Click", "N5Click"}},
+      {"grid menu",
+       [](TMainForm& w) {
+         ContextMenu(Find<QTableView>(w, "RegistryGrid"));
+         CloseMenus();
+         Trigger(w, "N3");
+         Trigger(w, "Hex2");
+         Trigger(w, "Hex3");
+       },
+       {"N3Click", "Bin2Click(2)", "Bin3Click(2)"}},
+      {"grid radio item set", [](TMainForm& w) { w.SetChecked(TControl::Dec2, true); }, {}},
+      {"grid mouse",
+       [](TMainForm& w) {
+         QWidget* cells = Find<QTableView>(w, "RegistryGrid")->viewport();
+         Mouse(cells, QEvent::MouseMove, Qt::NoButton, {75, 20});
+         Mouse(cells, QEvent::MouseButtonDblClick, Qt::LeftButton, {75, 20});
+       },
+       {"RegistryGridMouseMove(75,20)", "RegistryGridDblClick"}},
+      {"Reg1SaveBox", [](TMainForm& w) { Click(w, "Reg1SaveBox"); }, {"Reg1SaveBoxClick"}},
+      {"btn1", [](TMainForm& w) { Click(w, "btn1"); }, {"btn1Click"}},
+      {"SpeedButton6", [](TMainForm& w) { Click(w, "SpeedButton6"); }, {"SpeedButton6Click"}},
+      {"DialogEdit keys",
+       [line](TMainForm& w) {
+         QLineEdit* edit = line(w, "DialogEdit");
+         Key(edit, Qt::Key_Return);
+         Key(edit, Qt::Key_D, Qt::ControlModifier);
+         Key(edit, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+         Key(edit, Qt::Key_D);
+       },
+       {"DialogEditKeyPress(Enter)", "DialogEditKeyPress(CtrlD)", "DialogEditKeyPress(CtrlD)"}},
+      {"log menus",
+       [](TMainForm& w) {
+         for (const char* log : {"ErrorMemo", "Memo1", "ErrorMemo"}) {
+           ContextMenu(Find<TLogView>(w, log));
+           CloseMenus();
+           Trigger(w, "N1");
+         }
+       },
+       {"N1Click(ErrorMemo)", "N1Click(Memo1)", "N1Click(ErrorMemo)"}},
+      {"configurator buttons",
+       [](TMainForm& w) {
+         for (const char* button : {"SpeedButton1", "BitBtn1", "SpeedButton2", "BitBtn2"})
+           Click(w, button);
+       },
+       {"SpeedButton1Click", "BitBtn1Click", "SpeedButton2Click", "BitBtn2Click"}},
+      {"configurator fields",
+       [](TMainForm& w) {
+         w.SetText(TControl::ConfigAddrEdit, "10");
+         w.SetText(TControl::ConfigFileEdit1, "a.txt");
+         Click(w, "CheckBox2");
+         Click(w, "NonzeroCheckBox");
+         w.SetItemIndex(TControl::ConfigFuncBox, 3);
+       },
+       {}},
+      {"SearchButton pressed and released",
+       [](TMainForm& w) {
+         Click(w, "SearchButton");
+         Click(w, "SearchButton");
+       },
+       {"SearchButtonClick", "SearchButtonClick"}},
+      {"SearchButton released by the logic",
+       [](TMainForm& w) {
+         Click(w, "SearchButton");
+         w.SetChecked(TControl::SearchButton, false);
+       },
+       {"SearchButtonClick"}},
+      {"TimeOutEdit",
+       [](TMainForm& w) { w.SetText(TControl::TimeOutEdit, "$1F4"); },
+       {"TimeOutEditChange"}},
+      {"AttemptsEdit",
+       [](TMainForm& w) { Find<QSpinBox>(w, "AttemptsEdit")->stepUp(); },
+       {"AttemptsEditChange"}},
+      {"lists replaced",
+       [](TMainForm& w) {
+         w.SetItems(TControl::AddrComboBox, {"COM7"});
+         w.SetItems(TControl::SpeedBox, {"1", "2"});
+         w.SetItems(TControl::DialogEdit, {"01 03 00 00 00 0A"});
+       },
+       {}},
+      {"window resized", [](TMainForm& w) { w.resize(600, 600); }, {"FormResize"}},
+      {"window closed", [](TMainForm& w) { w.close(); }, {"FormClose"}},
+  };
+}
+
+}  // namespace
+
+class TestMainWindowEvents : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    FWindow = std::make_unique<TMainForm>(QStringList{"vorbel"});
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    FWindow->SetEvents(&FEvents);
+    FEvents.Take();
+  }
+  void cleanup() {
+    CloseMenus();
+    FWindow.reset();
+  }
+
+  void EventReachesItsHandler_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("calls");
+    const std::vector<TCase> cases = Cases();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      QTest::newRow(cases[i].Name) << static_cast<int>(i) << cases[i].Calls;
+  }
+  void EventReachesItsHandler() {
+    QFETCH(int, index);
+    QFETCH(QStringList, calls);
+    Cases()[static_cast<std::size_t>(index)].Act(*FWindow);
+    QCOMPARE(Texts(FEvents.Take()), calls);
+  }
+
+  void EnterIsSwallowed() {
+    FWindow->SetText(TControl::AddrComboBox, "COM3");
+    FWindow->SetText(TControl::DialogEdit, "01 03");
+    FEvents.Take();
+    Key(Find<QComboBox>(*FWindow, "AddrComboBox")->lineEdit(), Qt::Key_Return);
+    Key(Find<QComboBox>(*FWindow, "DialogEdit")->lineEdit(), Qt::Key_Return);
+    QCOMPARE(FWindow->Text(TControl::AddrComboBox), "COM3");
+    QCOMPARE(FWindow->Text(TControl::DialogEdit), "01 03");
+    QVERIFY(FWindow->Items(TControl::DialogEdit).empty());
+  }
+
+  // Each field with a number base opens DigSysMenu and names itself with the chosen base.
+  void DigSysMenuNamesItsField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("DeviceEdit") << "DeviceEdit"
+                                << "Bin1"
+                                << QStringList{"DigSysMenuPopup(DeviceEdit)",
+                                               "Bin1Click(DeviceEdit,0)"};
+    QTest::newRow("AddrEdit") << "AddrEdit"
+                              << "Dec1"
+                              << QStringList{"DigSysMenuPopup(AddrEdit)", "Bin1Click(AddrEdit,1)"};
+    QTest::newRow("CntEdit") << "CntEdit"
+                             << "Hex1"
+                             << QStringList{"DigSysMenuPopup(CntEdit)", "Bin1Click(CntEdit,2)"};
+    QTest::newRow("ConfigAddrEdit")
+        << "ConfigAddrEdit"
+        << "Bin1" << QStringList{"DigSysMenuPopup(ConfigAddrEdit)", "Bin1Click(ConfigAddrEdit,0)"};
+    QTest::newRow("ConfigCntEdit")
+        << "ConfigCntEdit"
+        << "Hex1" << QStringList{"DigSysMenuPopup(ConfigCntEdit)", "Bin1Click(ConfigCntEdit,2)"};
+  }
+  void DigSysMenuNamesItsField() {
+    QFETCH(QString, field);
+    QFETCH(QString, item);
+    QFETCH(QStringList, calls);
+    ContextMenu(Find<QLineEdit>(*FWindow, field.toLatin1().constData()));
+    QCOMPARE(QApplication::activePopupWidget(), Find<QMenu>(*FWindow, "DigSysMenu"));
+    CloseMenus();
+    Trigger(*FWindow, item.toLatin1().constData());
+    QCOMPARE(Texts(FEvents.Take()), calls);
+  }
+
+  void RightClickOpensTheMenu_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("StatusBar") << "StatusBar"
+                               << "PopupMenu2";
+    QTest::newRow("Memo1") << "Memo1"
+                           << "PopupMenu1";
+    QTest::newRow("ErrorMemo") << "ErrorMemo"
+                               << "PopupMenu1";
+    QTest::newRow("RegistryGrid") << "RegistryGrid"
+                                  << "PopupMenu3";
+    QTest::newRow("PageControl2") << "PageControl2"
+                                  << "PopupMenu4";
+    QTest::newRow("DeviceEdit") << "DeviceEdit"
+                                << "DigSysMenu";
+    QTest::newRow("ConfigCntEdit") << "ConfigCntEdit"
+                                   << "DigSysMenu";
+  }
+  void RightClickOpensTheMenu() {
+    QFETCH(QString, widget);
+    QFETCH(QString, menu);
+    TMainForm& window = *FWindow;
+    window.SetActivePage(TMainPage::Errors);
+    ContextMenu(Find<QWidget>(window, widget.toLatin1().constData()));
+    QCOMPARE(QApplication::activePopupWidget(), Find<QMenu>(window, menu.toLatin1().constData()));
+  }
+
+  void ShowingTheWindowIsPassedOn() {
+    FWindow->hide();
+    FWindow->show();
+    QCOMPARE(Texts(FEvents.Take()), QStringList{"FormShow"});
+  }
+
+  void NothingIsPassedOnWithoutLogic() {
+    FWindow->SetEvents(nullptr);
+    for (const TCase& action : Cases())
+      action.Act(*FWindow);
+    QVERIFY(FEvents.Calls.empty());
+  }
+
+ private:
+  TRecordingEvents FEvents;
+  std::unique_ptr<TMainForm> FWindow;
+};
+
+VORBEL_GUI_TEST(TestMainWindowEvents)
+
+}  // namespace vorbel::test
+
+#include "test_main_window_events.moc"
