@@ -18,36 +18,9 @@
 #include "engine/unit_types.h"
 #include "support/fake_main_view.h"
 #include "support/fake_que_ports.h"
+#include "support/temp_folder.h"
 
 namespace vorbel::test {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TTempFolder {
- public:
-  TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorbel-cfg-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    FPath = pattern;
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  ~TTempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-  }
-
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-  // The names in the folder, to see that no temporary file stays behind.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FPath))
-      names.push_back(entry.path().filename().string());
-    return names;
-  }
-
- private:
-  std::filesystem::path FPath;
-};
 
 // "10 00 64" for the bytes 10h 00h 64h.
 inline std::string Hex(const TBytes& bytes) {

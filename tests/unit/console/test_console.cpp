@@ -14,6 +14,7 @@
 #include "engine/unit_numbers.h"
 #include "support/fake_main_view.h"
 #include "support/fake_que_ports.h"
+#include "support/temp_folder.h"
 
 namespace vorbel {
 namespace {
@@ -203,29 +204,8 @@ TEST_F(ConsoleTest, ClearMenuEmptiesOnlyTheViewItWasOpenedOn) {
   }
 }
 
-// A fresh folder under the system's temporary folder, removed with what it holds.
-class TTempFolder {
- public:
-  TTempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vorbel-console-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    FPath = pattern;
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  ~TTempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-  }
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-
- private:
-  std::filesystem::path FPath;
-};
-
 TEST_F(ConsoleTest, HistoryWithQuotesBlanksAndCyrillicSurvivesStoringAndLoading) {
-  TTempFolder folder;
+  test::TTempFolder folder;
   const std::string file = folder.File("vorbel.ini");
   Host.OnSave = [&](const Lines& history) { EXPECT_TRUE(SaveCommands(file, history)); };
   for (const char* line : {"0106000100FF", "01 \"03\" 00", "\"", "say \"\"hi\"\"", "", " 01 03 ",
