@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/unit_messages.h"
+#include "engine/unit_numbers.h"
 #include "links/unit_com_ports.h"
 #include "links/unit_link_address.h"
 
@@ -154,6 +155,20 @@ void TMainForm::TimeOutEditChange() {
 
 void TMainForm::AttemptsEditChange() {
   SaveMaxAttempts(FSettingsFileName, FView.Text(TControl::AttemptsEdit), FTiming);
+}
+
+void TMainForm::DigSysMenuPopup(TControl field) {
+  const TNumBase base = FView.Base(field);
+  FView.SetChecked(TControl::Bin1, base == TNumBase::nbBin);
+  FView.SetChecked(TControl::Dec1, base == TNumBase::nbDec);
+  FView.SetChecked(TControl::Hex1, base == TNumBase::nbHex);
+}
+
+// The new text goes through the field's own change handling, read in the new base.
+void TMainForm::Bin1Click(TControl field, TNumBase base) {
+  const TNumBase old = FView.Base(field);
+  FView.SetBase(field, base);
+  FView.SetText(field, ConvertBase(FView.Text(field), old, base));
 }
 
 // IQueWindow

@@ -88,6 +88,10 @@ class TMainForm final : private IQueWindow,
   void N2Click();
   void TimeOutEditChange();
   void AttemptsEditChange();
+  // The number-base menu DigSysMenu on a field with a number base: before it opens the item of
+  // the field's base is ticked; a chosen item switches the base and converts the field's text.
+  void DigSysMenuPopup(TControl field);
+  void Bin1Click(TControl field, TNumBase base);
 
   // Link management.
   void ToggleConnection();

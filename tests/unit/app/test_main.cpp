@@ -194,6 +194,24 @@ TEST_F(MainFormTest, TimeOutAndAttemptsFieldsSetTheTimingAndTheFile) {
   EXPECT_EQ(Form->Timing().TimeOut, 500);
 }
 
+TEST_F(MainFormTest, TheNumberBaseMenuConvertsTheFieldsText) {
+  View.SetText(TControl::DeviceEdit, "255");
+  View.SetBase(TControl::DeviceEdit, TNumBase::nbDec);
+  Form->DigSysMenuPopup(TControl::DeviceEdit);
+  EXPECT_TRUE(View.Checked(TControl::Dec1));
+  EXPECT_FALSE(View.Checked(TControl::Hex1));
+  Form->Bin1Click(TControl::DeviceEdit, TNumBase::nbHex);
+  EXPECT_EQ(View.Text(TControl::DeviceEdit), "FF");
+  EXPECT_EQ(Form->DeviceAddrHex(), "FF");  // read again, in the new base
+  Form->Bin1Click(TControl::DeviceEdit, TNumBase::nbBin);
+  EXPECT_EQ(View.Text(TControl::DeviceEdit), "11111111");
+  Form->Bin1Click(TControl::DeviceEdit, TNumBase::nbHex);
+  View.SetText(TControl::DeviceEdit, "XYZ");  // not hexadecimal: kept, now read as decimal
+  Form->Bin1Click(TControl::DeviceEdit, TNumBase::nbDec);
+  EXPECT_EQ(View.Text(TControl::DeviceEdit), "XYZ");
+  EXPECT_EQ(View.Base(TControl::DeviceEdit), TNumBase::nbDec);
+}
+
 TEST(MainFormFunctions, TopSwitchInAnyCaseOnly) {
   EXPECT_TRUE(HasTopSwitch({"/usr/bin/vorbel", "-top"}));
   EXPECT_TRUE(HasTopSwitch({"vorbel", "-TOP"}));
