@@ -1,5 +1,7 @@
 #include "gui/form_setRegVal.h"
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QStyle>
 
 #include "engine/unit_numbers.h"
@@ -12,6 +14,7 @@ namespace vorbel {
 TSetRegForm::TSetRegForm(TMainForm& mainForm)
     : QDialog(&mainForm), FUi(std::make_unique<Ui::SetRegForm>()), FMainForm(mainForm) {
   FUi->setupUi(this);
+  FitFunctionList();
   setFixedSize(size());
   FUi->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
   FUi->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -22,6 +25,20 @@ TSetRegForm::TSetRegForm(TMainForm& mainForm)
 }
 
 TSetRegForm::~TSetRegForm() = default;
+
+// The design fits its texts in the 8-point font it was drawn with; a wider desktop font widens
+// the function list, its caption and the dialog with it, so that the chosen function shows
+// whole, and the buttons stay in the middle.
+void TSetRegForm::FitFunctionList() {
+  QComboBox* list = FUi->FuncList;
+  const int extra = list->sizeHint().width() - list->width();
+  if (extra <= 0) return;
+  list->resize(list->width() + extra, list->height());
+  FUi->Label2->resize(FUi->Label2->width() + extra, FUi->Label2->height());
+  for (QPushButton* button : {FUi->BitBtn1, FUi->BitBtn2})
+    button->move(button->x() + extra / 2, button->y());
+  resize(width() + extra, height());
+}
 
 bool TSetRegForm::Execute(const std::string& addrCaption, const std::string& valueText,
                           TNumBase base) {

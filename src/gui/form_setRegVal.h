@@ -35,6 +35,7 @@ class TSetRegForm : public QDialog {
   int FuncIndex() const;  // FuncList: 05h, 06h, 0Fh, 10h
 
  private:
+  void FitFunctionList();
   void SwitchBase(TNumBase base);
 
   std::unique_ptr<Ui::SetRegForm> FUi;

@@ -13,6 +13,8 @@ void ShowLink(QLabel* label, const QString& address, const QUrl& target) {
     label->clear();
     return;
   }
+  label->setTextFormat(Qt::RichText);
+  label->setOpenExternalLinks(true);
   label->setText(
       QStringLiteral("<a href=\"%1\" style=\"color:#0000ff\">%2</a>")
           .arg(target.toString(QUrl::FullyEncoded).toHtmlEscaped(), address.toHtmlEscaped()));

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 namespace vorbel {
 
@@ -18,6 +21,7 @@ TLogView::TLogView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
   verticalScrollBar()->setSingleStep(1);
+  MeasureFont();
 }
 
 void TLogView::AppendLine(std::string_view text, std::optional<QColor> colour) {
@@ -29,9 +33,23 @@ void TLogView::AppendLine(std::string_view text, std::optional<QColor> colour) {
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
-  UpdateScrollBars();
-  ScrollToEnd();
-  viewport()->update();
+  ScheduleRefresh();
+}
+
+// One refresh per turn of the event loop for any number of new lines: a burst of lines then
+// costs one scroll-bar update and one repaint, not one per line.
+void TLogView::ScheduleRefresh() {
+  if (FRefreshPending) return;
+  FRefreshPending = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FRefreshPending = false;
+        UpdateScrollBars();
+        ScrollToEnd();
+        viewport()->update();
+      },
+      Qt::QueuedConnection);
 }
 
 void TLogView::AddLine(std::string_view text, std::optional<QColor> colour) {
@@ -45,7 +63,22 @@ void TLogView::AddLine(std::string_view text, std::optional<QColor> colour) {
 }
 
 int TLogView::LineWidth(const std::string& text) const {
-  return fontMetrics().horizontalAdvance(QString::fromStdString(text));
+  if (FFixedAdvance <= 0) return fontMetrics().horizontalAdvance(QString::fromStdString(text));
+  // A fixed-pitch font needs no shaping: every character is one advance wide. UTF-8 continuation
+  // bytes start no character.
+  const auto characters = std::count_if(text.begin(), text.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  });
+  return static_cast<int>(std::ceil(static_cast<qreal>(characters) * FFixedAdvance));
+}
+
+void TLogView::MeasureFont() {
+  FFixedAdvance = QFontInfo(font()).fixedPitch()
+                      ? QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'))
+                      : 0;
+  FWidest = 0;
+  for (const TLine& line : FLines)
+    FWidest = std::max(FWidest, LineWidth(line.Text));
 }
 
 void TLogView::Clear() {
@@ -161,6 +194,12 @@ void TLogView::mouseMoveEvent(QMouseEvent* event) {
   viewport()->update();
 }
 
+void TLogView::mouseReleaseEvent(QMouseEvent* event) {
+  // The release ends the drag that a press on a line began.
+  if (event->button() == Qt::LeftButton && FAnchor >= 0) return;
+  QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
 void TLogView::keyPressEvent(QKeyEvent* event) {
   if (event == QKeySequence::Copy) {
     if (FAnchor >= 0) QApplication::clipboard()->setText(SelectedText());
@@ -180,9 +219,7 @@ void TLogView::keyPressEvent(QKeyEvent* event) {
 void TLogView::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
   if (event->type() != QEvent::FontChange) return;
-  FWidest = 0;
-  for (const TLine& line : FLines)
-    FWidest = std::max(FWidest, LineWidth(line.Text));
+  MeasureFont();
   UpdateScrollBars();
 }
 

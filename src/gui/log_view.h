@@ -20,8 +20,9 @@ class TLogView : public QAbstractScrollArea {
  public:
   explicit TLogView(QWidget* parent = nullptr);
 
-  // Adds the text as the last line, or as several lines when it holds line breaks, and scrolls
-  // to the end. Without a colour the line takes the view's text colour.
+  // Adds the text as the last line, or as several lines when it holds line breaks; the view
+  // scrolls to the end and repaints once the event loop runs. Without a colour the line takes the
+  // view's text colour.
   void AppendLine(std::string_view text, std::optional<QColor> colour = std::nullopt);
   void Clear();
 
@@ -39,6 +40,7 @@ class TLogView : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -51,12 +53,16 @@ class TLogView : public QAbstractScrollArea {
 
   void AddLine(std::string_view text, std::optional<QColor> colour);
   int LineWidth(const std::string& text) const;
+  void MeasureFont();
+  void ScheduleRefresh();
   int ClampedLine(const QPoint& point) const;
   void UpdateScrollBars();
   void ScrollToEnd();
 
   std::vector<TLine> FLines;
-  int FWidest = 0;  // pixels of the widest line
+  int FWidest = 0;          // pixels of the widest line
+  qreal FFixedAdvance = 0;  // pixels of a character of a fixed-pitch font; 0 for other fonts
+  bool FRefreshPending = false;
   int FAnchor = -1;
   int FCursor = -1;  // the selection runs from FAnchor to FCursor, both included; -1: none
 };

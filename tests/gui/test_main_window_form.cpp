@@ -364,6 +364,20 @@ class TestMainWindowForm : public QObject {
     QVERIFY(!QFontInfo(FWindow->findChild<QWidget*>("AddrComboBox")->font()).fixedPitch());
   }
 
+  void LinkLabelsShowTheBuildsAddresses() {
+    const QString web = QStringLiteral(VORBEL_WEB_ADDRESS);
+    const QString mail = QStringLiteral(VORBEL_MAIL_ADDRESS);
+    QCOMPARE(FWindow->Visible(TControl::Label17), !web.isEmpty());
+    QCOMPARE(FWindow->Visible(TControl::Label18), !mail.isEmpty());
+    if (!web.isEmpty())
+      QVERIFY(
+          QString::fromStdString(FWindow->Text(TControl::Label17)).contains(web.toHtmlEscaped()));
+    if (!mail.isEmpty())
+      QVERIFY(QString::fromStdString(FWindow->Text(TControl::Label18)).contains("mailto:" + mail));
+    for (const char* name : {"Label17", "Label18"})
+      QCOMPARE(FWindow->findChild<QWidget*>(name)->cursor().shape(), Qt::PointingHandCursor);
+  }
+
   void CaptionCarriesTheVersion() {
     const QString version = QStringLiteral("%1.%2.%3.b%4")
                                 .arg(VORBEL_VERSION_MAJOR)

@@ -1,0 +1,201 @@
+// The register write dialog: its controls, texts and places, its size, the keys that close it,
+// the function kept from one opening to the next, and the number-base menu on its value field.
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "gui/form_setRegVal.h"
+#include "gui/gui_test.h"
+#include "gui/main_window.h"
+#include "gui/modal_answers.h"
+#include "gui/recording_events.h"
+
+namespace vorbel::test {
+
+class TestSetRegForm : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    TModalAnswers::Clear();
+    FWindow = std::make_unique<TMainForm>(QStringList{"vorbel"});
+    FDialog = std::make_unique<TSetRegForm>(*FWindow);
+  }
+  void cleanup() {
+    FDialog.reset();
+    FWindow.reset();
+    TModalAnswers::Clear();
+  }
+
+  // The places of the design; with a desktop font wider than the design's, the function list and
+  // its caption grow by the extra width of the dialog, and the buttons move by half of it.
+  void ControlsHaveTheirTextsAndPlaces_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<int>("growth");
+    const auto row = [](const char* name, const char* kind, const char* text, QRect place,
+                        int growth) {
+      QTest::newRow(name) << name << kind << QString::fromUtf8(text) << place << growth;
+    };
+    row("AddrLabel", "QLabel", "Label1=", {16, 15, 121, 17}, 0);
+    row("Label2", "QLabel", "Запись функцией:", {144, 15, 121, 17}, 1);
+    row("ValueEdit", "QLineEdit", "0", {16, 34, 121, 21}, 0);
+    row("FuncList", "QComboBox", "06h рег-р хранения", {144, 34, 121, 21}, 1);
+    row("BitBtn1", "QPushButton", "OK", {62, 67, 75, 25}, 2);
+    row("BitBtn2", "QPushButton", "Cancel", {143, 67, 75, 25}, 2);
+  }
+  void ControlsHaveTheirTextsAndPlaces() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QRect, place);
+    QFETCH(int, growth);
+    auto* widget = FDialog->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QVERIFY(widget->inherits(kind.toLatin1().constData()));
+    const int extra = FDialog->width() - 281;
+    QVERIFY(extra >= 0);
+    if (growth == 1) place.setWidth(place.width() + extra);
+    if (growth == 2) place.translate(extra / 2, 0);
+    QCOMPARE(widget->geometry(), place);
+    QString shown;
+    if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
+    if (auto* list = qobject_cast<QComboBox*>(widget)) shown = list->currentText();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) shown = button->text();
+    QCOMPARE(shown, text);
+  }
+
+  void DialogAsDesigned() {
+    QCOMPARE(FDialog->windowTitle(), "Установка значения регистра");
+    QVERIFY(FDialog->width() >= 281);
+    QCOMPARE(FDialog->height(), 109);
+    QCOMPARE(FDialog->minimumSize(), FDialog->size());
+    QCOMPARE(FDialog->maximumSize(), FDialog->size());
+    QCOMPARE(FDialog->parentWidget(), FWindow.get());
+    QVERIFY(FDialog->isModal());
+    const auto* list = FDialog->findChild<QComboBox*>("FuncList");
+    QVERIFY(!list->isEditable());
+    QVERIFY(list->width() >= list->sizeHint().width());
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+      items.append(list->itemText(i));
+    QCOMPARE(items,
+             (QStringList{"05h флаг", "06h рег-р хранения", "0Fh флаг", "10h рег-р хранения"}));
+    QCOMPARE(FDialog->FuncIndex(), 1);
+    QCOMPARE(FDialog->ValueBase(), TNumBase::nbHex);
+    QVERIFY(FDialog->findChild<QPushButton*>("BitBtn1")->isDefault());
+    QVERIFY(!FDialog->findChild<QPushButton*>("BitBtn1")->icon().isNull());
+    QVERIFY(!FDialog->findChild<QPushButton*>("BitBtn2")->icon().isNull());
+  }
+
+  void ExecuteFillsTheFieldsAndTakesTheAnswer() {
+    TModalAnswers::QueueAnswer(true);
+    QVERIFY(FDialog->Execute("001D=", "-2", TNumBase::nbDec));
+    QCOMPARE(FDialog->findChild<QLabel*>("AddrLabel")->text(), "001D=");
+    QCOMPARE(FDialog->ValueText(), "-2");
+    QCOMPARE(FDialog->ValueBase(), TNumBase::nbDec);
+    const std::vector<TModalShown> shown = TModalAnswers::TakeShown();
+    QCOMPARE(shown.size(), std::size_t{1});
+    QCOMPARE(shown[0].Kind, TModalKind::mkSetReg);
+    QCOMPARE(shown[0].Text, "001D=");
+  }
+
+  // Enter is OK, Escape is Cancel; the function chosen stays for the next opening.
+  void KeysCloseTheDialog_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("Enter") << static_cast<int>(Qt::Key_Return) << true;
+    QTest::newRow("Escape") << static_cast<int>(Qt::Key_Escape) << false;
+  }
+  void KeysCloseTheDialog() {
+    QFETCH(int, key);
+    QFETCH(bool, accepted);
+    FWindow->show();
+    QTimer::singleShot(0, this, [this, key] {
+      FDialog->findChild<QComboBox*>("FuncList")->setCurrentIndex(3);
+      QTest::keyClick(FDialog->findChild<QLineEdit*>("ValueEdit"), static_cast<Qt::Key>(key));
+    });
+    QCOMPARE(FDialog->Execute("0005=", "FFFE", TNumBase::nbHex), accepted);
+    QVERIFY(!FDialog->isVisible());
+    QCOMPARE(FDialog->FuncIndex(), 3);
+    TModalAnswers::QueueAnswer(true);
+    QVERIFY(FDialog->Execute("0006=", "0", TNumBase::nbHex));
+    QCOMPARE(FDialog->FuncIndex(), 3);
+  }
+
+  // DigSysMenu on ValueEdit ticks the field's base and converts the text into the chosen one;
+  // the main window's logic hears nothing of it.
+  void DigSysMenuSwitchesTheValueBase_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("converted");
+    QTest::newRow("Dec to Hex") << 1 << "255"
+                                << "Hex1" << 2 << "FF";
+    QTest::newRow("Hex to Bin") << 2 << "FF"
+                                << "Bin1" << 0 << "11111111";
+    QTest::newRow("Dec to Hex, not a number") << 1 << "XYZ"
+                                              << "Hex1" << 2 << "XYZ";
+    QTest::newRow("Dec to Dec normalises") << 1 << "007"
+                                           << "Dec1" << 1 << "7";
+  }
+  void DigSysMenuSwitchesTheValueBase() {
+    QFETCH(int, from);
+    QFETCH(QString, text);
+    QFETCH(QString, item);
+    QFETCH(int, to);
+    QFETCH(QString, converted);
+    TRecordingEvents events;
+    FWindow->SetEvents(&events);
+    TModalAnswers::QueueAnswer(false);
+    FDialog->Execute("0000=", text.toStdString(), static_cast<TNumBase>(from));
+    FDialog->show();
+    auto* edit = FDialog->findChild<QLineEdit*>("ValueEdit");
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            edit->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(edit, &event);
+    auto* menu = FWindow->findChild<QMenu*>("DigSysMenu");
+    QCOMPARE(QApplication::activePopupWidget(), menu);
+    const char* ticked[] = {"Bin1", "Dec1", "Hex1"};
+    for (int base = 0; base < 3; ++base)
+      QCOMPARE(FWindow->findChild<QAction*>(ticked[base])->isChecked(), base == from);
+    menu->close();
+    FWindow->findChild<QAction*>(item)->trigger();
+    QCOMPARE(QString::fromStdString(FDialog->ValueText()), converted);
+    QCOMPARE(static_cast<int>(FDialog->ValueBase()), to);
+    QVERIFY(events.Calls.empty());
+    FDialog->hide();
+  }
+
+  // Not a check: a picture of the dialog for people to look at.
+  void SavePicture() {
+    TModalAnswers::QueueAnswer(false);
+    FDialog->Execute("001D=", "FFFE", TNumBase::nbHex);
+    FDialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FDialog.get()));
+    const QDir folder(QStringLiteral(VORBEL_GUI_PICTURES));
+    QVERIFY(FDialog->grab().save(folder.filePath("set_reg_form.png")));
+  }
+
+ private:
+  std::unique_ptr<TMainForm> FWindow;
+  std::unique_ptr<TSetRegForm> FDialog;
+};
+
+VORBEL_GUI_TEST(TestSetRegForm)
+
+}  // namespace vorbel::test
+
+#include "test_set_reg_form.moc"
