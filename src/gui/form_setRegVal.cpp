@@ -11,7 +11,7 @@
 
 namespace vorbel {
 
-TSetRegForm::TSetRegForm(TMainForm& mainForm)
+TSetRegForm::TSetRegForm(TMainWindow& mainForm)
     : QDialog(&mainForm), FUi(std::make_unique<Ui::SetRegForm>()), FMainForm(mainForm) {
   FUi->setupUi(this);
   FitFunctionList();
@@ -40,16 +40,23 @@ void TSetRegForm::FitFunctionList() {
   resize(width() + extra, height());
 }
 
-bool TSetRegForm::Execute(const std::string& addrCaption, const std::string& valueText,
-                          TNumBase base) {
+TSetRegResult TSetRegForm::Execute(const std::string& addrCaption, const std::string& valueText,
+                                   TNumBase base) {
   FUi->AddrLabel->setText(QString::fromStdString(addrCaption));
   FUi->ValueEdit->setText(QString::fromStdString(valueText));
   FUi->ValueEdit->setProperty("tag", static_cast<int>(base));
-  if (const auto answer = TModalAnswers::TakeAnswer(TModalKind::mkSetReg, addrCaption))
-    return *answer;
-  FUi->ValueEdit->setFocus();
-  FUi->ValueEdit->selectAll();
-  return exec() == QDialog::Accepted;
+  TSetRegResult result;
+  if (const auto answer = TModalAnswers::TakeAnswer(TModalKind::mkSetReg, addrCaption)) {
+    result.Ok = *answer;
+  } else {
+    FUi->ValueEdit->setFocus();
+    FUi->ValueEdit->selectAll();
+    result.Ok = exec() == QDialog::Accepted;
+  }
+  result.ValueText = ValueText();
+  result.Base = ValueBase();
+  result.FuncIndex = FuncIndex();
+  return result;
 }
 
 std::string TSetRegForm::ValueText() const {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/unit_types.h"
+#include "registers/form_setRegVal.h"
 
 namespace Ui {
 class SetRegForm;
@@ -15,21 +16,21 @@ class SetRegForm;
 
 namespace vorbel {
 
-class TMainForm;
+class TMainWindow;
 
-class TSetRegForm : public QDialog {
+class TSetRegForm : public QDialog, public ISetRegForm {
   Q_OBJECT
 
  public:
   // Centred on the main window, whose DigSysMenu is ValueEdit's context menu.
-  explicit TSetRegForm(TMainForm& mainForm);
+  explicit TSetRegForm(TMainWindow& mainForm);
   ~TSetRegForm() override;
 
-  // Sets AddrLabel's caption, ValueEdit's text and base, and shows the dialog modally; true when
-  // it closed with OK.
-  bool Execute(const std::string& addrCaption, const std::string& valueText, TNumBase base);
+  // ISetRegForm
+  TSetRegResult Execute(const std::string& addrCaption, const std::string& valueText,
+                        TNumBase base) override;
 
-  // What the dialog holds: after Execute, what the operator left in it.
+  // What the dialog holds now.
   std::string ValueText() const;
   TNumBase ValueBase() const;
   int FuncIndex() const;  // FuncList: 05h, 06h, 0Fh, 10h
@@ -39,7 +40,7 @@ class TSetRegForm : public QDialog {
   void SwitchBase(TNumBase base);
 
   std::unique_ptr<Ui::SetRegForm> FUi;
-  TMainForm& FMainForm;
+  TMainWindow& FMainForm;
 };
 
 }  // namespace vorbel

@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  vorbel::TMainForm mainForm(QApplication::arguments());
+  vorbel::TMainWindow mainForm(QApplication::arguments());
   vorbel::TSetRegForm setRegForm(mainForm);
   mainForm.show();
   return QApplication::exec();

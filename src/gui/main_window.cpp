@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/main.h"
 #include "gui/control_names.h"
 #include "gui/link_indicator.h"
 #include "gui/link_label.h"
@@ -76,26 +77,12 @@ bool IsEnter(const QKeyEvent* key) {
 
 }  // namespace
 
-bool HasTopSwitch(const QStringList& arguments) {
-  return std::any_of(arguments.begin(), arguments.end(), [](const QString& argument) {
-    return argument.compare(QLatin1String("-top"), Qt::CaseInsensitive) == 0;
-  });
-}
-
-QString VersionText() {
-  return QStringLiteral("%1.%2.%3.b%4")
-      .arg(VORBEL_VERSION_MAJOR)
-      .arg(VORBEL_VERSION_MINOR)
-      .arg(VORBEL_VERSION_PATCH)
-      .arg(VORBEL_VERSION_TWEAK);
-}
-
-TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
+TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
     : QWidget(parent), FUi(std::make_unique<Ui::MainForm>()) {
   FUi->setupUi(this);
   for (const auto& [control, name] : kControlNames) {
     QObject* object = findChild<QObject*>(QLatin1String(name));
-    Q_ASSERT_X(object, "TMainForm", name);
+    Q_ASSERT_X(object, "TMainWindow", name);
     FControls.emplace(control, object);
   }
   SetUpWidgets(arguments);
@@ -103,11 +90,14 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   ConnectMenus();
 }
 
-TMainForm::~TMainForm() = default;
+TMainWindow::~TMainWindow() = default;
 
-void TMainForm::SetUpWidgets(const QStringList& arguments) {
-  setWindowTitle(QStringLiteral("Vorbel v") + VersionText());
-  if (HasTopSwitch(arguments)) setWindowFlag(Qt::WindowStaysOnTopHint);
+void TMainWindow::SetUpWidgets(const QStringList& arguments) {
+  setWindowTitle(ToQt("Vorbel v" + VersionText()));
+  std::vector<std::string> words;
+  for (const QString& argument : arguments)
+    words.push_back(FromQt(argument));
+  if (HasTopSwitch(words)) setWindowFlag(Qt::WindowStaysOnTopHint);
 
   // The form cannot carry the carriage return of this hint: uic keeps only the line feed.
   FUi->AddrComboBox->setToolTip(QStringLiteral("COM #\r\nhost/IP(:port)"));
@@ -137,7 +127,7 @@ void TMainForm::SetUpWidgets(const QStringList& arguments) {
   FRegisterTabLeft = FUi->PageControl2->currentWidget();
 }
 
-void TMainForm::ConnectEvents() {
+void TMainWindow::ConnectEvents() {
   using E = IMainWindowEvents;
   const auto forward = [this](void (E::*handler)()) {
     return [this, handler] { Fire([handler](E& events) { (events.*handler)(); }); };
@@ -194,7 +184,7 @@ void TMainForm::ConnectEvents() {
   connect(ui.AttemptsEdit, &QSpinBox::textChanged, this, forward(&E::AttemptsEditChange));
 }
 
-void TMainForm::ConnectMenus() {
+void TMainWindow::ConnectMenus() {
   using E = IMainWindowEvents;
   Ui::MainForm& ui = *FUi;
 
@@ -239,7 +229,7 @@ void TMainForm::ConnectMenus() {
   }
 }
 
-void TMainForm::ConnectDigSysMenu(QLineEdit* field, TControl control) {
+void TMainWindow::ConnectDigSysMenu(QLineEdit* field, TControl control) {
   field->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(field, &QWidget::customContextMenuRequested, this,
           [this, field, control](const QPoint& pos) {
@@ -251,22 +241,22 @@ void TMainForm::ConnectDigSysMenu(QLineEdit* field, TControl control) {
           });
 }
 
-void TMainForm::ConnectLogMenu(TLogView* log, TControl control) {
+void TMainWindow::ConnectLogMenu(TLogView* log, TControl control) {
   connect(log, &QWidget::customContextMenuRequested, this, [this, log, control](const QPoint& pos) {
     FLogMenuOwner = control;
     FUi->PopupMenu1->popup(GlobalPos(log, pos));
   });
 }
 
-void TMainForm::PopupDigSysMenu(const QPoint& globalPos, TNumBase fieldBase,
-                                std::function<void(TNumBase)> onChoice) {
+void TMainWindow::PopupDigSysMenu(const QPoint& globalPos, TNumBase fieldBase,
+                                  std::function<void(TNumBase)> onChoice) {
   for (QAction* item : FUi->DigSysGroup->actions())
     item->setChecked(Tag(item) == static_cast<int>(fieldBase));
   FDigSysChoice = std::move(onChoice);
   FUi->DigSysMenu->popup(globalPos);
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   using E = IMainWindowEvents;
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -293,7 +283,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TMainForm::showEvent(QShowEvent* event) {
+void TMainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
   Fire([](IMainWindowEvents& events) { events.FormShow(); });
@@ -308,24 +298,24 @@ void TMainForm::showEvent(QShowEvent* event) {
   ApplySmallestOuterSize();
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void TMainWindow::closeEvent(QCloseEvent* event) {
   Fire([](IMainWindowEvents& events) { events.FormClose(); });
   event->accept();
 }
 
-void TMainForm::resizeEvent(QResizeEvent* event) {
+void TMainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Fire([](IMainWindowEvents& events) { events.FormResize(); });
 }
 
-void TMainForm::moveEvent(QMoveEvent* event) {
+void TMainWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   ApplySmallestOuterSize();
 }
 
 // Qt bounds the client area, the smallest size is the outer one; the frame is known only once
 // the window is on the screen (and may change when the window manager decorates it).
-void TMainForm::ApplySmallestOuterSize() {
+void TMainWindow::ApplySmallestOuterSize() {
   if (!isWindow()) return;
   const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
   const QSize smallest(kSmallestOuterWidth - frame.left() - frame.right(),
@@ -333,16 +323,16 @@ void TMainForm::ApplySmallestOuterSize() {
   if (minimumSize() != smallest) setMinimumSize(smallest);
 }
 
-QObject* TMainForm::Control(TControl control) const {
+QObject* TMainWindow::Control(TControl control) const {
   const auto found = FControls.find(control);
   return found == FControls.end() ? nullptr : found->second;
 }
 
-TLogView* TMainForm::Log(TControl control) const {
+TLogView* TMainWindow::Log(TControl control) const {
   return qobject_cast<TLogView*>(Control(control));
 }
 
-std::string TMainForm::Text(TControl control) const {
+std::string TMainWindow::Text(TControl control) const {
   QObject* object = Control(control);
   if (const auto* label = qobject_cast<QLabel*>(object)) return FromQt(label->text());
   if (const auto* edit = qobject_cast<QLineEdit*>(object)) return FromQt(edit->text());
@@ -357,7 +347,7 @@ std::string TMainForm::Text(TControl control) const {
   return {};
 }
 
-void TMainForm::SetText(TControl control, const std::string& text) {
+void TMainWindow::SetText(TControl control, const std::string& text) {
   QObject* object = Control(control);
   const QString value = ToQt(text);
   if (auto* label = qobject_cast<QLabel*>(object)) {
@@ -389,14 +379,14 @@ void TMainForm::SetText(TControl control, const std::string& text) {
   }
 }
 
-int TMainForm::ItemIndex(TControl control) const {
+int TMainWindow::ItemIndex(TControl control) const {
   QObject* object = Control(control);
   if (const auto* list = qobject_cast<QComboBox*>(object)) return list->currentIndex();
   if (const auto* tabs = qobject_cast<QTabWidget*>(object)) return tabs->currentIndex();
   return -1;
 }
 
-void TMainForm::SetItemIndex(TControl control, int index) {
+void TMainWindow::SetItemIndex(TControl control, int index) {
   QObject* object = Control(control);
   if (auto* list = qobject_cast<QComboBox*>(object))
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
@@ -404,7 +394,7 @@ void TMainForm::SetItemIndex(TControl control, int index) {
     tabs->setCurrentIndex(index);
 }
 
-std::vector<std::string> TMainForm::Items(TControl control) const {
+std::vector<std::string> TMainWindow::Items(TControl control) const {
   std::vector<std::string> items;
   QObject* object = Control(control);
   if (const auto* list = qobject_cast<QComboBox*>(object)) {
@@ -417,7 +407,7 @@ std::vector<std::string> TMainForm::Items(TControl control) const {
   return items;
 }
 
-void TMainForm::SetItems(TControl control, const std::vector<std::string>& items) {
+void TMainWindow::SetItems(TControl control, const std::vector<std::string>& items) {
   QObject* object = Control(control);
   if (auto* list = qobject_cast<QComboBox*>(object)) {
     const QSignalBlocker quiet(list);
@@ -437,14 +427,14 @@ void TMainForm::SetItems(TControl control, const std::vector<std::string>& items
   }
 }
 
-bool TMainForm::Checked(TControl control) const {
+bool TMainWindow::Checked(TControl control) const {
   QObject* object = Control(control);
   if (const auto* button = qobject_cast<QAbstractButton*>(object)) return button->isChecked();
   if (const auto* item = qobject_cast<QAction*>(object)) return item->isChecked();
   return false;
 }
 
-void TMainForm::SetChecked(TControl control, bool checked) {
+void TMainWindow::SetChecked(TControl control, bool checked) {
   QObject* object = Control(control);
   if (auto* button = qobject_cast<QAbstractButton*>(object))
     button->setChecked(checked);
@@ -452,7 +442,7 @@ void TMainForm::SetChecked(TControl control, bool checked) {
     item->setChecked(checked);
 }
 
-TNumBase TMainForm::Base(TControl control) const {
+TNumBase TMainWindow::Base(TControl control) const {
   const QObject* object = Control(control);
   bool ok = false;
   const int tag = object ? object->property("tag").toInt(&ok) : 0;
@@ -461,18 +451,18 @@ TNumBase TMainForm::Base(TControl control) const {
   return static_cast<TNumBase>(tag);
 }
 
-void TMainForm::SetBase(TControl control, TNumBase base) {
+void TMainWindow::SetBase(TControl control, TNumBase base) {
   if (QObject* object = Control(control)) object->setProperty("tag", static_cast<int>(base));
 }
 
-bool TMainForm::Visible(TControl control) const {
+bool TMainWindow::Visible(TControl control) const {
   QObject* object = Control(control);
   if (const auto* widget = qobject_cast<QWidget*>(object)) return !widget->isHidden();
   if (const auto* item = qobject_cast<QAction*>(object)) return item->isVisible();
   return false;
 }
 
-void TMainForm::SetVisible(TControl control, bool visible) {
+void TMainWindow::SetVisible(TControl control, bool visible) {
   QObject* object = Control(control);
   if (auto* widget = qobject_cast<QWidget*>(object))
     widget->setVisible(visible);
@@ -480,75 +470,75 @@ void TMainForm::SetVisible(TControl control, bool visible) {
     item->setVisible(visible);
 }
 
-TMainPage TMainForm::ActivePage() const {
+TMainPage TMainWindow::ActivePage() const {
   const int index = FUi->PageControl1->currentIndex();
   return static_cast<TMainPage>(std::clamp(index, 0, static_cast<int>(TMainPage::Errors)));
 }
 
-void TMainForm::SetActivePage(TMainPage page) {
+void TMainWindow::SetActivePage(TMainPage page) {
   FUi->PageControl1->setCurrentIndex(static_cast<int>(page));
 }
 
-std::string TMainForm::Caption() const {
+std::string TMainWindow::Caption() const {
   return FromQt(windowTitle());
 }
 
-void TMainForm::SetCaption(const std::string& caption) {
+void TMainWindow::SetCaption(const std::string& caption) {
   setWindowTitle(ToQt(caption));
 }
 
-void TMainForm::DrawLinkState(bool online, bool redFill) {
+void TMainWindow::DrawLinkState(bool online, bool redFill) {
   FUi->StatusBar->SetLinkState(online, redFill);
 }
 
-void TMainForm::WriteCounterPanels(const std::vector<std::string>& panels) {
+void TMainWindow::WriteCounterPanels(const std::vector<std::string>& panels) {
   for (std::size_t i = 0; i < panels.size() && i + 1 < TLinkStatusBar::kPanelCount; ++i)
     FUi->StatusBar->SetPanelText(static_cast<int>(i) + 1, ToQt(panels[i]));
 }
 
-void TMainForm::SetIndicator(TColor colour) {
+void TMainWindow::SetIndicator(TColor colour) {
   FUi->Shape1->SetColour(ToQColor(colour));
 }
 
-void TMainForm::AppendConsoleLine(const std::string& text, std::optional<TColor> colour) {
+void TMainWindow::AppendConsoleLine(const std::string& text, std::optional<TColor> colour) {
   FUi->Memo1->AppendLine(text, colour ? std::optional<QColor>(ToQColor(*colour)) : std::nullopt);
 }
 
-void TMainForm::AppendErrorLine(const std::string& text) {
+void TMainWindow::AppendErrorLine(const std::string& text) {
   FUi->ErrorMemo->AppendLine(text);
   if (ActivePage() != TMainPage::Errors)
     FUi->PageControl1->MarkTabBar()->SetMarked(static_cast<int>(TMainPage::Errors), true);
 }
 
-void TMainForm::AppendPlainErrorLine(const std::string& text) {
+void TMainWindow::AppendPlainErrorLine(const std::string& text) {
   FUi->ErrorMemo->AppendLine(text);
 }
 
-void TMainForm::ClearLog(TControl memo) {
+void TMainWindow::ClearLog(TControl memo) {
   if (TLogView* log = Log(memo)) log->Clear();
 }
 
-void TMainForm::AppendLine(TControl memo, const std::string& text) {
+void TMainWindow::AppendLine(TControl memo, const std::string& text) {
   if (TLogView* log = Log(memo)) log->AppendLine(text);
 }
 
-void TMainForm::ShowMessage(const std::string& text) {
+void TMainWindow::ShowMessage(const std::string& text) {
   if (TModalAnswers::TakeAnswer(TModalKind::mkMessage, text)) return;
   QMessageBox::information(this, windowTitle(), ToQt(text));
 }
 
-void TMainForm::ShowError(const std::string& text) {
+void TMainWindow::ShowError(const std::string& text) {
   if (TModalAnswers::TakeAnswer(TModalKind::mkError, text)) return;
   QMessageBox::critical(this, windowTitle(), ToQt(text));
 }
 
-bool TMainForm::Ask(const std::string& text) {
+bool TMainWindow::Ask(const std::string& text) {
   if (const auto answer = TModalAnswers::TakeAnswer(TModalKind::mkAsk, text)) return *answer;
   return QMessageBox::question(this, windowTitle(), ToQt(text),
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-std::optional<std::string> TMainForm::ChooseFile(const std::string& initialName) {
+std::optional<std::string> TMainWindow::ChooseFile(const std::string& initialName) {
   const std::string start = FLastFileName.empty() ? initialName : FLastFileName;
   std::optional<std::string> chosen;
   if (auto scripted = TModalAnswers::TakeFileName(start)) {
@@ -568,7 +558,7 @@ std::optional<std::string> TMainForm::ChooseFile(const std::string& initialName)
   return chosen;
 }
 
-void TMainForm::ProcessEvents() {
+void TMainWindow::ProcessEvents() {
   QCoreApplication::processEvents();
 }
 

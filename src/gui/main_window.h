@@ -1,6 +1,6 @@
-// The main window TMainForm of the Qt front end: the controls of the window's form, the view
-// operations that the program's logic uses (IMainView), and the widget events, which it passes
-// on to an attached IMainWindowEvents. It holds no rule of the program.
+// The Qt window of the main window's design (the logic's TMainForm sees it as IMainView): the
+// controls of the window's form, the view operations over them, and the widget events, which it
+// passes on to an attached IMainWindowEvents. It holds no rule of the program.
 #pragma once
 
 #include <QPointer>
@@ -28,22 +28,17 @@ namespace vorbel {
 
 class TLogView;
 
-// "-top" in any case, as any argument (the program's own path included): the window stays on
-// top of the others.
-bool HasTopSwitch(const QStringList& arguments);
-// The program's version as major "." minor "." release ".b" build, "2.4.0.b7".
-QString VersionText();
-
-class TMainForm : public QWidget, public IMainView {
+class TMainWindow : public QWidget, public IMainView {
   Q_OBJECT
 
  public:
   static constexpr int kSmallestOuterWidth = 485;
   static constexpr int kSmallestOuterHeight = 380;
 
-  // The arguments of the command line, the program's path first.
-  explicit TMainForm(const QStringList& arguments, QWidget* parent = nullptr);
-  ~TMainForm() override;
+  // The arguments of the command line, the program's path first: with "-top" the window stays
+  // on top of the others. The caption is "Vorbel v" and the version text.
+  explicit TMainWindow(const QStringList& arguments, QWidget* parent = nullptr);
+  ~TMainWindow() override;
 
   // The logic that receives the widget events; nothing is passed on without one.
   void SetEvents(IMainWindowEvents* events) { FEvents = events; }

@@ -27,7 +27,7 @@ namespace vorbel::test {
 
 namespace {
 
-using TAction = std::function<void(TMainForm&)>;
+using TAction = std::function<void(TMainWindow&)>;
 
 QStringList Texts(const std::vector<std::string>& calls) {
   QStringList texts;
@@ -37,17 +37,17 @@ QStringList Texts(const std::vector<std::string>& calls) {
 }
 
 template <typename Widget>
-Widget* Find(TMainForm& window, const char* name) {
+Widget* Find(TMainWindow& window, const char* name) {
   auto* widget = window.findChild<Widget*>(QLatin1String(name));
   Q_ASSERT_X(widget, "Find", name);
   return widget;
 }
 
-void Trigger(TMainForm& window, const char* action) {
+void Trigger(TMainWindow& window, const char* action) {
   Find<QAction>(window, action)->trigger();
 }
 
-void Click(TMainForm& window, const char* button) {
+void Click(TMainWindow& window, const char* button) {
   Find<QAbstractButton>(window, button)->click();
 }
 
@@ -81,73 +81,75 @@ struct TCase {
 };
 
 std::vector<TCase> Cases() {
-  const auto line = [](TMainForm& w, const char* name) {
+  const auto line = [](TMainWindow& w, const char* name) {
     return Find<QComboBox>(w, name)->lineEdit();
   };
   return {
       {"AddrComboBox typed",
-       [](TMainForm& w) { w.SetText(TControl::AddrComboBox, "COM3"); },
+       [](TMainWindow& w) { w.SetText(TControl::AddrComboBox, "COM3"); },
        {"AddrComboBoxChange"}},
       {"AddrComboBox list picked",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          w.SetItems(TControl::AddrComboBox, {"COM1", "COM2"});
          Find<QComboBox>(w, "AddrComboBox")->setCurrentIndex(1);
        },
        {"AddrComboBoxChange"}},
       {"AddrComboBox Enter",
-       [line](TMainForm& w) { Key(line(w, "AddrComboBox"), Qt::Key_Return); },
+       [line](TMainWindow& w) { Key(line(w, "AddrComboBox"), Qt::Key_Return); },
        {"AddrComboBoxKeyPress(Enter)"}},
       {"AddrComboBox other key",
-       [line](TMainForm& w) { Key(line(w, "AddrComboBox"), Qt::Key_A); },
+       [line](TMainWindow& w) { Key(line(w, "AddrComboBox"), Qt::Key_A); },
        {"AddrComboBoxChange"}},
       {"AddrComboBox dropped down",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          auto* list = Find<QComboBox>(w, "AddrComboBox");
          list->showPopup();
          list->hidePopup();
        },
        {"AddrComboBoxDropDown"}},
       {"DeviceEdit typed",
-       [](TMainForm& w) { w.SetText(TControl::DeviceEdit, "1F"); },
+       [](TMainWindow& w) { w.SetText(TControl::DeviceEdit, "1F"); },
        {"DeviceEditChange"}},
       {"DeviceEdit Enter",
-       [](TMainForm& w) { Key(Find<QLineEdit>(w, "DeviceEdit"), Qt::Key_Enter); },
+       [](TMainWindow& w) { Key(Find<QLineEdit>(w, "DeviceEdit"), Qt::Key_Enter); },
        {"AddrComboBoxKeyPress(Enter)"}},
-      {"CheckBox1", [](TMainForm& w) { Click(w, "CheckBox1"); }, {"CheckBox1Click"}},
-      {"SpeedBox", [](TMainForm& w) { w.SetItemIndex(TControl::SpeedBox, 6); }, {"SpeedBoxChange"}},
-      {"ParityBox",
-       [](TMainForm& w) { w.SetItemIndex(TControl::ParityBox, 1); },
+      {"CheckBox1", [](TMainWindow& w) { Click(w, "CheckBox1"); }, {"CheckBox1Click"}},
+      {"SpeedBox",
+       [](TMainWindow& w) { w.SetItemIndex(TControl::SpeedBox, 6); },
        {"SpeedBoxChange"}},
-      {"CRCCheckBox", [](TMainForm& w) { Click(w, "CRCCheckBox"); }, {"SpeedBoxChange"}},
+      {"ParityBox",
+       [](TMainWindow& w) { w.SetItemIndex(TControl::ParityBox, 1); },
+       {"SpeedBoxChange"}},
+      {"CRCCheckBox", [](TMainWindow& w) { Click(w, "CRCCheckBox"); }, {"SpeedBoxChange"}},
       {"asciiCheckBox set",
-       [](TMainForm& w) { w.SetChecked(TControl::asciiCheckBox, true); },
+       [](TMainWindow& w) { w.SetChecked(TControl::asciiCheckBox, true); },
        {"SpeedBoxChange"}},
       {"StatusBar panel 0, right button",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          Mouse(Find<QWidget>(w, "StatusBar"), QEvent::MouseButtonRelease, Qt::RightButton, {10, 5});
        },
        {"StatusBarMouseUp(10)"}},
       {"StatusBar panel 2",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          Mouse(Find<QWidget>(w, "StatusBar"), QEvent::MouseButtonRelease, Qt::LeftButton, {200, 5});
        },
        {"StatusBarMouseUp(200)"}},
-      {"StatusBar menu", [](TMainForm& w) { Trigger(w, "N2"); }, {"N2Click"}},
+      {"StatusBar menu", [](TMainWindow& w) { Trigger(w, "N2"); }, {"N2Click"}},
       {"PageControl1",
-       [](TMainForm& w) { w.SetActivePage(TMainPage::Commands); },
+       [](TMainWindow& w) { w.SetActivePage(TMainPage::Commands); },
        {"PageControl1Change"}},
-      {"AddrEdit", [](TMainForm& w) { w.SetText(TControl::AddrEdit, "10"); }, {"AddrEditChange"}},
-      {"AddrEdit same text", [](TMainForm& w) { w.SetText(TControl::AddrEdit, "0"); }, {}},
-      {"CntEdit", [](TMainForm& w) { w.SetText(TControl::CntEdit, "250"); }, {"CntEditChange"}},
-      {"FuncBox", [](TMainForm& w) { w.SetItemIndex(TControl::FuncBox, 0); }, {"FuncBoxChange"}},
-      {"Edit1", [](TMainForm& w) { w.SetText(TControl::Edit1, "5"); }, {"Edit1Change"}},
-      {"SpeedButton8", [](TMainForm& w) { Click(w, "SpeedButton8"); }, {"SpeedButton7Click(1)"}},
+      {"AddrEdit", [](TMainWindow& w) { w.SetText(TControl::AddrEdit, "10"); }, {"AddrEditChange"}},
+      {"AddrEdit same text", [](TMainWindow& w) { w.SetText(TControl::AddrEdit, "0"); }, {}},
+      {"CntEdit", [](TMainWindow& w) { w.SetText(TControl::CntEdit, "250"); }, {"CntEditChange"}},
+      {"FuncBox", [](TMainWindow& w) { w.SetItemIndex(TControl::FuncBox, 0); }, {"FuncBoxChange"}},
+      {"Edit1", [](TMainWindow& w) { w.SetText(TControl::Edit1, "5"); }, {"Edit1Change"}},
+      {"SpeedButton8", [](TMainWindow& w) { Click(w, "SpeedButton8"); }, {"SpeedButton7Click(1)"}},
       {"SpeedButton10 already down",
-       [](TMainForm& w) { Click(w, "SpeedButton10"); },
+       [](TMainWindow& w) { Click(w, "SpeedButton10"); },
        {"SpeedButton7Click(3)"}},
-      {"SpeedButton7 set", [](TMainForm& w) { w.SetChecked(TControl::SpeedButton7, true); }, {}},
+      {"SpeedButton7 set", [](TMainWindow& w) { w.SetChecked(TControl::SpeedButton7, true); }, {}},
       {"PageControl2 switched",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          auto* tabs = Find<QTabWidget>(w, "PageControl2");
          tabs->addTab(new QWidget, "0000#10");
          tabs->setCurrentIndex(1);
@@ -156,7 +158,7 @@ std::vector<TCase> Cases() {
        {"PageControl2Changing(0)", "PageControl2Change", "PageControl2Changing(1)",
         "PageControl2Change"}},
       {"PageControl2 menu",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          ContextMenu(Find<QWidget>(w, "PageControl2"));
          CloseMenus();
          Trigger(w, "N4");
@@ -164,7 +166,7 @@ std::vector<TCase> Cases() {
        },
        {"N4Click", "N5Click"}},
       {"grid menu",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          ContextMenu(Find<QTableView>(w, "RegistryGrid"));
          CloseMenus();
          Trigger(w, "N3");
@@ -172,19 +174,19 @@ std::vector<TCase> Cases() {
          Trigger(w, "Hex3");
        },
        {"N3Click", "Bin2Click(2)", "Bin3Click(2)"}},
-      {"grid radio item set", [](TMainForm& w) { w.SetChecked(TControl::Dec2, true); }, {}},
+      {"grid radio item set", [](TMainWindow& w) { w.SetChecked(TControl::Dec2, true); }, {}},
       {"grid mouse",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          QWidget* cells = Find<QTableView>(w, "RegistryGrid")->viewport();
          Mouse(cells, QEvent::MouseMove, Qt::NoButton, {75, 20});
          Mouse(cells, QEvent::MouseButtonDblClick, Qt::LeftButton, {75, 20});
        },
        {"RegistryGridMouseMove(75,20)", "RegistryGridDblClick"}},
-      {"Reg1SaveBox", [](TMainForm& w) { Click(w, "Reg1SaveBox"); }, {"Reg1SaveBoxClick"}},
-      {"btn1", [](TMainForm& w) { Click(w, "btn1"); }, {"btn1Click"}},
-      {"SpeedButton6", [](TMainForm& w) { Click(w, "SpeedButton6"); }, {"SpeedButton6Click"}},
+      {"Reg1SaveBox", [](TMainWindow& w) { Click(w, "Reg1SaveBox"); }, {"Reg1SaveBoxClick"}},
+      {"btn1", [](TMainWindow& w) { Click(w, "btn1"); }, {"btn1Click"}},
+      {"SpeedButton6", [](TMainWindow& w) { Click(w, "SpeedButton6"); }, {"SpeedButton6Click"}},
       {"DialogEdit keys",
-       [line](TMainForm& w) {
+       [line](TMainWindow& w) {
          QLineEdit* edit = line(w, "DialogEdit");
          Key(edit, Qt::Key_Return);
          Key(edit, Qt::Key_D, Qt::ControlModifier);
@@ -193,7 +195,7 @@ std::vector<TCase> Cases() {
        },
        {"DialogEditKeyPress(Enter)", "DialogEditKeyPress(CtrlD)", "DialogEditKeyPress(CtrlD)"}},
       {"log menus",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          for (const char* log : {"ErrorMemo", "Memo1", "ErrorMemo"}) {
            ContextMenu(Find<TLogView>(w, log));
            CloseMenus();
@@ -202,13 +204,13 @@ std::vector<TCase> Cases() {
        },
        {"N1Click(ErrorMemo)", "N1Click(Memo1)", "N1Click(ErrorMemo)"}},
       {"configurator buttons",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          for (const char* button : {"SpeedButton1", "BitBtn1", "SpeedButton2", "BitBtn2"})
            Click(w, button);
        },
        {"SpeedButton1Click", "BitBtn1Click", "SpeedButton2Click", "BitBtn2Click"}},
       {"configurator fields",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          w.SetText(TControl::ConfigAddrEdit, "10");
          w.SetText(TControl::ConfigFileEdit1, "a.txt");
          Click(w, "CheckBox2");
@@ -217,32 +219,32 @@ std::vector<TCase> Cases() {
        },
        {}},
       {"SearchButton pressed and released",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          Click(w, "SearchButton");
          Click(w, "SearchButton");
        },
        {"SearchButtonClick", "SearchButtonClick"}},
       {"SearchButton released by the logic",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          Click(w, "SearchButton");
          w.SetChecked(TControl::SearchButton, false);
        },
        {"SearchButtonClick"}},
       {"TimeOutEdit",
-       [](TMainForm& w) { w.SetText(TControl::TimeOutEdit, "$1F4"); },
+       [](TMainWindow& w) { w.SetText(TControl::TimeOutEdit, "$1F4"); },
        {"TimeOutEditChange"}},
       {"AttemptsEdit",
-       [](TMainForm& w) { Find<QSpinBox>(w, "AttemptsEdit")->stepUp(); },
+       [](TMainWindow& w) { Find<QSpinBox>(w, "AttemptsEdit")->stepUp(); },
        {"AttemptsEditChange"}},
       {"lists replaced",
-       [](TMainForm& w) {
+       [](TMainWindow& w) {
          w.SetItems(TControl::AddrComboBox, {"COM7"});
          w.SetItems(TControl::SpeedBox, {"1", "2"});
          w.SetItems(TControl::DialogEdit, {"01 03 00 00 00 0A"});
        },
        {}},
-      {"window resized", [](TMainForm& w) { w.resize(600, 600); }, {"FormResize"}},
-      {"window closed", [](TMainForm& w) { w.close(); }, {"FormClose"}},
+      {"window resized", [](TMainWindow& w) { w.resize(600, 600); }, {"FormResize"}},
+      {"window closed", [](TMainWindow& w) { w.close(); }, {"FormClose"}},
   };
 }
 
@@ -253,7 +255,7 @@ class TestMainWindowEvents : public QObject {
 
  private slots:
   void init() {
-    FWindow = std::make_unique<TMainForm>(QStringList{"vorbel"});
+    FWindow = std::make_unique<TMainWindow>(QStringList{"vorbel"});
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     FWindow->SetEvents(&FEvents);
@@ -343,7 +345,7 @@ class TestMainWindowEvents : public QObject {
   void RightClickOpensTheMenu() {
     QFETCH(QString, widget);
     QFETCH(QString, menu);
-    TMainForm& window = *FWindow;
+    TMainWindow& window = *FWindow;
     window.SetActivePage(TMainPage::Errors);
     ContextMenu(Find<QWidget>(window, widget.toLatin1().constData()));
     QCOMPARE(QApplication::activePopupWidget(), Find<QMenu>(window, menu.toLatin1().constData()));
@@ -364,7 +366,7 @@ class TestMainWindowEvents : public QObject {
 
  private:
   TRecordingEvents FEvents;
-  std::unique_ptr<TMainForm> FWindow;
+  std::unique_ptr<TMainWindow> FWindow;
 };
 
 VORBEL_GUI_TEST(TestMainWindowEvents)

@@ -159,7 +159,7 @@ class TestMainWindowForm : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { FWindow = std::make_unique<TMainForm>(QStringList{"vorbel"}); }
+  void init() { FWindow = std::make_unique<TMainWindow>(QStringList{"vorbel"}); }
   void cleanup() { FWindow.reset(); }
 
   void ControlHasKindTextAndHint_data() {
@@ -317,7 +317,7 @@ class TestMainWindowForm : public QObject {
   }
 
   void OtherDesignedDefaults() {
-    const TMainForm& window = *FWindow;
+    const TMainWindow& window = *FWindow;
     const auto* attempts = window.findChild<QSpinBox*>("AttemptsEdit");
     QCOMPARE(attempts->minimum(), 1);
     QCOMPARE(attempts->maximum(), 10);
@@ -384,7 +384,6 @@ class TestMainWindowForm : public QObject {
                                 .arg(VORBEL_VERSION_MINOR)
                                 .arg(VORBEL_VERSION_PATCH)
                                 .arg(VORBEL_VERSION_TWEAK);
-    QCOMPARE(VersionText(), version);
     QCOMPARE(FWindow->windowTitle(), "Vorbel v" + version);
     QCOMPARE(QString::fromStdString(FWindow->Caption()), "Vorbel v" + version);
   }
@@ -415,14 +414,13 @@ class TestMainWindowForm : public QObject {
   void TopSwitch() {
     QFETCH(QStringList, arguments);
     QFETCH(bool, onTop);
-    QCOMPARE(HasTopSwitch(arguments), onTop);
-    const TMainForm window(arguments);
+    const TMainWindow window(arguments);
     QCOMPARE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
   }
 
   // Not a check: pictures of the window for people to look at.
   void SavePicturesOfEveryPage() {
-    TMainForm& window = *FWindow;
+    TMainWindow& window = *FWindow;
     window.WriteCounterPanels(
         {"В очереди: 0", "Отправлено: 0", "TimeOut: 0", "Перезапр.: 0", "UnDef: 0"});
     window.AppendConsoleLine("-> 00 00 00 00  00 06 01 03  00 00 00 01  ", TColor{0, 0, 255});
@@ -454,7 +452,7 @@ class TestMainWindowForm : public QObject {
   }
 
  private:
-  std::unique_ptr<TMainForm> FWindow;
+  std::unique_ptr<TMainWindow> FWindow;
 };
 
 VORBEL_GUI_TEST(TestMainWindowForm)

@@ -35,7 +35,7 @@ class TestMainWindowView : public QObject {
  private slots:
   void init() {
     TModalAnswers::Clear();
-    FWindow = std::make_unique<TMainForm>(QStringList{"vorbel"});
+    FWindow = std::make_unique<TMainWindow>(QStringList{"vorbel"});
   }
   void cleanup() {
     FWindow.reset();
@@ -106,7 +106,7 @@ class TestMainWindowView : public QObject {
   }
 
   void CheckMarksOfEachKind() {
-    TMainForm& window = *FWindow;
+    TMainWindow& window = *FWindow;
     window.SetChecked(TControl::asciiCheckBox, true);
     QVERIFY(window.Checked(TControl::asciiCheckBox));
     // The value-format buttons and the radio items are groups with one item down.
@@ -173,7 +173,7 @@ class TestMainWindowView : public QObject {
     QFETCH(int, shown);
     QFETCH(bool, plain);
     QFETCH(bool, marked);
-    TMainForm& window = *FWindow;
+    TMainWindow& window = *FWindow;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     TPageTabBar* tabs = window.findChild<TPageControl*>("PageControl1")->MarkTabBar();
@@ -213,7 +213,7 @@ class TestMainWindowView : public QObject {
   }
 
   void LogsTakeLinesAndColours() {
-    TMainForm& window = *FWindow;
+    TMainWindow& window = *FWindow;
     window.AppendConsoleLine("-> 01 03 ", TColor{0, 0, 255});
     window.AppendConsoleLine("00 01 ", std::nullopt);
     const auto* console = window.findChild<TLogView*>("Memo1");
@@ -273,7 +273,7 @@ class TestMainWindowView : public QObject {
   }
 
  private:
-  std::unique_ptr<TMainForm> FWindow;
+  std::unique_ptr<TMainWindow> FWindow;
 };
 
 VORBEL_GUI_TEST(TestMainWindowView)

@@ -26,7 +26,7 @@ class TestSetRegForm : public QObject {
  private slots:
   void init() {
     TModalAnswers::Clear();
-    FWindow = std::make_unique<TMainForm>(QStringList{"vorbel"});
+    FWindow = std::make_unique<TMainWindow>(QStringList{"vorbel"});
     FDialog = std::make_unique<TSetRegForm>(*FWindow);
   }
   void cleanup() {
@@ -101,7 +101,11 @@ class TestSetRegForm : public QObject {
 
   void ExecuteFillsTheFieldsAndTakesTheAnswer() {
     TModalAnswers::QueueAnswer(true);
-    QVERIFY(FDialog->Execute("001D=", "-2", TNumBase::nbDec));
+    const TSetRegResult result = FDialog->Execute("001D=", "-2", TNumBase::nbDec);
+    QVERIFY(result.Ok);
+    QCOMPARE(result.ValueText, "-2");
+    QCOMPARE(result.Base, TNumBase::nbDec);
+    QCOMPARE(result.FuncIndex, 1);
     QCOMPARE(FDialog->findChild<QLabel*>("AddrLabel")->text(), "001D=");
     QCOMPARE(FDialog->ValueText(), "-2");
     QCOMPARE(FDialog->ValueBase(), TNumBase::nbDec);
@@ -124,14 +128,17 @@ class TestSetRegForm : public QObject {
     FWindow->show();
     QTimer::singleShot(0, this, [this, key] {
       FDialog->findChild<QComboBox*>("FuncList")->setCurrentIndex(3);
+      // The value opens selected, so typing replaces it.
+      QTest::keyClicks(FDialog->findChild<QLineEdit*>("ValueEdit"), "12");
       QTest::keyClick(FDialog->findChild<QLineEdit*>("ValueEdit"), static_cast<Qt::Key>(key));
     });
-    QCOMPARE(FDialog->Execute("0005=", "FFFE", TNumBase::nbHex), accepted);
+    const TSetRegResult result = FDialog->Execute("0005=", "FFFE", TNumBase::nbHex);
+    QCOMPARE(result.Ok, accepted);
+    QCOMPARE(result.ValueText, "12");
+    QCOMPARE(result.FuncIndex, 3);
     QVERIFY(!FDialog->isVisible());
-    QCOMPARE(FDialog->FuncIndex(), 3);
     TModalAnswers::QueueAnswer(true);
-    QVERIFY(FDialog->Execute("0006=", "0", TNumBase::nbHex));
-    QCOMPARE(FDialog->FuncIndex(), 3);
+    QCOMPARE(FDialog->Execute("0006=", "0", TNumBase::nbHex).FuncIndex, 3);
   }
 
   // DigSysMenu on ValueEdit ticks the field's base and converts the text into the chosen one;
@@ -190,7 +197,7 @@ class TestSetRegForm : public QObject {
   }
 
  private:
-  std::unique_ptr<TMainForm> FWindow;
+  std::unique_ptr<TMainWindow> FWindow;
   std::unique_ptr<TSetRegForm> FDialog;
 };
 
