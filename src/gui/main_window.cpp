@@ -258,9 +258,10 @@ void TMainWindow::PopupDigSysMenu(const QPoint& globalPos, TNumBase fieldBase,
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   using E = IMainWindowEvents;
-  if (event->type() == QEvent::KeyPress) {
+  const bool dialogEdit = watched == FUi->DialogEdit->lineEdit();
+  const bool linkField = watched == FUi->AddrComboBox->lineEdit() || watched == FUi->DeviceEdit;
+  if ((dialogEdit || linkField) && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    const bool dialogEdit = watched == FUi->DialogEdit->lineEdit();
     if (IsEnter(key)) {
       if (dialogEdit)
         Fire([](E& events) { events.DialogEditKeyPress(TKeyPress::kpEnter); });
@@ -457,6 +458,7 @@ void TMainWindow::SetBase(TControl control, TNumBase base) {
 
 bool TMainWindow::Visible(TControl control) const {
   QObject* object = Control(control);
+  if (const auto* menu = qobject_cast<QMenu*>(object)) return menu->menuAction()->isVisible();
   if (const auto* widget = qobject_cast<QWidget*>(object)) return !widget->isHidden();
   if (const auto* item = qobject_cast<QAction*>(object)) return item->isVisible();
   return false;
@@ -464,7 +466,9 @@ bool TMainWindow::Visible(TControl control) const {
 
 void TMainWindow::SetVisible(TControl control, bool visible) {
   QObject* object = Control(control);
-  if (auto* widget = qobject_cast<QWidget*>(object))
+  if (auto* menu = qobject_cast<QMenu*>(object))
+    menu->menuAction()->setVisible(visible);
+  else if (auto* widget = qobject_cast<QWidget*>(object))
     widget->setVisible(visible);
   else if (auto* item = qobject_cast<QAction*>(object))
     item->setVisible(visible);

@@ -144,6 +144,10 @@ class TestMainWindowView : public QObject {
     QVERIFY(FWindow->Visible(TControl::Panel2));
     FWindow->SetVisible(TControl::N5, false);
     QVERIFY(!FWindow->Visible(TControl::N5));
+    // A submenu is an item of its menu.
+    QVERIFY(FWindow->Visible(TControl::N7));
+    FWindow->SetVisible(TControl::N7, false);
+    QVERIFY(!FWindow->Visible(TControl::N7));
   }
 
   void PagesAndCaption() {
