@@ -133,11 +133,11 @@ void LoadMain(const TIniFile& ini, IMainView& view, TWindowSize& size) {
 }
 
 void LoadRegisterPage(const TIniFile& ini, IMainView& view) {
-  const std::int32_t addrFormat =
-      ini.ReadInteger(kReg, "frmtAddr", CheckedIndex(view, kAddrFormatItems, kHexAddrFormat));
+  // Without a stored format the tab shows hexadecimal addresses and hex values, like an added
+  // tab, whatever the designed items say.
+  const std::int32_t addrFormat = ini.ReadInteger(kReg, "frmtAddr", kHexAddrFormat);
   view.SetChecked(FormatControl(kAddrFormatItems, addrFormat), true);
-  const std::int32_t valFormat =
-      ini.ReadInteger(kReg, "frmtVal", CheckedIndex(view, kValFormatButtons, kHexValFormat));
+  const std::int32_t valFormat = ini.ReadInteger(kReg, "frmtVal", kHexValFormat);
   view.SetChecked(FormatControl(kValFormatItems, valFormat), true);
   view.SetChecked(FormatControl(kValFormatButtons, valFormat), true);
   LoadText(ini, kReg, "Addr", view, TControl::AddrEdit);

@@ -50,8 +50,8 @@ void FakeMainView::SetDesignedState() {
   AddRadioGroup({C::Bin2, C::Dec2, C::Hex2});
   AddRadioGroup({C::Bin3, C::Dec3, C::Hex3, C::Hex4});
   AddRadioGroup({C::SpeedButton7, C::SpeedButton8, C::SpeedButton9, C::SpeedButton10});
-  FControls[C::Hex2].Checked = true;
-  FControls[C::Hex4].Checked = true;
+  FControls[C::Bin2].Checked = true;  // the designed address and value items are "Bin"
+  FControls[C::Bin3].Checked = true;
   FControls[C::SpeedButton10].Checked = true;
   FActivePage = TMainPage::Registers;
 }

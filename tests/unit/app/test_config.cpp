@@ -198,8 +198,14 @@ TEST(Commands, ReadingHandWrittenValues) {
     EXPECT_EQ(DecodeCommands(c.Stored), c.History) << c.Name;
 }
 
-TEST_F(Settings, WithoutAFileEveryControlKeepsItsDesignedStateAndCloseWritesEveryKey) {
-  const TKeptState designed = KeptState(View);
+TEST_F(Settings, WithoutAFileControlsKeepTheirDesignedStateAndCloseWritesEveryKey) {
+  // The register formats are the one exception: without stored formats the Default tab shows
+  // hexadecimal addresses and hex values, like an added tab.
+  FakeMainView hexFormats;
+  hexFormats.SetDesignedState();
+  hexFormats.SetChecked(C::Hex2, true);
+  hexFormats.SetChecked(C::Hex4, true);
+  const TKeptState designed = KeptState(hexFormats);
   Load();
   ExpectSameState(KeptState(View), designed);
   EXPECT_EQ(View.Text(C::AttemptsEdit), "5");
