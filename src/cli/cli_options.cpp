@@ -1,0 +1,386 @@
+#include "cli/cli_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "app/main.h"
+#include "configurator/unit_configurator.h"
+#include "engine/unit_messages.h"
+#include "engine/unit_numbers.h"
+#include "registers/form_setRegVal.h"
+
+namespace vorbel::cli {
+namespace {
+
+struct TOptionSpec {
+  std::string_view Long;
+  char Short;  // 0: none
+  bool TakesValue;
+};
+
+constexpr std::array<TOptionSpec, 19> kOptions{{
+    {"link", 'l', true},   {"device", 'd', true}, {"speed", 0, true},     {"parity", 0, true},
+    {"ascii", 0, false},   {"no-crc", 0, false},  {"timeout", 0, true},   {"attempts", 0, true},
+    {"help", 'h', false},  {"version", 0, false}, {"format", 0, true},    {"addr-format", 0, true},
+    {"period", 0, true},   {"polls", 0, true},    {"quiet", 0, false},    {"single", 0, false},
+    {"nonzero", 0, false}, {"count", 0, true},    {"ping-func", 0, true},
+}};
+
+struct TCommandSpec {
+  std::string_view Name;
+  TCommand Command;
+  std::set<std::string_view> Options;  // the command's own options
+};
+
+const std::array<TCommandSpec, 7>& Commands() {
+  static const std::array<TCommandSpec, 7> kCommands{{
+      {"read", TCommand::cmRead, {"format", "addr-format", "period", "polls", "quiet"}},
+      {"write", TCommand::cmWrite, {}},
+      {"send", TCommand::cmSend, {}},
+      {"config-write", TCommand::cmConfigWrite, {"single"}},
+      {"config-read", TCommand::cmConfigRead, {"nonzero"}},
+      {"scan", TCommand::cmScan, {"ping-func"}},
+      {"ping", TCommand::cmPing, {"count", "ping-func"}},
+  }};
+  return kCommands;
+}
+
+// Options that belong to the link and may go with any command.
+const std::set<std::string_view> kLinkOptions = {"link",  "device", "speed",   "parity",
+                                                 "ascii", "no-crc", "timeout", "attempts",
+                                                 "help",  "version"};
+
+const TOptionSpec* FindLong(std::string_view name) {
+  for (const TOptionSpec& spec : kOptions) {
+    if (spec.Long == name) return &spec;
+  }
+  return nullptr;
+}
+
+const TOptionSpec* FindShort(char name) {
+  for (const TOptionSpec& spec : kOptions) {
+    if (spec.Short != 0 && spec.Short == name) return &spec;
+  }
+  return nullptr;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower;
+  for (const char c : text)
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// A failed check carries its reason out of the nested readers.
+struct TBadArgument {
+  std::string Reason;
+};
+
+// A number as the window's decimal fields read it, within the range.
+std::int32_t Number(const std::string& text, std::int32_t low, std::int32_t high,
+                    const std::string& what) {
+  const std::optional<std::int32_t> value = ReadInt(text);
+  if (!value || *value < low || *value > high) {
+    throw TBadArgument{what + " '" + text + "' is not a number from " + std::to_string(low) +
+                       " to " + std::to_string(high)};
+  }
+  return *value;
+}
+
+int SpeedIndex(const std::string& text) {
+  std::string speeds;
+  const std::optional<std::int32_t> value = ReadInt(text);
+  for (int index = 0; SpeedOfEntry(index) != 0; ++index) {
+    if (value && *value == SpeedOfEntry(index)) return index;
+    speeds += (index == 0 ? "" : ", ") + std::to_string(SpeedOfEntry(index));
+  }
+  throw TBadArgument{"speed '" + text + "' is not one of " + speeds};
+}
+
+template <typename T, std::size_t N>
+T Choice(const std::string& text, const std::array<std::string_view, N>& names, const char* what) {
+  const std::string lower = Lower(text);
+  std::string list;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (lower == names[i]) return static_cast<T>(i);
+    list += (i == 0 ? "" : "|") + std::string(names[i]);
+  }
+  throw TBadArgument{std::string(what) + " '" + text + "' is not one of " + list};
+}
+
+struct TTokens {
+  std::map<std::string, std::string> Options;  // long name -> value ("" for a flag)
+  std::vector<std::string> Words;
+};
+
+bool LooksLikeOption(const std::string& word) {
+  return word.size() > 1 && word[0] == '-' &&
+         std::isdigit(static_cast<unsigned char>(word[1])) == 0;
+}
+
+TTokens Split(const std::vector<std::string>& arguments) {
+  TTokens tokens;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (optionsEnded || !LooksLikeOption(word)) {
+      tokens.Words.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const TOptionSpec* spec = nullptr;
+    std::optional<std::string> inlineValue;
+    std::string shown;
+    if (word.rfind("--", 0) == 0) {
+      const std::size_t equals = word.find('=');
+      const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
+      if (equals != std::string::npos) inlineValue = word.substr(equals + 1);
+      spec = FindLong(name);
+      shown = "--" + name;
+    } else {
+      spec = FindShort(word[1]);
+      if (word.size() > 2) inlineValue = word.substr(2);
+      shown = word.substr(0, 2);
+    }
+    if (spec == nullptr) throw TBadArgument{"unknown option " + shown};
+    std::string value;
+    if (spec->TakesValue) {
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        throw TBadArgument{"option " + shown + " needs a value"};
+      }
+    } else if (inlineValue) {
+      throw TBadArgument{"option " + shown + " takes no value"};
+    }
+    tokens.Options[std::string(spec->Long)] = value;
+  }
+  return tokens;
+}
+
+class TReader {
+ public:
+  explicit TReader(TTokens tokens) : FTokens(std::move(tokens)) {}
+
+  bool Has(const std::string& name) const { return FTokens.Options.count(name) != 0; }
+  const std::string& Value(const std::string& name) const { return FTokens.Options.at(name); }
+  const std::vector<std::string>& Words() const { return FTokens.Words; }
+
+ private:
+  TTokens FTokens;
+};
+
+TLinkOptions ReadLink(const TReader& reader) {
+  TLinkOptions link;
+  if (!reader.Has("link"))
+    throw TBadArgument{"the link is missing (-l HOST, HOST:PORT or a device)"};
+  link.Address = reader.Value("link");
+  if (reader.Has("device"))
+    link.Device = static_cast<std::uint8_t>(Number(reader.Value("device"), 0, 255, "device"));
+  link.SpeedIndex = SpeedIndex(reader.Has("speed") ? reader.Value("speed") : "9600");
+  if (reader.Has("parity")) {
+    static constexpr std::array<std::string_view, 5> kParities{"none", "odd", "even", "mark",
+                                                               "space"};
+    link.ParityIndex = Choice<int>(reader.Value("parity"), kParities, "parity");
+  }
+  link.Ascii = reader.Has("ascii");
+  link.NoCrc = reader.Has("no-crc");
+  if (reader.Has("timeout"))
+    link.TimeOut = Number(reader.Value("timeout"), 0, INT32_MAX, "time-out");
+  // The attempts field of the window is a spin field from 1 to 10.
+  if (reader.Has("attempts")) link.Attempts = Number(reader.Value("attempts"), 1, 10, "attempts");
+  return link;
+}
+
+std::uint16_t Word16(const std::string& text, const std::string& what, std::int32_t low = 0) {
+  return static_cast<std::uint16_t>(Number(text, low, 65535, what));
+}
+
+void ReadRead(const TReader& reader, const std::vector<std::string>& args, TCliOptions& options) {
+  options.Function = static_cast<std::uint8_t>(Number(args[0], 1, 4, "function"));
+  options.Address = Word16(args[1], "address");
+  options.Count = Word16(args[2], "count", 1);
+  if (reader.Has("format")) {
+    static constexpr std::array<std::string_view, 4> kFormats{"bin", "word", "int", "hex"};
+    options.Format = Choice<TValFormat>(reader.Value("format"), kFormats, "format");
+  }
+  if (reader.Has("addr-format")) {
+    static constexpr std::array<std::string_view, 3> kBases{"bin", "dec", "hex"};
+    options.AddrFormat = Choice<TNumBase>(reader.Value("addr-format"), kBases, "address format");
+  }
+  if (reader.Has("period")) options.Period = Number(reader.Value("period"), 0, INT32_MAX, "period");
+  options.PollsGiven = reader.Has("polls");
+  if (options.PollsGiven) options.Polls = Number(reader.Value("polls"), 1, INT32_MAX, "polls");
+  options.Quiet = reader.Has("quiet");
+}
+
+void ReadWrite(const std::vector<std::string>& args, TCliOptions& options) {
+  const std::int32_t function = Number(args[0], 5, 16, "function");
+  if (function != 5 && function != 6 && function != 15 && function != 16)
+    throw TBadArgument{"function '" + args[0] + "' is not 5, 6, 15 or 16"};
+  options.Function = static_cast<std::uint8_t>(function);
+  options.Address = Word16(args[1], "address");
+  if (!ReadWriteValue(args[2], TNumBase::nbDec))
+    throw TBadArgument{"value '" + args[2] + "' is not a number"};
+  options.ValueText = args[2];
+}
+
+void ReadConfigRead(const TReader& reader, const std::vector<std::string>& args,
+                    TCliOptions& options) {
+  options.Text = args[0];
+  options.Function = static_cast<std::uint8_t>(Number(args[1], 1, 4, "function"));
+  options.Address = Word16(args[2], "address");
+  options.Count = Word16(args[3], "count");
+  // The configurator refuses such a read with this message; a usage error should not need the
+  // device, so the count is looked at here already.
+  if (options.Count > kMaxConfigReadCount) {
+    throw TBadArgument{MessageText(msg::TooManyRegisters) + " " +
+                       std::to_string(kMaxConfigReadCount) + "!"};
+  }
+  options.Nonzero = reader.Has("nonzero");
+}
+
+void ReadScan(const std::vector<std::string>& args, TCliOptions& options) {
+  options.ScanFrom = static_cast<std::uint8_t>(Number(args[0], 0, 255, "first identifier"));
+  options.ScanTo = static_cast<std::uint8_t>(Number(args[1], 0, 255, "last identifier"));
+  // The search page searches nothing for such a range and leaves its button down.
+  if (options.ScanFrom >= options.ScanTo)
+    throw TBadArgument{"the first identifier must be below the last"};
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    text += (i == 0 ? "" : " ") + words[i];
+  return text;
+}
+
+TCliOptions ReadCommand(const TReader& reader) {
+  if (reader.Words().empty()) throw TBadArgument{"the command is missing"};
+  const std::string& name = reader.Words()[0];
+  const auto spec = std::find_if(Commands().begin(), Commands().end(),
+                                 [&](const TCommandSpec& command) { return command.Name == name; });
+  if (spec == Commands().end()) throw TBadArgument{"unknown command '" + name + "'"};
+  for (const TOptionSpec& option : kOptions) {
+    if (reader.Has(std::string(option.Long)) && kLinkOptions.count(option.Long) == 0 &&
+        spec->Options.count(option.Long) == 0) {
+      throw TBadArgument{"option --" + std::string(option.Long) + " does not go with " + name};
+    }
+  }
+
+  TCliOptions options;
+  options.Command = spec->Command;
+  const std::vector<std::string> args(reader.Words().begin() + 1, reader.Words().end());
+  const auto expect = [&](std::size_t count, const char* form) {
+    if (args.size() != count) throw TBadArgument{name + " takes " + form};
+  };
+  switch (spec->Command) {
+    case TCommand::cmRead:
+      expect(3, "FUNC ADDR COUNT");
+      ReadRead(reader, args, options);
+      break;
+    case TCommand::cmWrite:
+      expect(3, "FUNC ADDR VALUE");
+      ReadWrite(args, options);
+      break;
+    case TCommand::cmSend:
+      if (args.empty()) throw TBadArgument{"send takes the bytes of a request in hexadecimal"};
+      options.Text = Joined(args);
+      break;
+    case TCommand::cmConfigWrite:
+      expect(1, "FILE");
+      options.Text = args[0];
+      options.Single = reader.Has("single");
+      break;
+    case TCommand::cmConfigRead:
+      expect(4, "FILE FUNC ADDR COUNT");
+      ReadConfigRead(reader, args, options);
+      break;
+    case TCommand::cmScan:
+      expect(2, "FROM TO");
+      ReadScan(args, options);
+      break;
+    case TCommand::cmPing:
+      expect(0, "no arguments");
+      if (reader.Has("count"))
+        options.PingCount = Number(reader.Value("count"), 1, INT32_MAX, "count");
+      break;
+  }
+  if (reader.Has("ping-func"))
+    options.PingFunction = Number(reader.Value("ping-func"), 0, 4, "ping function");
+  options.Link = ReadLink(reader);
+  return options;
+}
+
+}  // namespace
+
+TParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
+  try {
+    const TReader reader(Split(arguments));
+    if (reader.Has("help")) return THelpRequest{};
+    if (reader.Has("version")) return TVersionRequest{};
+    return ReadCommand(reader);
+  } catch (const TBadArgument& bad) {
+    return TUsageError{bad.Reason};
+  }
+}
+
+std::string UsageText() {
+  return R"(Usage: vorbel-cli [LINK OPTIONS] COMMAND [ARGUMENTS]
+
+The Modbus master of Vorbel on the command line: one device over Modbus TCP or a serial
+line (RTU or ASCII). Numbers are decimal, or hexadecimal after "$", "x" or "0x".
+
+Link options:
+  -l, --link TEXT     the link as typed into the address field: HOST, HOST:PORT,
+                      [IPv6]:PORT, COMn or a /dev path (required)
+  -d, --device ID     the device identifier, 0 to 255 (default 1)
+      --speed N       serial speed: 256000, 128000, 115200, 57600, 38400, 19200, 9600,
+                      4800, 2400 or 1200 (default 9600)
+      --parity P      none, odd, even, mark or space (default none)
+      --ascii         Modbus ASCII instead of RTU
+      --no-crc        serial frames without a check sum
+      --timeout MS    answer time-out in milliseconds (default 300)
+      --attempts N    transmissions of one request, 1 to 10 (default 5)
+  -h, --help          this text
+      --version       the version
+
+Commands:
+  read FUNC ADDR COUNT [--format bin|word|int|hex] [--addr-format bin|dec|hex]
+       [--period MS --polls N] [--quiet]
+      reads COUNT items from ADDR with function 1 to 4, 112 to a request; prints the
+      address, a tab and the value of each entry received (hex addresses and word
+      values unless told); --polls repeats the read N times, one period apart (0: back
+      to back), each poll followed by an empty line; --quiet prints only a summary
+  write FUNC ADDR VALUE
+      writes one coil or register with function 5, 6, 15 or 16; prints the echo of 6
+  send HEX...
+      sends the bytes as typed in the console (device address first, no check sum) and
+      prints the lines that go out ("-> ") and come back ("<- ")
+  config-write FILE [--single]
+      writes a configuration file to the device, by runs (15, 16) or one register at a
+      time (5, 6), and waits for every write
+  config-read FILE FUNC ADDR COUNT [--nonzero]
+      reads up to 112 registers into a configuration file; --nonzero leaves out zeros
+  scan FROM TO [--ping-func K]
+      pings every identifier from FROM to TO and prints those that answer
+  ping [--count N] [--ping-func K]
+      pings the device N times (default 1); the ping function K is 0 (default) or a
+      read of one item at address 0 with function 1 to 4
+
+Exit status: 0 when every request was answered properly, 1 on a device or link failure
+(the lines of the error page go to standard error), 2 on a usage error.
+)";
+}
+
+}  // namespace vorbel::cli

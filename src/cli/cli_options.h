@@ -1,0 +1,80 @@
+// The command line of vorbel-cli: the link options as the window's fields take them, the
+// command with its arguments and options, and the usage text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/unit_types.h"
+
+namespace vorbel::cli {
+
+// What the process returns.
+enum TExitCode : int {
+  ecSuccess = 0,  // every request answered properly
+  ecFailure = 1,  // a device or link failure
+  ecUsage = 2,    // the command line could not be used
+};
+
+enum class TCommand { cmRead, cmWrite, cmSend, cmConfigWrite, cmConfigRead, cmScan, cmPing };
+
+// The fields of the top bar, the serial bar and the bottom bar, already checked.
+struct TLinkOptions {
+  std::string Address;  // as typed into AddrComboBox
+  std::uint8_t Device = 1;
+  int SpeedIndex = 0;   // the SpeedBox entry
+  int ParityIndex = 0;  // the ParityBox entry: none, odd, even, mark, space
+  bool Ascii = false;
+  bool NoCrc = false;
+  std::int32_t TimeOut = 300;
+  std::int32_t Attempts = 5;
+};
+
+struct TCliOptions {
+  TLinkOptions Link;
+  TCommand Command = TCommand::cmRead;
+
+  // read, write, config-read: the function code, the first address, the count or the value.
+  std::uint8_t Function = 0;
+  std::uint16_t Address = 0;
+  std::uint16_t Count = 0;
+  std::string ValueText;  // write: read the way the write dialog reads a decimal field
+
+  // read
+  TValFormat Format = TValFormat::vfWord;
+  TNumBase AddrFormat = TNumBase::nbHex;
+  std::int32_t Period = 0;
+  std::int32_t Polls = 1;
+  bool PollsGiven = false;
+  bool Quiet = false;
+
+  // send: the console line; config-write and config-read: the configuration file.
+  std::string Text;
+  bool Single = false;
+  bool Nonzero = false;
+
+  // scan and ping
+  std::uint8_t ScanFrom = 0;
+  std::uint8_t ScanTo = 0;
+  int PingFunction = 0;  // the PingFncBox entry, 00h to 04h
+  std::int32_t PingCount = 1;
+};
+
+struct THelpRequest {};
+struct TVersionRequest {};
+struct TUsageError {
+  std::string Reason;  // one line, without the program's name
+};
+
+using TParseResult = std::variant<TCliOptions, THelpRequest, TVersionRequest, TUsageError>;
+
+// The arguments after the program's name. Options may stand anywhere, before or after the
+// command; "--" ends them. A word that starts with "-" and a digit is an argument ("-1").
+TParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The --help text.
+std::string UsageText();
+
+}  // namespace vorbel::cli

@@ -1,0 +1,226 @@
+#include "cli/cli_session.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
+#include <utility>
+
+#include "app/unit_config.h"
+#include "app/unit_translate.h"
+#include "engine/unit_numbers.h"
+
+namespace vorbel::cli {
+namespace {
+
+// The command line keeps no settings: its state comes from the arguments. The settings routines
+// read this name as an empty file and refuse to replace it, since it is no regular file.
+constexpr const char* kNoSettingsFile = "/dev/null";
+
+// The longest Modbus frames (an RTU frame of 256 bytes, an ASCII frame of about twice that)
+// in 11-bit characters, out and back.
+constexpr std::int64_t kLongestLineBits = 2 * 513 * 11;
+// What a request may take beyond its time-outs on any link: the send step, the event loop.
+constexpr std::int64_t kAttemptSlackMs = 200;
+// What a whole wait may take beyond its requests.
+constexpr std::int64_t kWaitSlackMs = 2000;
+// The least time a link gets to open.
+constexpr std::int64_t kLeastOpeningMs = 1000;
+
+}  // namespace
+
+TCliSession::TCliSession(const TLinkOptions& link, const std::string& programPath,
+                         TCliOutput& output)
+    : FOutput(output), FLink(link), FView(*this) {
+  FTimer1.setTimerType(Qt::PreciseTimer);
+  FTimer1.setInterval(1);
+  QObject::connect(&FTimer1, &QTimer::timeout, [this] { FForm->Timer1Timer(); });
+
+  const std::string folder = ProgramFolder(programPath);
+  FForm = std::make_unique<TMainForm>(
+      TMainFormSetup{FView, FTabs, FSetRegForm, FDispatcher, FClock, FSocket, folder,
+                     kNoSettingsFile, LanguageFileName(folder, UserSettingsFolder())});
+  FRecorder = std::make_unique<TRegisterRecorder>(FForm->Registers());
+  FForm->Que().Registers = FRecorder.get();
+  WireControls();
+  FForm->FormShow([](const TTranslation&) {});
+  TypeLinkOptions(link);
+}
+
+TCliSession::~TCliSession() {
+  FTimer1.stop();
+  FForm.reset();
+  FRecorder.reset();
+}
+
+// The controls' change signals reach the same handlers as in the Qt window.
+void TCliSession::WireControls() {
+  using C = TControl;
+  TMainForm& form = *FForm;
+  FView.OnChange(C::AddrComboBox, [&form] { form.AddrComboBoxChange(); });
+  FView.OnChange(C::DeviceEdit, [&form] { form.DeviceEditChange(); });
+  FView.OnChange(C::CheckBox1, [&form] { form.SearchPage().CheckBox1Click(); });
+  for (const C control : {C::SpeedBox, C::ParityBox, C::CRCCheckBox, C::asciiCheckBox})
+    FView.OnChange(control, [&form] { form.SpeedBoxChange(); });
+  FView.OnChange(C::AddrEdit, [&form] { form.RegisterPage().AddrEditChange(); });
+  FView.OnChange(C::CntEdit, [&form] { form.RegisterPage().CntEditChange(); });
+  FView.OnChange(C::FuncBox, [&form] { form.RegisterPage().FuncBoxChange(); });
+  FView.OnChange(C::Edit1, [&form] { form.RegisterPage().Edit1Change(); });
+  FView.OnChange(C::TimeOutEdit, [&form] { form.TimeOutEditChange(); });
+  FView.OnChange(C::AttemptsEdit, [&form] { form.AttemptsEditChange(); });
+}
+
+void TCliSession::TypeLinkOptions(const TLinkOptions& link) {
+  using C = TControl;
+  FView.SetText(C::TimeOutEdit, std::to_string(link.TimeOut));
+  FView.SetText(C::AttemptsEdit, std::to_string(link.Attempts));
+  FView.SetItemIndex(C::SpeedBox, link.SpeedIndex);
+  FView.SetItemIndex(C::ParityBox, link.ParityIndex);
+  FView.SetChecked(C::CRCCheckBox, !link.NoCrc);
+  FView.SetChecked(C::asciiCheckBox, link.Ascii);
+  FView.SetText(C::DeviceEdit, FormatWord(link.Device, FView.Base(C::DeviceEdit)));
+  FView.SetText(C::AddrComboBox, link.Address);
+}
+
+bool TCliSession::Open() {
+  const int boxesBefore = FErrorBoxes;
+  FForm->AddrComboBoxKeyPress();
+  const std::int64_t limit =
+      std::max<std::int64_t>(std::int64_t{FLink.TimeOut} * FLink.Attempts, kLeastOpeningMs);
+  // A failed attempt ends with the offline blink or, when it could not start, an error box.
+  const std::optional<TWaitEnd> end = RunLoop(
+      [&]() -> std::optional<TWaitEnd> {
+        if (FForm->Online()) return TWaitEnd::weDone;
+        if (FForm->BlinkCount() == 0 || FErrorBoxes != boxesBefore) return TWaitEnd::weLinkLost;
+        return std::nullopt;
+      },
+      NowMs() + static_cast<std::uint64_t>(limit));
+  if (end == TWaitEnd::weDone) return true;
+  std::string reason = "the link to " + FLink.Address + " could not be opened";
+  if (!end) reason += " within " + std::to_string(limit) + " ms";
+  FOutput.Diagnostic("vorbel-cli: " + reason);
+  return false;
+}
+
+TBytes TCliSession::DeviceAddr() const {
+  const auto id = TextToByte(FForm->DeviceAddrHex(), TNumBase::nbHex);
+  return id ? id->Byte : TBytes{0};
+}
+
+std::size_t TCliSession::Pending(TReqPurpose purpose) const {
+  const auto& requests = FForm->Que().Requests();
+  return static_cast<std::size_t>(std::count_if(
+      requests.begin(), requests.end(), [&](const TPack& r) { return r.Purpose == purpose; }));
+}
+
+std::int64_t TCliSession::RequestLimitMs() const {
+  const bool serial = FForm->Que().Framing.Serial;
+  const std::int32_t speed = SpeedOfEntry(FLink.SpeedIndex);
+  const std::int64_t lineMs = serial && speed > 0 ? kLongestLineBits * 1000 / speed : 0;
+  return std::int64_t{FLink.Attempts} * (FLink.TimeOut + lineMs + kAttemptSlackMs);
+}
+
+TWaitEnd TCliSession::Wait(const std::function<bool()>& done, bool endAtGiveUp,
+                           std::int64_t requests) {
+  const std::int64_t timeOutsBefore = FForm->Que().TimeOuts();
+  const std::int64_t limit = std::max<std::int64_t>(requests, 1) * RequestLimitMs() + kWaitSlackMs;
+  const std::optional<TWaitEnd> end = RunLoop(
+      [&]() -> std::optional<TWaitEnd> {
+        if (done()) return TWaitEnd::weDone;
+        if (!FForm->Online()) return TWaitEnd::weLinkLost;
+        if (endAtGiveUp && FForm->Que().TimeOuts() != timeOutsBefore) return TWaitEnd::weGaveUp;
+        return std::nullopt;
+      },
+      NowMs() + static_cast<std::uint64_t>(limit));
+  return end.value_or(TWaitEnd::weOverdue);
+}
+
+bool TCliSession::SleepUntil(std::uint64_t momentMs) {
+  RunLoop(
+      [&]() -> std::optional<TWaitEnd> {
+        if (!FForm->Online()) return TWaitEnd::weLinkLost;
+        return std::nullopt;
+      },
+      momentMs);
+  return FForm->Online();
+}
+
+// The check runs each time the event loop has handled what was pending, so that a wait ends
+// as soon as the answer that ends it has been handled, not at a timer's next tick.
+std::optional<TWaitEnd> TCliSession::RunLoop(const std::function<std::optional<TWaitEnd>()>& check,
+                                             std::uint64_t deadlineMs) {
+  std::optional<TWaitEnd> end = check();
+  if (end || NowMs() >= deadlineMs) return end;
+  QEventLoop loop;
+  const auto look = [&] {
+    if (end) return;
+    end = check();
+    if (end || NowMs() >= deadlineMs) loop.quit();
+  };
+  const QMetaObject::Connection blocking = QObject::connect(
+      QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, look);
+  QTimer deadline;
+  deadline.setTimerType(Qt::PreciseTimer);
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, look);
+  deadline.start(static_cast<int>(std::min<std::uint64_t>(deadlineMs - NowMs(), INT32_MAX)));
+  loop.exec();
+  QObject::disconnect(blocking);
+  return end;
+}
+
+void TCliSession::ReportWaitEnd(TWaitEnd end) {
+  switch (end) {
+    case TWaitEnd::weDone:
+    case TWaitEnd::weGaveUp:  // the error page has said it
+      return;
+    case TWaitEnd::weLinkLost:
+      FOutput.Diagnostic("vorbel-cli: the link to " + FLink.Address + " closed");
+      return;
+    case TWaitEnd::weOverdue:
+      FOutput.Diagnostic("vorbel-cli: the device did not finish its answers in time");
+      return;
+  }
+}
+
+void TCliSession::ConsoleLine(const std::string& text, std::optional<TColor>) {
+  if (ConsoleSink)
+    ConsoleSink(text);
+  else
+    FOutput.Diagnostic(text);
+}
+
+void TCliSession::ErrorLine(const std::string& text, bool plain) {
+  if (!plain) ++FErrorLines;
+  FOutput.Diagnostic(text);
+}
+
+void TCliSession::MemoLine(TControl memo, const std::string& text) {
+  if (MemoSink) MemoSink(memo, text);
+}
+
+void TCliSession::Box(const std::string& text, bool error) {
+  if (error) {
+    ++FErrorBoxes;
+    FOutput.Diagnostic("vorbel-cli: " + BoxLines(text));
+    return;
+  }
+  ++FMessages;
+  if (MessageSink)
+    MessageSink(BoxLines(text));
+  else
+    FOutput.Diagnostic(BoxLines(text));
+}
+
+void TCliSession::ProcessEvents() {
+  QCoreApplication::processEvents();
+}
+
+void TCliSession::SetFastTimersRunning(bool running) {
+  if (running)
+    FTimer1.start();
+  else
+    FTimer1.stop();
+}
+
+}  // namespace vorbel::cli

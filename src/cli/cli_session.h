@@ -1,0 +1,111 @@
+// One run of vorbel-cli: the main window's logic behind the headless window, wired as the Qt
+// window wires it, with the link options typed into their fields; opening the link as the
+// operator does (Enter in the address field); and the event loop that a command waits in while
+// the queue carries its requests.
+#pragma once
+
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/main.h"
+#include "cli/cli_options.h"
+#include "cli/cli_output.h"
+#include "cli/headless_tabs.h"
+#include "cli/headless_view.h"
+#include "cli/register_recorder.h"
+#include "engine/clock.h"
+#include "platform/qt_dispatcher.h"
+#include "platform/qt_socket.h"
+
+namespace vorbel::cli {
+
+// Why a wait ended.
+enum class TWaitEnd {
+  weDone,      // what the command waited for came
+  weGaveUp,    // a request was given up after its last attempt
+  weLinkLost,  // the link went offline
+  weOverdue,   // the requests took longer than their attempts can (a device that keeps asking
+               // for the same request again, for one)
+};
+
+class TCliSession final : private IHeadlessWindow {
+ public:
+  // A QCoreApplication must exist. programPath finds the translation file beside the program.
+  TCliSession(const TLinkOptions& link, const std::string& programPath, TCliOutput& output);
+  ~TCliSession() override;
+  TCliSession(const TCliSession&) = delete;
+  TCliSession& operator=(const TCliSession&) = delete;
+
+  // Enter in the address field; true once the link is online. Otherwise the reason is on
+  // standard error.
+  bool Open();
+
+  TMainForm& Form() { return *FForm; }
+  THeadlessView& View() { return FView; }
+  TRegisterRecorder& Recorder() { return *FRecorder; }
+  TCliOutput& Output() { return FOutput; }
+  std::uint64_t NowMs() const { return FClock.NowMs(); }
+  // The current device address as the requests carry it.
+  TBytes DeviceAddr() const;
+  // Requests of the purpose still in the queue.
+  std::size_t Pending(TReqPurpose purpose) const;
+
+  // Runs the event loop until done() holds, or the wait ends otherwise (see TWaitEnd); with
+  // endAtGiveUp, a request given up ends it. requests: how many requests the wait may still have
+  // to carry one after another, which bounds it in time.
+  TWaitEnd Wait(const std::function<bool()>& done, bool endAtGiveUp, std::int64_t requests);
+  // Runs the event loop until the moment (NowMs); false when the link went offline meanwhile.
+  bool SleepUntil(std::uint64_t momentMs);
+  // The reason of a wait's end on standard error; nothing for weDone.
+  void ReportWaitEnd(TWaitEnd end);
+
+  // What the window showed: lines of the error page with a time stamp (time-outs, exception
+  // replies, undefined and short answers), error boxes and message boxes.
+  int ErrorLines() const { return FErrorLines; }
+  int ErrorBoxes() const { return FErrorBoxes; }
+  int Messages() const { return FMessages; }
+  // Where console lines, list lines and message boxes go; to standard error without a sink.
+  std::function<void(const std::string&)> ConsoleSink;
+  std::function<void(TControl, const std::string&)> MemoSink;
+  std::function<void(const std::string&)> MessageSink;
+
+ private:
+  void WireControls();
+  void TypeLinkOptions(const TLinkOptions& link);
+  // The longest one request may take: all its attempts, each with the transmission of the
+  // longest frames at the line speed.
+  std::int64_t RequestLimitMs() const;
+  std::optional<TWaitEnd> RunLoop(const std::function<std::optional<TWaitEnd>()>& check,
+                                  std::uint64_t deadlineMs);
+
+  // IHeadlessWindow
+  void ConsoleLine(const std::string& text, std::optional<TColor> colour) override;
+  void ErrorLine(const std::string& text, bool plain) override;
+  void MemoLine(TControl memo, const std::string& text) override;
+  void MemoCleared(TControl) override {}
+  void Box(const std::string& text, bool error) override;
+  void ProcessEvents() override;
+  void SetFastTimersRunning(bool running) override;
+
+  TCliOutput& FOutput;
+  const TLinkOptions FLink;
+  TQtDispatcher FDispatcher;
+  TSystemClock FClock;
+  TQtSocket FSocket;
+  THeadlessView FView;
+  THeadlessTabs FTabs;
+  TUnopenedSetRegForm FSetRegForm;
+  QTimer FTimer1;
+  int FErrorLines = 0;
+  int FErrorBoxes = 0;
+  int FMessages = 0;
+  // The form uses everything above and goes first.
+  std::unique_ptr<TMainForm> FForm;
+  std::unique_ptr<TRegisterRecorder> FRecorder;
+};
+
+}  // namespace vorbel::cli

@@ -1,0 +1,100 @@
+// read: the Default tab of the "Регистры" page set to the range, polled once or N times, and
+// the entries of the answers printed in the grid's formats.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "engine/unit_numbers.h"
+
+namespace vorbel::cli {
+namespace {
+
+// With its slot count restarted, a tab of this period is due at the very next poll step.
+constexpr std::int32_t kDuePeriod = 1;
+
+constexpr std::array<TControl, 3> kAddrItems{TControl::Bin2, TControl::Dec2, TControl::Hex2};
+constexpr std::array<TControl, 4> kValueItems{TControl::Bin3, TControl::Dec3, TControl::Hex3,
+                                              TControl::Hex4};
+
+// Start, count and function typed into the page's fields, the formats picked in the grid's menu.
+void SetUpTab(TCliSession& session, const TCliOptions& options) {
+  using C = TControl;
+  THeadlessView& view = session.View();
+  TRegisterPage& page = session.Form().RegisterPage();
+  view.SetText(C::AddrEdit, FormatWord(options.Address, view.Base(C::AddrEdit)));
+  view.SetText(C::CntEdit, FormatWord(options.Count, view.Base(C::CntEdit)));
+  view.SetItemIndex(C::FuncBox, options.Function - 1);
+  view.SetChecked(kAddrItems[static_cast<std::size_t>(options.AddrFormat)], true);
+  page.Bin2Click(options.AddrFormat);
+  view.SetChecked(kValueItems[static_cast<std::size_t>(options.Format)], true);
+  page.Bin3Click(options.Format);
+}
+
+// In the order of the range, whatever order the answers came in.
+void PrintEntries(TCliSession& session, TRegArray entries) {
+  const TQRegInfo* tab = session.Form().Registers().ActiveRecord();
+  if (tab == nullptr) return;
+  const std::uint16_t start = tab->StartAddr;
+  std::stable_sort(entries.begin(), entries.end(), [start](const TRegEntry& a, const TRegEntry& b) {
+    return static_cast<std::uint16_t>(a.Addr - start) < static_cast<std::uint16_t>(b.Addr - start);
+  });
+  for (const TRegEntry& entry : entries) {
+    session.Output().Result(FormatWord(entry.Addr, tab->AddrFormat) + "\t" +
+                            FormatValue(entry.Value, tab->ValFormat));
+  }
+}
+
+std::string Summary(std::int32_t polls, std::int64_t exchanges, std::uint64_t elapsedMs) {
+  const double seconds = static_cast<double>(elapsedMs) / 1000.0;
+  const double rate = seconds > 0 ? static_cast<double>(exchanges) / seconds : 0.0;
+  char text[160];
+  std::snprintf(text, sizeof text, "%d polls, %lld exchanges, %.3f s, %.1f exchanges/s", polls,
+                static_cast<long long>(exchanges), seconds, rate);
+  return text;
+}
+
+}  // namespace
+
+int RunRead(TCliSession& session, const TCliOptions& options) {
+  SetUpTab(session, options);
+  TMainForm& form = session.Form();
+  TRegisterRecorder& recorder = session.Recorder();
+  std::int64_t exchanges = 0;
+  const std::uint64_t started = session.NowMs();
+  std::uint64_t nextPoll = started;
+  for (std::int32_t poll = 0; poll < options.Polls; ++poll) {
+    // A poll starts a period after the previous one, or when its answers are in if they came
+    // later.
+    if (!session.SleepUntil(nextPoll)) {
+      session.ReportWaitEnd(TWaitEnd::weLinkLost);
+      return ecFailure;
+    }
+    nextPoll = session.NowMs() + static_cast<std::uint64_t>(options.Period);
+    recorder.Received.clear();
+    const std::int64_t answersBefore = recorder.Answers;
+    const int errorsBefore = session.ErrorLines();
+
+    form.Registers().SetPeriod(kDuePeriod);
+    form.RegistryTickTimer();
+    const std::size_t reads = session.Pending(TReqPurpose::rpRegisters);
+    const TWaitEnd end =
+        session.Wait([&] { return session.Pending(TReqPurpose::rpRegisters) == 0; }, true,
+                     static_cast<std::int64_t>(reads));
+
+    exchanges += recorder.Answers - answersBefore;
+    if (!options.Quiet) {
+      PrintEntries(session, recorder.Received);
+      if (options.PollsGiven) session.Output().Result("");
+    }
+    if (end != TWaitEnd::weDone || session.ErrorLines() != errorsBefore) {
+      session.ReportWaitEnd(end);
+      return ecFailure;
+    }
+  }
+  if (options.Quiet)
+    session.Output().Result(Summary(options.Polls, exchanges, session.NowMs() - started));
+  return ecSuccess;
+}
+
+}  // namespace vorbel::cli

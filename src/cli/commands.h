@@ -1,0 +1,24 @@
+// The commands of vorbel-cli. Each drives the pages of the main window over an open link as the
+// operator would and returns the exit code.
+#pragma once
+
+#include <string>
+
+#include "cli/cli_options.h"
+#include "cli/cli_output.h"
+#include "cli/cli_session.h"
+
+namespace vorbel::cli {
+
+// Checks what needs no device, opens the link and runs the command.
+int RunCommand(const TCliOptions& options, const std::string& programPath, TCliOutput& output);
+
+int RunRead(TCliSession& session, const TCliOptions& options);
+int RunWrite(TCliSession& session, const TCliOptions& options);
+int RunSend(TCliSession& session, const TCliOptions& options);
+int RunConfigWrite(TCliSession& session, const TCliOptions& options);
+int RunConfigRead(TCliSession& session, const TCliOptions& options);
+int RunScan(TCliSession& session, const TCliOptions& options);
+int RunPing(TCliSession& session, const TCliOptions& options);
+
+}  // namespace vorbel::cli

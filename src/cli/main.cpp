@@ -1,0 +1,33 @@
+// vorbel-cli: the Modbus master of Vorbel on the command line, for scripts and the CI of device
+// firmware. It runs the program's own logic behind a window without a display.
+#include <QCoreApplication>
+#include <iostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/main.h"
+#include "cli/cli_options.h"
+#include "cli/cli_output.h"
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+  using namespace vorbel::cli;
+  TCliOutput output(std::cout, std::cerr);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const TParseResult parsed = ParseCommandLine(arguments);
+  if (std::holds_alternative<THelpRequest>(parsed)) {
+    std::cout << UsageText();
+    return ecSuccess;
+  }
+  if (std::holds_alternative<TVersionRequest>(parsed)) {
+    output.Result("vorbel-cli " + vorbel::VersionText());
+    return ecSuccess;
+  }
+  if (const auto* error = std::get_if<TUsageError>(&parsed)) {
+    output.UsageError(error->Reason);
+    return ecUsage;
+  }
+  QCoreApplication application(argc, argv);
+  return RunCommand(std::get<TCliOptions>(parsed), argv[0], output);
+}

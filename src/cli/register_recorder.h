@@ -1,0 +1,40 @@
+// The register monitor's side of the answers, as vorbel-cli sees it: every read answer and
+// write echo still goes to the register monitor, and the command line keeps a copy to print.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/que_ports.h"
+#include "engine/unit_types.h"
+
+namespace vorbel::cli {
+
+struct TEcho {
+  std::uint16_t Address = 0;
+  bool Matched = false;
+};
+
+class TRegisterRecorder final : public IRegisterMonitor {
+ public:
+  explicit TRegisterRecorder(IRegisterMonitor& monitor) : FMonitor(monitor) {}
+
+  void StoreAnswer(const TRegArray& values) override {
+    FMonitor.StoreAnswer(values);
+    Received.insert(Received.end(), values.begin(), values.end());
+    ++Answers;
+  }
+  void ShowEcho(std::uint16_t address, bool matched) override {
+    FMonitor.ShowEcho(address, matched);
+    Echoes.push_back({address, matched});
+  }
+
+  TRegArray Received;        // the entries of the read answers, in the order of their arrival
+  std::int64_t Answers = 0;  // read answers stored
+  std::vector<TEcho> Echoes;
+
+ private:
+  IRegisterMonitor& FMonitor;
+};
+
+}  // namespace vorbel::cli
