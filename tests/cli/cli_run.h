@@ -1,0 +1,26 @@
+// Runs the built vorbel-cli as a program: its exit code, what it wrote on standard output and
+// standard error, and how long it took. A run that outlives its limit is killed.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace vorbel::test {
+
+struct TCliRun {
+  int ExitCode = -1;  // -1 when the program was killed or ended by a signal
+  std::string Out;
+  std::string Err;
+  std::chrono::milliseconds Elapsed{0};
+  bool Killed = false;
+};
+
+// The arguments after the program's name.
+TCliRun RunCli(const std::vector<std::string>& arguments,
+               std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace vorbel::test

@@ -1,0 +1,163 @@
+// vorbel-cli without a device: usage errors with their exit code 2, a one-line reason and the
+// pointer to --help; the help and version texts; links that do not open.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/main.h"
+#include "cli_run.h"
+
+namespace vorbel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TUsageCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  const char* Reason;  // the first line of standard error, after "vorbel-cli: "
+};
+
+class CliUsageErrors : public ::testing::TestWithParam<TUsageCase> {};
+
+TEST_P(CliUsageErrors, ExitWithTwoAndTheReason) {
+  const TCliRun run = RunCli(GetParam().Arguments, 10s);
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_TRUE(run.Out.empty()) << run.Out;
+  EXPECT_EQ(Lines(run.Err),
+            (std::vector<std::string>{std::string("vorbel-cli: ") + GetParam().Reason,
+                                      "Try 'vorbel-cli --help' for more information."}));
+}
+
+// The link 127.0.0.1:1 is never opened: every one of these is refused before the link.
+const std::string kLink = "127.0.0.1:1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CliUsageErrors,
+    ::testing::Values(
+        TUsageCase{"NoArguments", {}, "the command is missing"},
+        TUsageCase{"NoLink", {"ping"}, "the link is missing (-l HOST, HOST:PORT or a device)"},
+        TUsageCase{"UnknownCommand", {"-l", kLink, "erase"}, "unknown command 'erase'"},
+        TUsageCase{
+            "UnknownOption", {"-l", kLink, "--baud", "9600", "ping"}, "unknown option --baud"},
+        TUsageCase{"UnknownShortOption", {"-x", "-l", kLink, "ping"}, "unknown option -x"},
+        TUsageCase{"OptionWithoutValue", {"ping", "-l"}, "option -l needs a value"},
+        TUsageCase{
+            "FlagWithValue", {"-l", kLink, "--ascii=yes", "ping"}, "option --ascii takes no value"},
+        TUsageCase{"OptionOfAnotherCommand",
+                   {"-l", kLink, "read", "3", "0", "1", "--single"},
+                   "option --single does not go with read"},
+        TUsageCase{
+            "ReadWithoutCount", {"-l", kLink, "read", "3", "0"}, "read takes FUNC ADDR COUNT"},
+        TUsageCase{"ReadFunctionFive",
+                   {"-l", kLink, "read", "5", "0", "1"},
+                   "function '5' is not a number from 1 to 4"},
+        TUsageCase{"ReadAddressBeyond16Bits",
+                   {"-l", kLink, "read", "3", "$10000", "1"},
+                   "address '$10000' is not a number from 0 to 65535"},
+        TUsageCase{"ReadCountZero",
+                   {"-l", kLink, "read", "3", "0", "0"},
+                   "count '0' is not a number from 1 to 65535"},
+        TUsageCase{"ReadBadFormat",
+                   {"-l", kLink, "read", "3", "0", "1", "--format", "oct"},
+                   "format 'oct' is not one of bin|word|int|hex"},
+        TUsageCase{"ReadNoPolls",
+                   {"-l", kLink, "read", "3", "0", "1", "--polls", "0"},
+                   "polls '0' is not a number from 1 to 2147483647"},
+        TUsageCase{"WriteFunctionSeven",
+                   {"-l", kLink, "write", "7", "0", "1"},
+                   "function '7' is not 5, 6, 15 or 16"},
+        TUsageCase{"WriteValueNotANumber",
+                   {"-l", kLink, "write", "6", "0", "12x"},
+                   "value '12x' is not a number"},
+        TUsageCase{"SendNothing",
+                   {"-l", kLink, "send"},
+                   "send takes the bytes of a request in hexadecimal"},
+        TUsageCase{"DeviceAbove255",
+                   {"-l", kLink, "-d", "0x100", "ping"},
+                   "device '0x100' is not a number from 0 to 255"},
+        TUsageCase{"SpeedOutsideTheList",
+                   {"-l", "/dev/ttyS0", "--speed", "14400", "ping"},
+                   "speed '14400' is not one of 256000, 128000, 115200, 57600, 38400, 19200, "
+                   "9600, 4800, 2400, 1200"},
+        TUsageCase{"UnknownParity",
+                   {"-l", kLink, "--parity", "high", "ping"},
+                   "parity 'high' is not one of none|odd|even|mark|space"},
+        TUsageCase{"ElevenAttempts",
+                   {"-l", kLink, "--attempts", "11", "ping"},
+                   "attempts '11' is not a number from 1 to 10"},
+        TUsageCase{"NegativeTimeOut",
+                   {"-l", kLink, "--timeout", "-1", "ping"},
+                   "time-out '-1' is not a number from 0 to 2147483647"},
+        TUsageCase{"ConfigReadOf113",
+                   {"-l", kLink, "config-read", "f.txt", "3", "0", "113"},
+                   "Количество регистров не может быть больше 112!"},
+        TUsageCase{"ConfigWriteOfAMissingFile",
+                   {"-l", kLink, "config-write", "/nonexistent.txt"},
+                   "the configuration file '/nonexistent.txt' does not exist"},
+        TUsageCase{"ScanOfOneIdentifier",
+                   {"-l", kLink, "scan", "5", "5"},
+                   "the first identifier must be below the last"},
+        TUsageCase{"PingWithAnArgument", {"-l", kLink, "ping", "1"}, "ping takes no arguments"},
+        TUsageCase{"PingFunctionFive",
+                   {"-l", kLink, "ping", "--ping-func", "5"},
+                   "ping function '5' is not a number from 0 to 4"}),
+    [](const ::testing::TestParamInfo<TUsageCase>& row) { return row.param.Name; });
+
+TEST(CliTexts, HelpAndVersionGoToStandardOutput) {
+  for (const char* help : {"-h", "--help"}) {
+    const TCliRun run = RunCli({help, "read"}, 10s);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Out.rfind("Usage: vorbel-cli [LINK OPTIONS] COMMAND [ARGUMENTS]\n", 0), 0U);
+    for (const char* command :
+         {"read", "write", "send", "config-write", "config-read", "scan", "ping"}) {
+      EXPECT_NE(run.Out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    }
+    EXPECT_TRUE(run.Err.empty());
+  }
+  const TCliRun version = RunCli({"--version"}, 10s);
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Out, "vorbel-cli " + VersionText() + "\n");
+}
+
+// A loopback port that nobody listens on: bound, then closed again.
+std::string ClosedLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+TEST(CliLinks, ALinkThatDoesNotOpenEndsWithOneAndItsReason) {
+  const std::string refused = ClosedLoopbackPort();
+  struct TCase {
+    std::string Link;
+    std::vector<std::string> Reasons;
+  };
+  const std::vector<TCase> cases = {
+      {refused, {"vorbel-cli: the link to " + refused + " could not be opened"}},
+      {"127.0.0.1:port",
+       {"vorbel-cli: Cannot connect: \"port\" is not a TCP port number",
+        "vorbel-cli: the link to 127.0.0.1:port could not be opened"}},
+      {"/dev/vorbel-no-such-port",
+       {"vorbel-cli: the link to /dev/vorbel-no-such-port could not "
+        "be opened"}},
+  };
+  for (const TCase& c : cases) {
+    const TCliRun run = RunCli({"-l", c.Link, "--timeout", "100", "--attempts", "1", "ping"}, 10s);
+    EXPECT_EQ(run.ExitCode, 1) << c.Link;
+    EXPECT_TRUE(run.Out.empty()) << run.Out;
+    EXPECT_EQ(Lines(run.Err), c.Reasons);
+  }
+}
+
+}  // namespace
+}  // namespace vorbel::test
