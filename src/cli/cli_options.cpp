@@ -17,13 +17,13 @@
 namespace vorbel::cli {
 namespace {
 
-struct TOptionSpec {
+struct TOptionEntry {
   std::string_view Long;
   char Short;  // 0: none
   bool TakesValue;
 };
 
-constexpr std::array<TOptionSpec, 19> kOptions{{
+constexpr std::array<TOptionEntry, 19> kOptions{{
     {"link", 'l', true},   {"device", 'd', true}, {"speed", 0, true},     {"parity", 0, true},
     {"ascii", 0, false},   {"no-crc", 0, false},  {"timeout", 0, true},   {"attempts", 0, true},
     {"help", 'h', false},  {"version", 0, false}, {"format", 0, true},    {"addr-format", 0, true},
@@ -31,14 +31,14 @@ constexpr std::array<TOptionSpec, 19> kOptions{{
     {"nonzero", 0, false}, {"count", 0, true},    {"ping-func", 0, true},
 }};
 
-struct TCommandSpec {
+struct TCommandEntry {
   std::string_view Name;
   TCommand Command;
   std::set<std::string_view> Options;  // the command's own options
 };
 
-const std::array<TCommandSpec, 7>& Commands() {
-  static const std::array<TCommandSpec, 7> kCommands{{
+const std::array<TCommandEntry, 7>& Commands() {
+  static const std::array<TCommandEntry, 7> kCommands{{
       {"read", TCommand::cmRead, {"format", "addr-format", "period", "polls", "quiet"}},
       {"write", TCommand::cmWrite, {}},
       {"send", TCommand::cmSend, {}},
@@ -55,16 +55,16 @@ const std::set<std::string_view> kLinkOptions = {"link",  "device", "speed",   "
                                                  "ascii", "no-crc", "timeout", "attempts",
                                                  "help",  "version"};
 
-const TOptionSpec* FindLong(std::string_view name) {
-  for (const TOptionSpec& spec : kOptions) {
-    if (spec.Long == name) return &spec;
+const TOptionEntry* FindLong(std::string_view name) {
+  for (const TOptionEntry& entry : kOptions) {
+    if (entry.Long == name) return &entry;
   }
   return nullptr;
 }
 
-const TOptionSpec* FindShort(char name) {
-  for (const TOptionSpec& spec : kOptions) {
-    if (spec.Short != 0 && spec.Short == name) return &spec;
+const TOptionEntry* FindShort(char name) {
+  for (const TOptionEntry& entry : kOptions) {
+    if (entry.Short != 0 && entry.Short == name) return &entry;
   }
   return nullptr;
 }
@@ -136,23 +136,23 @@ TTokens Split(const std::vector<std::string>& arguments) {
       optionsEnded = true;
       continue;
     }
-    const TOptionSpec* spec = nullptr;
+    const TOptionEntry* entry = nullptr;
     std::optional<std::string> inlineValue;
     std::string shown;
     if (word.rfind("--", 0) == 0) {
       const std::size_t equals = word.find('=');
       const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
       if (equals != std::string::npos) inlineValue = word.substr(equals + 1);
-      spec = FindLong(name);
+      entry = FindLong(name);
       shown = "--" + name;
     } else {
-      spec = FindShort(word[1]);
+      entry = FindShort(word[1]);
       if (word.size() > 2) inlineValue = word.substr(2);
       shown = word.substr(0, 2);
     }
-    if (spec == nullptr) throw TBadArgument{"unknown option " + shown};
+    if (entry == nullptr) throw TBadArgument{"unknown option " + shown};
     std::string value;
-    if (spec->TakesValue) {
+    if (entry->TakesValue) {
       if (inlineValue) {
         value = *inlineValue;
       } else if (i + 1 < arguments.size()) {
@@ -163,7 +163,7 @@ TTokens Split(const std::vector<std::string>& arguments) {
     } else if (inlineValue) {
       throw TBadArgument{"option " + shown + " takes no value"};
     }
-    tokens.Options[std::string(spec->Long)] = value;
+    tokens.Options[std::string(entry->Long)] = value;
   }
   return tokens;
 }
@@ -268,23 +268,24 @@ std::string Joined(const std::vector<std::string>& words) {
 TCliOptions ReadCommand(const TReader& reader) {
   if (reader.Words().empty()) throw TBadArgument{"the command is missing"};
   const std::string& name = reader.Words()[0];
-  const auto spec = std::find_if(Commands().begin(), Commands().end(),
-                                 [&](const TCommandSpec& command) { return command.Name == name; });
-  if (spec == Commands().end()) throw TBadArgument{"unknown command '" + name + "'"};
-  for (const TOptionSpec& option : kOptions) {
+  const auto entry =
+      std::find_if(Commands().begin(), Commands().end(),
+                   [&](const TCommandEntry& command) { return command.Name == name; });
+  if (entry == Commands().end()) throw TBadArgument{"unknown command '" + name + "'"};
+  for (const TOptionEntry& option : kOptions) {
     if (reader.Has(std::string(option.Long)) && kLinkOptions.count(option.Long) == 0 &&
-        spec->Options.count(option.Long) == 0) {
+        entry->Options.count(option.Long) == 0) {
       throw TBadArgument{"option --" + std::string(option.Long) + " does not go with " + name};
     }
   }
 
   TCliOptions options;
-  options.Command = spec->Command;
+  options.Command = entry->Command;
   const std::vector<std::string> args(reader.Words().begin() + 1, reader.Words().end());
   const auto expect = [&](std::size_t count, const char* form) {
     if (args.size() != count) throw TBadArgument{name + " takes " + form};
   };
-  switch (spec->Command) {
+  switch (entry->Command) {
     case TCommand::cmRead:
       expect(3, "FUNC ADDR COUNT");
       ReadRead(reader, args, options);
