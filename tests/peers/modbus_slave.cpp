@@ -100,13 +100,19 @@ bool WaitForRequest(int fd, const sigset_t& waitMask, TStats& stats) {
   }
 }
 
-// Serves requests until the connection or the device fails.
-void Serve(modbus_t* ctx, modbus_mapping_t* registers, const sigset_t& waitMask, TStats& stats) {
+// Serves requests until the connection ends or the device fails. On a serial line a damaged or
+// incomplete frame is dropped and the slave waits for the next one.
+void Serve(modbus_t* ctx, bool serial, modbus_mapping_t* registers, const sigset_t& waitMask,
+           TStats& stats) {
   const int headerLength = modbus_get_header_length(ctx);
   std::vector<std::uint8_t> request(MODBUS_TCP_MAX_ADU_LENGTH);
   while (WaitForRequest(modbus_get_socket(ctx), waitMask, stats)) {
     const TClock::time_point arrived = TClock::now();
     const int length = modbus_receive(ctx, request.data());
+    if (length < 0 && serial && errno != EIO && errno != EBADF) {
+      modbus_flush(ctx);
+      continue;
+    }
     if (length < 0) return;
     // On TCP libmodbus answers every unit identifier; this device answers its own only.
     if (length == 0 || request[static_cast<std::size_t>(headerLength - 1)] != kDeviceId) continue;
@@ -136,7 +142,7 @@ int ServeTcp(int port, modbus_mapping_t* registers, const sigset_t& waitMask) {
     const int on = 1;
     setsockopt(modbus_get_socket(ctx), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     stats.Restart();
-    Serve(ctx, registers, waitMask, stats);
+    Serve(ctx, false, registers, waitMask, stats);
     close(modbus_get_socket(ctx));
   }
   modbus_free(ctx);
@@ -153,7 +159,7 @@ int ServeRtu(const std::string& device, int baud, modbus_mapping_t* registers,
   std::printf("READY %s\n", device.c_str());
   std::fflush(stdout);
   TStats stats;
-  Serve(ctx, registers, waitMask, stats);
+  Serve(ctx, true, registers, waitMask, stats);
   modbus_close(ctx);
   modbus_free(ctx);
   return EXIT_SUCCESS;
