@@ -1,0 +1,113 @@
+// The tab control PageControl2 of the "Регистры" page as the register monitor sees it
+// (IRegisterTabsView): the designed tab ts1 and the tabs added to it, each with a grid over a
+// table model of its last filling and its log widgets, and the events of those widgets, which
+// it passes on through the handlers below.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "registers/echo_flash.h"
+#include "registers/register_view.h"
+
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace vorbel {
+
+class TMainWindow;
+class TRegisterTableModel;
+
+class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
+  Q_OBJECT
+
+ public:
+  // The tabs of the window's PageControl2; the window may be destroyed first.
+  explicit TQtRegisterTabsView(TMainWindow& window);
+  ~TQtRegisterTabsView() override;
+
+  // The widgets' events, from every tab's widgets, designed and added. The pointer position is
+  // in the pixel coordinates of the grid's cells, scrolling included, as CellAt takes it; a
+  // double-click reports its position first.
+  std::function<void(int x, int y)> OnGridMouseMove;
+  std::function<void(TSheetId)> OnGridDblClick;
+  std::function<void()> OnSaveBoxClick;
+  std::function<void()> OnFileButtonClick;
+  // The operator switched tabs: OnTabChanging runs while ActivePage still names the tab being
+  // left, OnTabChange once it names the tab now shown. SetActivePage runs neither.
+  std::function<void()> OnTabChanging;
+  std::function<void()> OnTabChange;
+  // The write-echo flash that the grids draw; without it no cell flashes.
+  std::function<const TEchoFlash&()> Flash;
+
+  // A page's widgets; null for a page that does not exist.
+  QWidget* Page(TSheetId sheet) const;
+  QTableView* Grid(TSheetId sheet) const;
+  TRegisterTableModel* Model(TSheetId sheet) const;
+  QCheckBox* SaveBox(TSheetId sheet) const;
+  QLineEdit* FileEdit(TSheetId sheet) const;
+  QToolButton* FileButton(TSheetId sheet) const;
+
+  // IRegisterTabsView
+  TSheetId DesignedSheet() const override { return kDesignedSheet; }
+  TSheetId CreatePage() override;
+  void DestroyPage(TSheetId sheet) override;
+  std::optional<TSheetId> ActivePage() const override { return FActive; }
+  void SetActivePage(TSheetId sheet) override;
+  void SetCaption(TSheetId sheet, const std::string& caption) override;
+  int GridClientHeight(TSheetId sheet) const override;
+  int GridDefaultRowHeight(TSheetId sheet) const override;
+  void SetGridColumnWidth(TSheetId sheet, int width) override;
+  void ShowGrid(TSheetId sheet, std::shared_ptr<const TGridSnapshot> snapshot) override;
+  void RepaintGrid(TSheetId sheet) override;
+  std::optional<TGridCell> CellAt(TSheetId sheet, int x, int y) const override;
+  TGridRect GridSelection(TSheetId sheet) const override;
+  void SetClipboardText(const std::string& text) override;
+  bool SaveBoxChecked(TSheetId sheet) const override;
+  std::string FileEditText(TSheetId sheet) const override;
+  void SetFileEditText(TSheetId sheet, const std::string& text) override;
+  void SetFileEditEnabled(TSheetId sheet, bool enabled) override;
+
+  // The grid line below each row and right of each column.
+  static constexpr int kGridLineWidth = 1;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  static constexpr TSheetId kDesignedSheet = 1;
+
+  struct TSheet {
+    TSheetId Id = 0;
+    QPointer<QWidget> Page;
+    QPointer<QTableView> Grid;
+    QPointer<TRegisterTableModel> Model;
+    QPointer<QCheckBox> SaveBox;
+    QPointer<QLineEdit> FileEdit;
+    QPointer<QToolButton> FileButton;
+  };
+
+  const TSheet* Find(TSheetId sheet) const;
+  std::optional<TSheetId> SheetAt(int index) const;
+  // The model, the cell drawing and the mouse events of a grid; the log widgets' events.
+  void AttachGrid(TSheet& sheet);
+  void ConnectLogWidgets(const TSheet& sheet);
+  void TabChanged(int index);
+
+  QPointer<QTabWidget> FTabs;
+  QPointer<QMenu> FGridMenu;  // PopupMenu3
+  std::vector<TSheet> FSheets;
+  TSheetId FLastId = kDesignedSheet;
+  // The page the register monitor works on; it follows the tab control once OnTabChanging ran.
+  std::optional<TSheetId> FActive;
+};
+
+}  // namespace vorbel
