@@ -26,11 +26,10 @@ bool HasTopSwitch(const std::vector<std::string>& arguments) {
   return false;
 }
 
-std::int32_t SpeedOfEntry(int index) {
-  static constexpr std::array<std::int32_t, 10> kSpeeds = {256000, 128000, 115200, 57600, 38400,
-                                                           19200,  9600,   4800,   2400,  1200};
-  if (index < 0 || index >= static_cast<int>(kSpeeds.size())) return 0;
-  return kSpeeds[static_cast<std::size_t>(index)];
+std::int32_t SpeedOfEntry(const std::vector<std::string>& items, int index) {
+  if (index < 0 || index >= static_cast<int>(items.size())) return 0;
+  // The entries are right-aligned by leading blanks, which the integer reading skips.
+  return ReadInt(items[static_cast<std::size_t>(index)]).value_or(0);
 }
 
 TMainForm::TMainForm(const TMainFormSetup& setup)
@@ -92,24 +91,28 @@ void TMainForm::FormClose() {
   SaveSettings(FSettingsFileName, FView, FWindowSize);
 }
 
+// The offline blink fills the panel red at its second and fourth steps; the step 0 at which it
+// starts is drawn plain, so a blink always shows two flashes and ends plain.
 void TMainForm::RepaintStatusBar() {
-  FView.DrawLinkState(FOnline, !FOnline && FBlinkCount % 2 == 0);
+  FView.DrawLinkState(FOnline, !FOnline && FBlinkCount > 0 && FBlinkCount % 2 == 0);
 }
 
 void TMainForm::StartOfflineBlink() {
   FBlinkCount = 0;
 }
 
+// The panel is drawn with the new state, so it never shows the state the link has just left.
 void TMainForm::SetOnline(bool value) {
-  if (FOnline && !value) {
+  const bool wasOnline = FOnline;
+  FOnline = value;
+  FView.SetFastTimersRunning(value);
+  if (wasOnline && !value) {
     StartOfflineBlink();
     RepaintStatusBar();
-  } else if (!FOnline && value) {
+  } else if (!wasOnline && value) {
     RepaintStatusBar();
     if (FView.Checked(TControl::CheckBox1)) FQue->Ping();
   }
-  FOnline = value;
-  FView.SetFastTimersRunning(value);
 }
 
 void TMainForm::BlinkTimerTimer() {

@@ -38,8 +38,8 @@ std::string VersionText();
 // own path included.
 bool HasTopSwitch(const std::vector<std::string>& arguments);
 
-// The line speeds of the SpeedBox entries, in their order; 0 for no entry selected.
-std::int32_t SpeedOfEntry(int index);
+// The line speed written in the entry of SpeedBox ("  9600"); 0 when no entry is selected.
+std::int32_t SpeedOfEntry(const std::vector<std::string>& items, int index);
 
 // Where the main window's logic finds its surroundings.
 struct TMainFormSetup {

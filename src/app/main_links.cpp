@@ -99,7 +99,8 @@ void TMainForm::OpenLink() {
     FSerialHost = std::make_shared<TSerialHost>(*this, FSerialGeneration);
     FComThread = std::make_unique<TCOMthread>(FDispatcher, *FSerialHost, FTiming);
     FComThread->FPortName = address.Host;
-    FComThread->FBaudRate = SpeedOfEntry(FView.ItemIndex(TControl::SpeedBox));
+    FComThread->FBaudRate =
+        SpeedOfEntry(FView.Items(TControl::SpeedBox), FView.ItemIndex(TControl::SpeedBox));
     FComThread->FParity = static_cast<TParity>(std::max(0, FView.ItemIndex(TControl::ParityBox)));
     FComThread->FNoCheck = !FView.Checked(TControl::CRCCheckBox);
     FComThread->FAscii = FView.Checked(TControl::asciiCheckBox);

@@ -95,9 +95,10 @@ std::int32_t Number(const std::string& text, std::int32_t low, std::int32_t high
 int SpeedIndex(const std::string& text) {
   std::string speeds;
   const std::optional<std::int32_t> value = ReadInt(text);
-  for (int index = 0; SpeedOfEntry(index) != 0; ++index) {
-    if (value && *value == SpeedOfEntry(index)) return index;
-    speeds += (index == 0 ? "" : ", ") + std::to_string(SpeedOfEntry(index));
+  const std::vector<std::int32_t> all = LineSpeeds();
+  for (std::size_t index = 0; index < all.size(); ++index) {
+    if (value && *value == all[index]) return static_cast<int>(index);
+    speeds += (index == 0 ? "" : ", ") + std::to_string(all[index]);
   }
   throw TBadArgument{"speed '" + text + "' is not one of " + speeds};
 }

@@ -115,7 +115,7 @@ std::size_t TCliSession::Pending(TReqPurpose purpose) const {
 
 std::int64_t TCliSession::RequestLimitMs() const {
   const bool serial = FForm->Que().Framing.Serial;
-  const std::int32_t speed = SpeedOfEntry(FLink.SpeedIndex);
+  const std::int32_t speed = LineSpeeds()[static_cast<std::size_t>(FLink.SpeedIndex)];
   const std::int64_t lineMs = serial && speed > 0 ? kLongestLineBits * 1000 / speed : 0;
   return std::int64_t{FLink.Attempts} * (FLink.TimeOut + lineMs + kAttemptSlackMs);
 }

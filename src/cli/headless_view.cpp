@@ -10,10 +10,11 @@ namespace {
 const std::vector<std::string> kFuncItems = {"01h рег-ры флагов", "02h дискр. входы",
                                              "03h рег-ры хранения", "04h рег-ры ввода"};
 
+// Every speed of the serial port, not only the ten of the window's list.
 std::vector<std::string> SpeedItems() {
   std::vector<std::string> items;
-  for (int index = 0; SpeedOfEntry(index) != 0; ++index)
-    items.push_back(std::to_string(SpeedOfEntry(index)));
+  for (const std::int32_t speed : LineSpeeds())
+    items.push_back(std::to_string(speed));
   return items;
 }
 

@@ -116,6 +116,13 @@ std::int32_t BaudrateValue(TBaudrate rate) {
   return kSpeeds.at(static_cast<std::size_t>(rate)).BitsPerSecond;
 }
 
+std::vector<std::int32_t> LineSpeeds() {
+  std::vector<std::int32_t> speeds;
+  for (const auto& speed : kSpeeds)
+    speeds.push_back(speed.BitsPerSecond);
+  return speeds;
+}
+
 std::optional<TBaudrate> BaudrateOf(std::int32_t bitsPerSecond) {
   for (std::size_t i = 0; i < kSpeeds.size(); ++i) {
     if (kSpeeds[i].BitsPerSecond == bitsPerSecond) return static_cast<TBaudrate>(i);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/dispatcher.h"
 #include "links/Connect.h"
@@ -77,6 +78,8 @@ enum class TBaudrate : std::uint8_t {
 // The speed in bit/s that the value names, and the value for a speed (none for any other).
 std::int32_t BaudrateValue(TBaudrate rate);
 std::optional<TBaudrate> BaudrateOf(std::int32_t bitsPerSecond);
+// Every speed the port runs at, in bit/s, slowest first.
+std::vector<std::int32_t> LineSpeeds();
 
 enum class TParity : std::uint8_t { paNone = 0, paOdd, paEven, paMark, paSpace };
 enum class TStopbits : std::uint8_t { sb10 = 0, sb15, sb20 };

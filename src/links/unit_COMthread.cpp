@@ -1,5 +1,7 @@
 #include "links/unit_COMthread.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -75,6 +77,9 @@ bool TCOMthread::SilenceExceeded(std::int64_t nowUs) const {
 }
 
 void TCOMthread::Execute() {
+  // The inter-frame silence is timed in tens of microseconds; the default timer slack of 50 us
+  // would add that much to every wait.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   ICOMthreadHost* host = &FHost;
   FComm = std::make_unique<TComm>(FDispatcher);
   {
@@ -206,7 +211,9 @@ void TCOMthread::CommTxEmpty() {
   std::lock_guard lock(FLock);
   // The answer time-out runs from the end of the transmission.
   FSendTick = NowMs();
-  FLastLineTime = TClock::now();
+  // On a pseudo-terminal the transmitter-empty report can come after the answer's first bytes;
+  // the line then last moved when those arrived, not now.
+  if (FLastRxTime == 0) FLastLineTime = TClock::now();
 }
 
 void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count) {

@@ -80,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-l", kLink, "-d", "0x100", "ping"},
                    "device '0x100' is not a number from 0 to 255"},
         TUsageCase{"SpeedOutsideTheList",
-                   {"-l", "/dev/ttyS0", "--speed", "14400", "ping"},
-                   "speed '14400' is not one of 256000, 128000, 115200, 57600, 38400, 19200, "
-                   "9600, 4800, 2400, 1200"},
+                   {"-l", "/dev/ttyS0", "--speed", "14000", "ping"},
+                   "speed '14000' is not one of 110, 300, 600, 1200, 2400, 4800, 9600, 14400, "
+                   "19200, 38400, 56000, 57600, 115200, 128000, 256000"},
         TUsageCase{"UnknownParity",
                    {"-l", kLink, "--parity", "high", "ping"},
                    "parity 'high' is not one of none|odd|even|mark|space"},

@@ -80,10 +80,9 @@ TEST_F(TcpThroughTheQueue, PeerClosingTakesTheLinkOfflineAndTheNextConnectionCle
   EXPECT_EQ(Rig.Que().LastResult(), SlaveRegisters(30, 2));
 }
 
-// Disabled while the window logic draws panel 0 before it takes the new state (SetOnline
-// repaints first): the panel shows "offline" all the while the link is up, and "online" after
-// the peer has closed until the first blink step.
-TEST_F(TcpThroughTheQueue, DISABLED_LinkPanelShowsTheStateTheLinkIsIn) {
+// Panel 0 follows the link at once: "online" while it is up, "offline" as soon as the peer has
+// closed it.
+TEST_F(TcpThroughTheQueue, LinkPanelShowsTheStateTheLinkIsIn) {
   EXPECT_TRUE(Rig.View.LinkStateOnline);
   Rig.Que().EnqueueRead(TModbusTcpPeer::kCloseAddress, 2, 0x03);
   ASSERT_TRUE(Rig.WaitFor([&] { return !Rig.Form->Online(); }, kWait));

@@ -222,11 +222,13 @@ TEST(MainFormFunctions, TopSwitchInAnyCaseOnly) {
 }
 
 TEST(MainFormFunctions, SpeedsOfTheSpeedBoxEntries) {
-  EXPECT_EQ(SpeedOfEntry(0), 256000);
-  EXPECT_EQ(SpeedOfEntry(6), 9600);
-  EXPECT_EQ(SpeedOfEntry(9), 1200);
-  EXPECT_EQ(SpeedOfEntry(-1), 0);
-  EXPECT_EQ(SpeedOfEntry(10), 0);
+  const std::vector<std::string> items = {"256000", " 57600", "  9600", "  1200"};
+  EXPECT_EQ(SpeedOfEntry(items, 0), 256000);
+  EXPECT_EQ(SpeedOfEntry(items, 1), 57600);
+  EXPECT_EQ(SpeedOfEntry(items, 2), 9600);
+  EXPECT_EQ(SpeedOfEntry(items, 3), 1200);
+  EXPECT_EQ(SpeedOfEntry(items, -1), 0);
+  EXPECT_EQ(SpeedOfEntry(items, 4), 0);
 }
 
 // A serial link on a pseudo-terminal: online once the thread has opened the port, reopened with
