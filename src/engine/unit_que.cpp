@@ -84,7 +84,16 @@ std::optional<TBytes> TQue::SendTick() {
       pack.State = TPackState::psSent;
       return Transmit(pack);
     }
-    if (pack.State != TPackState::psSent || !TimedOut(pack, now, timeOut)) {
+    if (pack.State != TPackState::psSent) {
+      ++index;
+      continue;
+    }
+    if (!TimedOut(pack, now, timeOut)) {
+      // A serial line carries one exchange at a time, and the answer is taken for the oldest
+      // request: nothing else may go out while a request still waits for its answer. The I/O
+      // thread's readiness alone does not hold it back, since an answer that the handler refused
+      // makes the thread ready again.
+      if (Framing.Serial) return std::nullopt;
       ++index;
       continue;
     }

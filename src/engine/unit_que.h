@@ -85,6 +85,9 @@ class TQue {
   void GiveUp(std::size_t index, bool attemptsUsedUp);
   // The ping or the search goes on after the end of one of its requests.
   void MoveOn(TReqPurpose purpose);
+  // An answer from the right device that cannot be the request's: counted and logged, and the
+  // request is left as it was.
+  void RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateBefore);
   void HandleRightDevice(std::size_t index, const TBytes& body);
   void HandleReadAnswer(std::size_t index, const TBytes& rest);
   void HandleWrongDevice(std::size_t index, const TBytes& body);

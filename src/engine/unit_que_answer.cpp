@@ -27,6 +27,23 @@ std::uint16_t Word(std::uint8_t high, std::uint8_t low) {
   return static_cast<std::uint16_t>((high << 8) | low);
 }
 
+// Whether an answer from the right device (rest: function code and data) can be the answer of
+// the request it is taken for. On a serial line that is the oldest request, whatever came: a
+// late answer to a request already given up, or a stray frame, would otherwise be stored at the
+// addresses of the next one. The function must be the request's (an exception reply carries it
+// with the exception flag), and on a serial line a read answer must carry the bytes that the
+// request's count needs: two per register, one per eight coils or inputs begun. On TCP the
+// transaction id has matched already and the function alone is checked.
+bool AnswersRequest(const TBytes& rest, const TPack& pack, bool serial) {
+  if (rest.empty() || pack.Pdu.empty()) return false;
+  const std::uint8_t fc = rest[0];
+  if (static_cast<std::uint8_t>(fc & ~kExceptionFlag) != pack.Pdu[0]) return false;
+  if (!serial || fc >= kExceptionFlag || !IsReadFunction(fc) || pack.Pdu.size() < 5) return true;
+  const std::size_t count = Word(pack.Pdu[3], pack.Pdu[4]);
+  const std::size_t bytes = IsBitRead(fc) ? (count + 7) / 8 : 2 * count;
+  return rest.size() > 1 && rest[1] == bytes;
+}
+
 // The bytes of an answer as they stood on the line, for the console log: the RTU link hands the
 // frame over without its CRC, which is put back; an ASCII frame keeps its LRC byte.
 TBytes AsOnTheLine(const TBytes& body, const TFraming& framing) {
@@ -63,6 +80,7 @@ void TQue::HandleAnswer(const TBytes& frame) {
   }
 
   TPack& pack = FRequests[index];
+  const TPackState stateBefore = pack.State;
   pack.State = TPackState::psAnswered;
 
   if (pack.Purpose == TReqPurpose::rpConsole) {
@@ -75,11 +93,23 @@ void TQue::HandleAnswer(const TBytes& frame) {
   }
 
   const bool rightDevice = !body.empty() && pack.Addr.size() == 1 && body[0] == pack.Addr[0];
-  if (rightDevice)
+  if (rightDevice && !AnswersRequest(TBytes(body.begin() + 1, body.end()), pack, Framing.Serial))
+    RefuseAnswer(index, body, stateBefore);
+  else if (rightDevice)
     HandleRightDevice(index, body);
   else
     HandleWrongDevice(index, body);
   ShowCounters();
+}
+
+void TQue::RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateBefore) {
+  // Not this request's answer: the request goes on waiting for its own answer or its time-out,
+  // with the transaction id and send time of its latest transmission.
+  TPack& pack = FRequests[index];
+  pack.State = stateBefore;
+  ++FUnDef;
+  ShowCounters();
+  LogError(HexDump(body) + " on fnc=" + FunctionCodeText(pack.Pdu));
 }
 
 void TQue::HandleRightDevice(std::size_t index, const TBytes& body) {
@@ -121,6 +151,8 @@ void TQue::HandleReadAnswer(std::size_t index, const TBytes& rest) {
   const std::size_t present = rest.size() > 2 ? rest.size() - 2 : 0;
   // Coils and inputs come eight to a byte, so an odd byte count is normal there: its last byte
   // makes a last entry of its own (high byte, low byte 0). A register answer needs whole words.
+  // On a serial line the byte count is the one the request's count gives (AnswersRequest); on
+  // TCP it is taken as the device sent it.
   const bool oddBits = IsBitRead(fc) && count % 2 == 1;
   const std::size_t needed = oddBits ? count : count / 2 * 2;
   const bool complete = present >= needed;

@@ -301,6 +301,45 @@ TEST_F(QueTest, OneStepGivesUpSeveralRequestsAndThenSendsTheNext) {
   EXPECT_EQ(Que.Requests()[0].Value, 0x0100);
 }
 
+// A serial line carries one exchange at a time: while the oldest request waits for its answer
+// nothing else goes out, whatever the I/O thread's readiness; TCP sends the next at once.
+TEST(QueSendStep, SerialLinkHoldsTheNextRequestWhileOneIsInFlight) {
+  for (const bool serial : {false, true}) {
+    SCOPED_TRACE(serial ? "serial" : "tcp");
+    FakeQueRig rig;
+    rig.Que.Framing.Serial = serial;
+    rig.Timing.MaxAttempts = 2;
+    rig.Que.EnqueueRead(0x00, 1, 0x03);
+    rig.Que.EnqueueRead(0x10, 1, 0x03);
+    ASSERT_TRUE(rig.Que.SendTick());
+    rig.Clock.Now = 1;
+    EXPECT_EQ(rig.Que.SendTick().has_value(), !serial);
+    if (!serial) continue;
+    for (rig.Clock.Now = 2; rig.Clock.Now <= 300; ++rig.Clock.Now)
+      ASSERT_EQ(rig.Que.SendTick(), std::nullopt);
+
+    rig.Clock.Now = 301;  // the oldest is repeated, not passed by the next
+    EXPECT_TRUE(rig.Que.SendTick());
+    EXPECT_EQ(rig.Que.Requests()[0].TransId, 1);
+    EXPECT_EQ(rig.Que.Requests()[1].State, TPackState::psNew);
+    rig.Clock.Now = 302;
+    EXPECT_EQ(rig.Que.SendTick(), std::nullopt);
+
+    rig.Clock.Now = 602;  // given up, and the next goes out in the same step
+    EXPECT_TRUE(rig.Que.SendTick());
+    ASSERT_EQ(rig.Que.QueuedCount(), 1U);
+    EXPECT_EQ(rig.Que.Requests()[0].Value, 0x10);
+    EXPECT_EQ(rig.Que.Requests()[0].TransId, 2);
+
+    // An answer ends the wait: the next request goes out at the next step.
+    rig.Que.EnqueueRead(0x20, 1, 0x03);
+    rig.Que.HandleAnswer({0x01, 0x03, 0x02, 0x00, 0x01});
+    const auto next = rig.Que.SendTick();
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)[3], 0x20);
+  }
+}
+
 TEST_F(QueTest, TransactionIdsWrapFrom65535ToZero) {
   for (int i = 0; i < 65534; ++i)
     Que.NewTransId();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/unit_que.h"
+#include "engine/unit_utils.h"
 #include "support/fake_que_ports.h"
 
 namespace vorbel {
@@ -17,7 +18,8 @@ using testing::FakeQueRig;
 using testing::TcpFrame;
 
 const std::string kStamp = "[01.02.2026 10:20:30] ";
-const TBytes kRead{0x03, 0x00, 0x10, 0x00, 0x01};  // one holding register at 0010h
+const TBytes kRead{0x03, 0x00, 0x10, 0x00, 0x01};   // one holding register at 0010h
+const TBytes kRead2{0x03, 0x00, 0x10, 0x00, 0x02};  // two holding registers at 0010h
 
 class AnswerTest : public ::testing::Test, public FakeQueRig {
  protected:
@@ -33,10 +35,14 @@ class AnswerTest : public ::testing::Test, public FakeQueRig {
   }
 };
 
-enum class TAfter { Removed, MadeNew };
+// Kept: the answer was refused as not the request's; the request waits on as it was sent.
+enum class TAfter { Removed, MadeNew, Kept };
+// The links a row's outcome holds on; the byte count of a read answer is checked on serial only.
+enum class TLinks { Both, SerialOnly, TcpOnly };
 
 struct TOutcomeRow {
   const char* Name;
+  TLinks Links;
   TReqPurpose Purpose;
   TBytes Pdu;
   std::int32_t Value;
@@ -50,6 +56,7 @@ struct TOutcomeRow {
 
 const std::vector<TOutcomeRow> kOutcomes{
     {"console answer, even an exception reply",
+     TLinks::Both,
      TReqPurpose::rpConsole,
      {0x01, 0x03, 0x00, 0x00, 0x00, 0x01},
      0,
@@ -60,6 +67,7 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      TAfter::Removed},
     {"ping answer 00h",
+     TLinks::Both,
      TReqPurpose::rpPing,
      {0x00},
      0,
@@ -70,6 +78,7 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      TAfter::Removed},
     {"read answer",
+     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -80,8 +89,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      TAfter::Removed},
     {"short read answer",
+     TLinks::Both,
      TReqPurpose::rpRegisters,
-     kRead,
+     kRead2,
      0x10,
      true,
      {0x01, 0x03, 0x04, 0x12, 0x34},
@@ -90,6 +100,7 @@ const std::vector<TOutcomeRow> kOutcomes{
      "03 04 12 34  ",
      TAfter::Removed},
     {"write echo 06h",
+     TLinks::Both,
      TReqPurpose::rpRegisters,
      {0x06, 0x00, 0x05, 0x00, 0x2A},
      0x2A,
@@ -100,6 +111,7 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      TAfter::Removed},
     {"write answer 10h",
+     TLinks::Both,
      TReqPurpose::rpConfigWrite,
      {0x10, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00, 0x07},
      0,
@@ -109,17 +121,85 @@ const std::vector<TOutcomeRow> kOutcomes{
      0,
      std::nullopt,
      TAfter::Removed},
-    {"nothing after the address",
+    {"nothing after the address: no function, not its answer",
+     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
      true,
      {0x01},
+     std::nullopt,
+     1,
+     "01  on fnc=03",
+     TAfter::Kept},
+    {"right device, another function: not its answer",
+     TLinks::Both,
+     TReqPurpose::rpRegisters,
+     kRead,
+     0x10,
+     true,
+     {0x01, 0x04, 0x02, 0x12, 0x34},
+     std::nullopt,
+     1,
+     "01 04 02 12  34  on fnc=03",
+     TAfter::Kept},
+    {"exception reply for another function: not its answer",
+     TLinks::Both,
+     TReqPurpose::rpRegisters,
+     kRead,
+     0x10,
+     true,
+     {0x01, 0x84, 0x02},
+     std::nullopt,
+     1,
+     "01 84 02  on fnc=03",
+     TAfter::Kept},
+    {"read answered by a write echo: not its answer",
+     TLinks::Both,
+     TReqPurpose::rpRegisters,
+     kRead,
+     0x10,
+     true,
+     {0x01, 0x06, 0x00, 0x10, 0x00, 0x2A},
+     std::nullopt,
+     1,
+     "01 06 00 10  00 2A  on fnc=03",
+     TAfter::Kept},
+    {"ping 00h answered by a read: not its answer",
+     TLinks::Both,
+     TReqPurpose::rpPing,
+     {0x00},
+     0,
+     true,
+     {0x01, 0x03, 0x02, 0x12, 0x34},
+     std::nullopt,
+     1,
+     "01 03 02 12  34  on fnc=00",
+     TAfter::Kept},
+    {"byte count of another count: not its answer on a serial line",
+     TLinks::SerialOnly,
+     TReqPurpose::rpRegisters,
+     kRead,
+     0x10,
+     true,
+     {0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78},
+     std::nullopt,
+     1,
+     "01 03 04 12  34 56 78  on fnc=03",
+     TAfter::Kept},
+    {"byte count of another count: on TCP the transaction id decides",
+     TLinks::TcpOnly,
+     TReqPurpose::rpRegisters,
+     kRead,
+     0x10,
+     true,
+     {0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78},
      colors::Green,
      0,
      std::nullopt,
      TAfter::Removed},
     {"exception reply",
+     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -130,6 +210,7 @@ const std::vector<TOutcomeRow> kOutcomes{
      "83 02 ",
      TAfter::Removed},
     {"another address, 05h",
+     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -140,6 +221,7 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      TAfter::MadeNew},
     {"another address, 83h",
+     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -150,6 +232,7 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      TAfter::Removed},
     {"another address, anything else",
+     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -160,6 +243,7 @@ const std::vector<TOutcomeRow> kOutcomes{
      "02 03 02 00  01  on fnc=03",
      TAfter::Removed},
     {"empty body",
+     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -170,6 +254,7 @@ const std::vector<TOutcomeRow> kOutcomes{
      " on fnc=03",
      TAfter::Removed},
     {"no request",
+     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -184,14 +269,17 @@ const std::vector<TOutcomeRow> kOutcomes{
 TEST(AnswerOutcomes, EveryOutcomeOnTcpAndSerial) {
   for (const bool serial : {false, true}) {
     for (const auto& row : kOutcomes) {
+      if (row.Links == (serial ? TLinks::TcpOnly : TLinks::SerialOnly)) continue;
       SCOPED_TRACE(std::string(serial ? "serial: " : "tcp: ") + row.Name);
       FakeQueRig rig;
       rig.Que.Framing.Serial = serial;
+      rig.Clock.Now = 1000;
       if (row.Queued) {
         const TBytes addr = row.Purpose == TReqPurpose::rpConsole ? TBytes{} : TBytes{0x01};
         rig.Que.Enqueue(row.Pdu, addr, row.Value, row.Purpose);
         ASSERT_TRUE(rig.Que.SendTick());
       }
+      rig.Clock.Advance(5);
       const int panelsBefore = rig.Window.PanelWrites;
       rig.Que.HandleAnswer(serial ? row.Body : TcpFrame(0, row.Body));
 
@@ -203,12 +291,22 @@ TEST(AnswerOutcomes, EveryOutcomeOnTcpAndSerial) {
       EXPECT_EQ(rig.Console.Lines.size(), row.Purpose == TReqPurpose::rpConsole ? 2U : 0U);
       EXPECT_GT(rig.Window.PanelWrites, panelsBefore);
       EXPECT_EQ(rig.Window.Panels[0],
-                row.After == TAfter::MadeNew ? "В очереди: 1" : "В очереди: 0");
-      if (row.After == TAfter::MadeNew) {
-        ASSERT_EQ(rig.Que.QueuedCount(), 1U);
-        EXPECT_EQ(rig.Que.Requests()[0].State, TPackState::psNew);
-      } else {
+                row.After == TAfter::Removed ? "В очереди: 0" : "В очереди: 1");
+      if (row.After == TAfter::Removed) {
         EXPECT_EQ(rig.Que.QueuedCount(), 0U);
+        continue;
+      }
+      ASSERT_EQ(rig.Que.QueuedCount(), 1U);
+      const TPack& pack = rig.Que.Requests()[0];
+      if (row.After == TAfter::MadeNew) {
+        EXPECT_EQ(pack.State, TPackState::psNew);
+      } else {
+        EXPECT_EQ(pack.State, TPackState::psSent);
+        EXPECT_EQ(pack.TransId, 0);
+        EXPECT_EQ(pack.SendTime, 1000);
+        EXPECT_EQ(pack.Attempts, 1);
+        EXPECT_TRUE(rig.Registers.Stored.empty());
+        EXPECT_TRUE(rig.Window.SearchResults.empty());
       }
     }
   }
@@ -278,67 +376,222 @@ TEST_F(AnswerTest, SerialAnswerBelongsToTheOldestRequest) {
   EXPECT_EQ(Que.Requests()[0].Value, 0x20);
 }
 
+// On a serial line the answer is taken for the oldest request. What cannot be its answer is
+// counted and logged, and the request waits on for its own answer, which is then taken.
+TEST(AnswerNotTheRequests, SerialRequestWaitsOnForItsOwnAnswer) {
+  struct TRow {
+    const char* Name;
+    TBytes Stray;
+  };
+  const std::vector<TRow> rows{
+      {"late answer to the read given up", {0x01, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02}},
+      {"another function", {0x01, 0x04, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03}},
+      {"exception reply of another function", {0x01, 0x84, 0x02}},
+      {"write echo", {0x01, 0x06, 0x00, 0x10, 0x00, 0x01}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FakeQueRig rig;
+    rig.Que.Framing.Serial = true;
+    rig.Timing.MaxAttempts = 1;
+    rig.Que.EnqueueRead(0x0000, 2, 0x03);
+    rig.Que.EnqueueRead(0x0010, 3, 0x03);
+    ASSERT_TRUE(rig.Que.SendTick());
+    rig.Clock.Now = 301;
+    ASSERT_TRUE(rig.Que.SendTick());  // the first given up, the second sent with id 1
+    ASSERT_EQ(rig.Que.QueuedCount(), 1U);
+
+    rig.Clock.Now = 310;
+    rig.Que.HandleAnswer(row.Stray);
+    EXPECT_TRUE(rig.Registers.Stored.empty());
+    EXPECT_TRUE(rig.Que.ReadResult().empty());
+    EXPECT_EQ(rig.Que.UnDef(), 1);
+    EXPECT_EQ(rig.Errors.Lines,
+              (std::vector<std::string>{kStamp + "Time out 00 on fnc=03 query: 03 00 00 00  02 ",
+                                        kStamp + HexDump(row.Stray) + " on fnc=03"}));
+    EXPECT_EQ(rig.Window.Indicators, std::vector<TColor>{colors::Red});
+    EXPECT_EQ(rig.Window.Panels[4], "UnDef: 1");
+    ASSERT_EQ(rig.Que.QueuedCount(), 1U);
+    const TPack& waiting = rig.Que.Requests()[0];
+    EXPECT_EQ(waiting.State, TPackState::psSent);
+    EXPECT_EQ(waiting.TransId, 1);
+    EXPECT_EQ(waiting.SendTime, 301);
+    EXPECT_EQ(waiting.Value, 0x10);
+    EXPECT_EQ(rig.Que.SendTick(), std::nullopt);
+
+    rig.Que.HandleAnswer({0x01, 0x03, 0x06, 0x00, 0x0A, 0x00, 0x0B, 0x00, 0x0C});
+    EXPECT_EQ(rig.Registers.Stored,
+              (std::vector<TRegArray>{{{0x10, 0x000A}, {0x11, 0x000B}, {0x12, 0x000C}}}));
+    EXPECT_EQ(rig.Window.Indicator(), colors::Green);
+    EXPECT_EQ(rig.Que.UnDef(), 1);
+    EXPECT_EQ(rig.Que.QueuedCount(), 0U);
+  }
+}
+
+// A request that waits on after a refused answer still ends by its time-out.
+TEST_F(AnswerTest, RefusedAnswerLeavesTheTimeOutRunning) {
+  Que.Framing.Serial = true;
+  Timing.MaxAttempts = 2;
+  Que.EnqueueRead(0x10, 1, 0x03);
+  ASSERT_TRUE(Que.SendTick());
+  Clock.Now = 200;
+  Answer({0x01, 0x04, 0x02, 0x00, 0x01});
+  Clock.Now = 300;
+  EXPECT_EQ(Que.SendTick(), std::nullopt);
+  Clock.Now = 301;
+  EXPECT_TRUE(Que.SendTick());
+  EXPECT_EQ(Que.Repeats(), 1);
+  EXPECT_EQ(Que.Requests()[0].TransId, 1);
+}
+
+// On TCP the transaction id finds the request; an answer of another function under its id is
+// still not its answer.
+TEST_F(AnswerTest, TcpAnswerOfAnotherFunctionLeavesTheRequestInFlight) {
+  SendRequest(kRead, 0x10);                           // id 0
+  SendRequest({0x06, 0x00, 0x05, 0x00, 0x2A}, 0x2A);  // id 1
+  Answer({0x01, 0x03, 0x02, 0x00, 0x2A}, 1);
+  EXPECT_TRUE(Registers.Stored.empty());
+  EXPECT_TRUE(Registers.Echoes.empty());
+  EXPECT_EQ(Que.UnDef(), 1);
+  EXPECT_EQ(Errors.Lines, std::vector<std::string>{kStamp + "01 03 02 00  2A  on fnc=06"});
+  ASSERT_EQ(Que.QueuedCount(), 2U);
+  EXPECT_EQ(Que.Requests()[1].State, TPackState::psSent);
+  EXPECT_EQ(Que.Requests()[1].TransId, 1);
+
+  Answer({0x01, 0x03, 0x02, 0x12, 0x34}, 0);
+  EXPECT_EQ(Registers.Stored, (std::vector<TRegArray>{{{0x10, 0x1234}}}));
+  Answer({0x01, 0x06, 0x00, 0x05, 0x00, 0x2A}, 1);
+  EXPECT_EQ(Registers.Echoes, (std::vector<testing::FakeRegisterMonitor::TEcho>{{5, true}}));
+  EXPECT_EQ(Que.QueuedCount(), 0U);
+  EXPECT_EQ(Que.UnDef(), 1);
+}
+
+// Short: the data ends before the byte count says; logged, nothing delivered. Refused: the byte
+// count is not the one the request's count gives, so on a serial line it is not its answer.
+enum class TRead { Decoded, Short, Refused };
+
 TEST_F(AnswerTest, ReadAnswersDecodeIntoAddressValuePairs) {
   struct TRow {
     const char* Name;
-    std::int32_t Value;               // the start address of the request
-    TBytes Rest;                      // function code, byte count, data
-    std::optional<TRegArray> Result;  // nothing: too short, nothing delivered
+    bool Serial;
+    std::int32_t Value;   // the start address of the request
+    std::uint16_t Count;  // the count of the request
+    TBytes Rest;          // function code, byte count, data
+    TRead Outcome;
+    TRegArray Result;  // when decoded
   };
   const std::vector<TRow> rows{
-      {"one register", 0x10, {0x03, 0x02, 0x12, 0x34}, TRegArray{{0x10, 0x1234}}},
+      {"one register", true, 0x10, 1, {0x03, 0x02, 0x12, 0x34}, TRead::Decoded, {{0x10, 0x1234}}},
       {"two input registers",
+       true,
        0x10,
+       2,
        {0x04, 0x04, 0x12, 0x34, 0x56, 0x78},
-       TRegArray{{0x10, 0x1234}, {0x11, 0x5678}}},
-      {"register odd byte not used",
-       0x10,
-       {0x03, 0x03, 0x12, 0x34, 0x56},
-       TRegArray{{0x10, 0x1234}}},
+       TRead::Decoded,
+       {{0x10, 0x1234}, {0x11, 0x5678}}},
       {"addresses wrap at 65536",
+       true,
        0xFFFF,
+       2,
        {0x03, 0x04, 0x00, 0x01, 0x00, 0x02},
-       TRegArray{{0xFFFF, 0x0001}, {0x0000, 0x0002}}},
-      {"no byte count", 0x10, {0x03}, TRegArray{}},
-      {"byte count 0", 0x10, {0x03, 0x00}, TRegArray{}},
-      {"up to eight coils", 0x10, {0x01, 0x01, 0xA5}, TRegArray{{0x10, 0xA500}}},
-      {"coils in three bytes",
+       TRead::Decoded,
+       {{0xFFFF, 0x0001}, {0x0000, 0x0002}}},
+      {"count 0, byte count 0", true, 0x10, 0, {0x03, 0x00}, TRead::Decoded, {}},
+      {"up to eight coils", true, 0x10, 8, {0x01, 0x01, 0xA5}, TRead::Decoded, {{0x10, 0xA500}}},
+      {"one coil", true, 0x10, 1, {0x01, 0x01, 0x01}, TRead::Decoded, {{0x10, 0x0100}}},
+      {"17 coils in three bytes",
+       true,
        0x10,
+       17,
        {0x01, 0x03, 0x01, 0x02, 0x03},
-       TRegArray{{0x10, 0x0102}, {0x11, 0x0300}}},
-      {"inputs in two bytes", 0x10, {0x02, 0x02, 0x01, 0x02}, TRegArray{{0x10, 0x0102}}},
-      {"one word of two", 0x10, {0x03, 0x04, 0x12, 0x34}, std::nullopt},
-      {"coil byte missing", 0x10, {0x01, 0x01}, std::nullopt},
-      {"last coil byte missing", 0x10, {0x01, 0x03, 0x01, 0x02}, std::nullopt},
+       TRead::Decoded,
+       {{0x10, 0x0102}, {0x11, 0x0300}}},
+      {"16 inputs in two bytes",
+       true,
+       0x10,
+       16,
+       {0x02, 0x02, 0x01, 0x02},
+       TRead::Decoded,
+       {{0x10, 0x0102}}},
+      {"one word of two", true, 0x10, 2, {0x03, 0x04, 0x12, 0x34}, TRead::Short, {}},
+      {"coil byte missing", true, 0x10, 8, {0x01, 0x01}, TRead::Short, {}},
+      {"last coil byte missing", true, 0x10, 17, {0x01, 0x03, 0x01, 0x02}, TRead::Short, {}},
+      {"register byte count odd",
+       true,
+       0x10,
+       1,
+       {0x03, 0x03, 0x12, 0x34, 0x56},
+       TRead::Refused,
+       {}},
+      {"two registers for one", true, 0x10, 1, {0x03, 0x04, 0, 1, 0, 2}, TRead::Refused, {}},
+      {"no byte count", true, 0x10, 1, {0x03}, TRead::Refused, {}},
+      {"nine coils need two bytes", true, 0x10, 9, {0x01, 0x01, 0xA5}, TRead::Refused, {}},
+      {"eight inputs in two bytes", true, 0x10, 8, {0x02, 0x02, 0x01, 0x02}, TRead::Refused, {}},
+      // 128 registers need 256 bytes, more than a byte count holds: the count does not wrap to 0.
+      {"byte count cannot hold 128 registers", true, 0x10, 128, {0x03, 0x00}, TRead::Refused, {}},
+      {"tcp: register odd byte not used",
+       false,
+       0x10,
+       1,
+       {0x03, 0x03, 0x12, 0x34, 0x56},
+       TRead::Decoded,
+       {{0x10, 0x1234}}},
+      {"tcp: no byte count", false, 0x10, 1, {0x03}, TRead::Decoded, {}},
+      {"tcp: coils in three bytes for nine",
+       false,
+       0x10,
+       9,
+       {0x01, 0x03, 0x01, 0x02, 0x03},
+       TRead::Decoded,
+       {{0x10, 0x0102}, {0x11, 0x0300}}},
   };
   const TRegArray earlier{{0x0999, 0x0001}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     FakeQueRig rig;
-    rig.Que.Framing.Serial = true;
+    rig.Que.Framing.Serial = row.Serial;
+    const auto answer = [&](const TBytes& body, std::uint16_t id) {
+      rig.Que.HandleAnswer(row.Serial ? body : TcpFrame(id, body));
+    };
     rig.Que.Enqueue({0x03, 0x09, 0x99, 0x00, 0x01}, {0x01}, 0x0999, TReqPurpose::rpRegisters);
-    rig.Que.HandleAnswer({0x01, 0x03, 0x02, 0x00, 0x01});
+    ASSERT_TRUE(rig.Que.SendTick());
+    answer({0x01, 0x03, 0x02, 0x00, 0x01}, 0);
     ASSERT_EQ(rig.Que.ReadResult(), earlier);
 
-    rig.Que.Enqueue({row.Rest[0], 0x00, 0x00, 0x00, 0x01}, {0x01}, row.Value,
-                    TReqPurpose::rpRegisters);
+    rig.Que.Enqueue({row.Rest[0], 0x00, 0x00, static_cast<std::uint8_t>(row.Count >> 8),
+                     static_cast<std::uint8_t>(row.Count & 0xFF)},
+                    {0x01}, row.Value, TReqPurpose::rpRegisters);
+    ASSERT_TRUE(rig.Que.SendTick());
     TBytes body{0x01};
     body.insert(body.end(), row.Rest.begin(), row.Rest.end());
-    rig.Que.HandleAnswer(body);
+    answer(body, 1);
 
-    if (row.Result) {
-      EXPECT_EQ(rig.Que.ReadResult(), *row.Result);
-      EXPECT_EQ(rig.Que.LastResult(), *row.Result);
-      EXPECT_EQ(rig.Registers.Stored, (std::vector<TRegArray>{earlier, *row.Result}));
-      EXPECT_TRUE(rig.Errors.Lines.empty());
-    } else {
-      EXPECT_EQ(rig.Que.ReadResult(), earlier);
-      EXPECT_EQ(rig.Registers.Stored, std::vector<TRegArray>{earlier});
-      EXPECT_EQ(rig.Errors.Lines.size(), 1U);
-      EXPECT_EQ(rig.Window.Indicator(), colors::Green);
-      EXPECT_EQ(rig.Que.UnDef(), 0);
+    switch (row.Outcome) {
+      case TRead::Decoded:
+        EXPECT_EQ(rig.Que.ReadResult(), row.Result);
+        EXPECT_EQ(rig.Que.LastResult(), row.Result);
+        EXPECT_EQ(rig.Registers.Stored, (std::vector<TRegArray>{earlier, row.Result}));
+        EXPECT_TRUE(rig.Errors.Lines.empty());
+        EXPECT_EQ(rig.Que.QueuedCount(), 0U);
+        break;
+      case TRead::Short:
+        EXPECT_EQ(rig.Que.ReadResult(), earlier);
+        EXPECT_EQ(rig.Registers.Stored, std::vector<TRegArray>{earlier});
+        EXPECT_EQ(rig.Errors.Lines, std::vector<std::string>{kStamp + HexDump(row.Rest)});
+        EXPECT_EQ(rig.Window.Indicator(), colors::Green);
+        EXPECT_EQ(rig.Que.UnDef(), 0);
+        EXPECT_EQ(rig.Que.QueuedCount(), 0U);
+        break;
+      case TRead::Refused:
+        EXPECT_EQ(rig.Que.ReadResult(), earlier);
+        EXPECT_EQ(rig.Registers.Stored, std::vector<TRegArray>{earlier});
+        EXPECT_EQ(rig.Errors.Lines, std::vector<std::string>{kStamp + HexDump(body) +
+                                                             " on fnc=" + HexByte(row.Rest[0])});
+        EXPECT_EQ(rig.Que.UnDef(), 1);
+        ASSERT_EQ(rig.Que.QueuedCount(), 1U);
+        EXPECT_EQ(rig.Que.Requests()[0].State, TPackState::psSent);
+        break;
     }
-    EXPECT_EQ(rig.Que.QueuedCount(), 0U);
   }
 }
 

@@ -83,10 +83,13 @@ TEST_F(SearchTest, UntickedPingEndsWithItsRequest) {
   EXPECT_EQ(Que.QueuedCount(), 0U);
 }
 
-enum class TNext { Ends, GoesOn, SameAgain };
+// Waits: the answer is not the request's (another function, or none); the request stays in
+// flight and the search or the ping moves only at its own answer or time-out.
+enum class TNext { Ends, GoesOn, SameAgain, Waits };
 
 struct TContinuationRow {
   const char* Name;
+  int PingFunction;            // the item of the ping function list: 0 is 00h, 3 reads 03h
   std::optional<TBytes> Body;  // the answer to the request for 01h; nothing: it times out
   TNext Search;
   bool Listed;
@@ -94,17 +97,21 @@ struct TContinuationRow {
 };
 
 const std::vector<TContinuationRow> kContinuations{
-    {"right device, 00h", TBytes{0x01, 0x00}, TNext::GoesOn, true, TNext::GoesOn},
-    {"right device, read", TBytes{0x01, 0x03, 0x02, 0x00, 0x00}, TNext::GoesOn, true,
+    {"right device, 00h", 0, TBytes{0x01, 0x00}, TNext::GoesOn, true, TNext::GoesOn},
+    {"right device, read", 3, TBytes{0x01, 0x03, 0x02, 0x00, 0x00}, TNext::GoesOn, true,
      TNext::GoesOn},
-    {"right device, short read", TBytes{0x01, 0x03, 0x02}, TNext::GoesOn, true, TNext::GoesOn},
-    {"right device, exception", TBytes{0x01, 0x83, 0x02}, TNext::GoesOn, false, TNext::GoesOn},
-    {"right device, other function", TBytes{0x01, 0x10, 0x00}, TNext::Ends, false, TNext::Ends},
-    {"right device, nothing after the address", TBytes{0x01}, TNext::Ends, false, TNext::Ends},
-    {"another device, 05h", TBytes{0x02, 0x05}, TNext::SameAgain, false, TNext::SameAgain},
-    {"another device, 83h", TBytes{0x02, 0x83, 0x02}, TNext::Ends, false, TNext::GoesOn},
-    {"another device, anything else", TBytes{0x02, 0x00}, TNext::GoesOn, false, TNext::GoesOn},
-    {"given up after time-out", std::nullopt, TNext::GoesOn, false, TNext::GoesOn},
+    {"right device, short read", 3, TBytes{0x01, 0x03, 0x02}, TNext::GoesOn, true, TNext::GoesOn},
+    {"right device, exception", 3, TBytes{0x01, 0x83, 0x02}, TNext::GoesOn, false, TNext::GoesOn},
+    {"right device, exception of 00h", 0, TBytes{0x01, 0x80, 0x01}, TNext::GoesOn, false,
+     TNext::GoesOn},
+    {"right device, other function", 3, TBytes{0x01, 0x10, 0x00}, TNext::Waits, false,
+     TNext::Waits},
+    {"right device, 00h to a read", 3, TBytes{0x01, 0x00}, TNext::Waits, false, TNext::Waits},
+    {"right device, nothing after the address", 3, TBytes{0x01}, TNext::Waits, false, TNext::Waits},
+    {"another device, 05h", 3, TBytes{0x02, 0x05}, TNext::SameAgain, false, TNext::SameAgain},
+    {"another device, 83h", 3, TBytes{0x02, 0x83, 0x02}, TNext::Ends, false, TNext::GoesOn},
+    {"another device, anything else", 3, TBytes{0x02, 0x00}, TNext::GoesOn, false, TNext::GoesOn},
+    {"given up after time-out", 3, std::nullopt, TNext::GoesOn, false, TNext::GoesOn},
 };
 
 // Drives the request of the purpose (sent with id 0 to device 01h) to the row's outcome.
@@ -118,7 +125,8 @@ void Finish(FakeQueRig& rig, const TContinuationRow& row) {
 }
 
 // What follows the request: nothing, a fresh request (queued, or already sent when the
-// time-out step went on to it), or the same request made new with the next id (1).
+// time-out step went on to it), the same request made new with the next id (1), or the same
+// request still in flight with its id 0.
 void ExpectNext(const FakeQueRig& rig, TNext next, TReqPurpose purpose, const TBytes& addr) {
   if (next == TNext::Ends) {
     EXPECT_EQ(rig.Que.QueuedCount(), 0U);
@@ -131,6 +139,9 @@ void ExpectNext(const FakeQueRig& rig, TNext next, TReqPurpose purpose, const TB
   if (next == TNext::SameAgain) {
     EXPECT_EQ(pack.State, TPackState::psNew);
     EXPECT_EQ(pack.TransId, 1);
+  } else if (next == TNext::Waits) {
+    EXPECT_EQ(pack.State, TPackState::psSent);
+    EXPECT_EQ(pack.TransId, 0);
   } else {
     EXPECT_TRUE(pack.State == TPackState::psSent || pack.TransId == 0);
   }
@@ -143,7 +154,7 @@ TEST(SearchAndPingContinuation, EveryOutcome) {
       SCOPED_TRACE("search");
       FakeQueRig rig;
       rig.Timing.MaxAttempts = 1;
-      rig.Window.PingFunction = 3;
+      rig.Window.PingFunction = row.PingFunction;
       rig.Que.StartSearch(0x01, 0x03);
       ASSERT_TRUE(rig.Que.SendTick());
       Finish(rig, row);
@@ -159,7 +170,7 @@ TEST(SearchAndPingContinuation, EveryOutcome) {
       FakeQueRig rig;
       rig.Timing.MaxAttempts = 1;
       rig.Window.PingTicked = true;
-      rig.Window.PingFunction = 3;
+      rig.Window.PingFunction = row.PingFunction;
       rig.Que.Ping();
       ASSERT_TRUE(rig.Que.SendTick());
       Finish(rig, row);
