@@ -5,18 +5,27 @@ It answers device 1 only: requests for any other device identifier get no answer
 device that is not on the line. It has 100 holding registers, register n holding 0x1000 + n; a
 read or write beyond them gets the exception reply 02 (illegal data address).
 
+Two options change that, for the tests that need more than one device or more registers:
+
+  --ids 3,7,11     answer these device identifiers instead of 1, each with registers of its own
+  --registers N    N holding registers instead of 100 (at least 100): the first 100 as above,
+                   the others 0, as the blank part of a device's configuration area
+
 One read of holding registers misbehaves on purpose, on the serial modes only:
 
   90  the answer is preceded by noise bytes (no ":" among them), as a line that picked up
       interference or another device's tail
 
-Usage: modbus_peer.py tcp PORT [HOST]   (port 0 picks a free port; host 127.0.0.1 unless given)
-       modbus_peer.py rtu DEVICE
-       modbus_peer.py ascii DEVICE
+Usage: modbus_peer.py [--ids LIST] [--registers N] tcp PORT [HOST]
+           (port 0 picks a free port; host 127.0.0.1 unless given)
+       modbus_peer.py [--ids LIST] [--registers N] rtu DEVICE
+       modbus_peer.py [--ids LIST] [--registers N] ascii DEVICE
+The options may also stand after the mode and its arguments.
 Prints "READY <port>" (TCP) or "READY <device>" (serial) on standard output once it accepts
 requests. Runs until killed.
 """
 
+import argparse
 import asyncio
 import logging
 import sys
@@ -59,25 +68,27 @@ class NoisyHandler(ModbusSingleRequestHandler):
         super()._send_(NOISE + data if self.noisy else data)
 
 
-def context():
-    registers = ModbusSequentialDataBlock(
-        0, [REGISTER_BASE + n for n in range(REGISTER_COUNT)]
-    )
-    slave = ModbusSlaveContext(hr=registers, zero_mode=True)
-    return ModbusServerContext(slaves={DEVICE_ID: slave}, single=False)
+def context(ids, count):
+    def device():
+        values = [REGISTER_BASE + n for n in range(REGISTER_COUNT)]
+        values += [0] * (count - REGISTER_COUNT)
+        registers = ModbusSequentialDataBlock(0, values)
+        return ModbusSlaveContext(hr=registers, zero_mode=True)
+
+    return ModbusServerContext(slaves={i: device() for i in ids}, single=False)
 
 
-async def serve_tcp(port, host):
-    server = ModbusTcpServer(context(), address=(host, port), allow_reuse_address=True)
+async def serve_tcp(store, port, host):
+    server = ModbusTcpServer(store, address=(host, port), allow_reuse_address=True)
     task = asyncio.create_task(server.serve_forever())
     await server.serving
     print(f"READY {server.server.sockets[0].getsockname()[1]}", flush=True)
     await task
 
 
-async def serve_serial(framer, device):
+async def serve_serial(store, framer, device):
     server = ModbusSerialServer(
-        context(), framer=framer, port=device, baudrate=BAUDRATE, handler=NoisyHandler
+        store, framer=framer, port=device, baudrate=BAUDRATE, handler=NoisyHandler
     )
     await server.start()
     if server.transport is None:
@@ -86,20 +97,38 @@ async def serve_serial(framer, device):
     await server.serve_forever()
 
 
+def device_ids(text):
+    ids = [int(part) for part in text.split(",")]
+    if not ids or any(i < 1 or i > 247 for i in ids):
+        raise argparse.ArgumentTypeError(f"device identifiers 1 to 247: {text}")
+    return ids
+
+
+def register_count(text):
+    count = int(text)
+    if count < REGISTER_COUNT or count > 65536:
+        raise argparse.ArgumentTypeError(f"{REGISTER_COUNT} to 65536 registers: {text}")
+    return count
+
+
 def main():
     logging.disable(logging.CRITICAL)
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    mode, where = sys.argv[1], sys.argv[2]
-    if mode == "tcp":
-        host = sys.argv[3] if len(sys.argv) > 3 else "127.0.0.1"
-        asyncio.run(serve_tcp(int(where), host))
-    elif mode == "rtu":
-        asyncio.run(serve_serial(ModbusRtuFramer, where))
-    elif mode == "ascii":
-        asyncio.run(serve_serial(ModbusAsciiFramer, where))
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
+    parser.add_argument("--ids", type=device_ids, default=[DEVICE_ID])
+    parser.add_argument("--registers", type=register_count, default=REGISTER_COUNT)
+    parser.add_argument("mode", choices=["tcp", "rtu", "ascii"])
+    parser.add_argument("where")
+    parser.add_argument("host", nargs="?", default="127.0.0.1")
+    args = parser.parse_intermixed_args()
+    store = context(args.ids, args.registers)
+    if args.mode == "tcp":
+        asyncio.run(serve_tcp(store, int(args.where), args.host))
+    elif args.mode == "rtu":
+        asyncio.run(serve_serial(store, ModbusRtuFramer, args.where))
     else:
-        sys.exit(__doc__)
+        asyncio.run(serve_serial(store, ModbusAsciiFramer, args.where))
 
 
 if __name__ == "__main__":
