@@ -1,0 +1,101 @@
+// Fuzzes the check sums and the hexadecimal decoding that the serial receive side rests on, over
+// arbitrary RTU and ASCII buffers, and the request frames of both framings. The serial I/O thread
+// takes an RTU answer when its buffer ends in a matching CRC and an ASCII answer when the
+// characters between ":" and the line end decode to bytes whose last is their LRC; both tests
+// must say the same as the properties of the check sums, and every frame the queue builds must
+// pass them.
+#include <cstdint>
+#include <string>
+
+#include "engine/unit_frame.h"
+#include "engine/unit_utils.h"
+#include "fuzz_check.h"
+
+namespace {
+
+using namespace vorbel;
+
+bool IsUpperHexDigit(std::uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// The test of the thread on a whole RTU buffer: its last two bytes, low byte first, are the CRC
+// of the bytes before them. A CRC appended that way makes the CRC of the whole buffer 0, and only
+// then, so both tests agree on every buffer.
+void CheckRtuBuffer(const TBytes& buffer) {
+  if (buffer.size() < 2) return;
+  const std::size_t n = buffer.size();
+  const auto received = static_cast<std::uint16_t>(buffer[n - 1] * 256 + buffer[n - 2]);
+  const TBytes frame(buffer.begin(), buffer.end() - 2);
+  VORBEL_FUZZ_CHECK((received == Crc16(frame)) == (Crc16(buffer) == 0));
+}
+
+// The characters of an ASCII answer between ":" and the line end.
+void CheckAsciiText(const std::string& text) {
+  const TBytes bytes = HexToBytes(text);
+  VORBEL_FUZZ_CHECK(bytes.size() <= text.size() / 2);
+  std::size_t pairs = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    if (HexDigitValue(text[i]) >= 0 && HexDigitValue(text[i + 1]) >= 0) ++pairs;
+  }
+  VORBEL_FUZZ_CHECK(bytes.size() == pairs);
+  if (bytes.empty()) return;
+  // The thread's LRC test: the last byte is the LRC of the bytes before it; the bytes then add up
+  // to 0 modulo 256.
+  const TBytes data(bytes.begin(), bytes.end() - 1);
+  VORBEL_FUZZ_CHECK((Lrc(data) == bytes.back()) == (Lrc(bytes) == 0));
+}
+
+void CheckRequestFrames(const TBytes& addr, const TBytes& pdu) {
+  TPack pack;
+  pack.Addr = addr;
+  pack.Pdu = pdu;
+  TBytes body = addr;
+  body.insert(body.end(), pdu.begin(), pdu.end());
+
+  const TBytes rtu = BuildFrame(pack, {true, false, false});
+  VORBEL_FUZZ_CHECK(rtu.size() == body.size() + 2);
+  VORBEL_FUZZ_CHECK(Crc16(rtu) == 0);
+  VORBEL_FUZZ_CHECK(TBytes(rtu.begin(), rtu.end() - 2) == body);
+  CheckRtuBuffer(rtu);
+  VORBEL_FUZZ_CHECK(BuildFrame(pack, {true, false, true}) == body);
+
+  for (const bool noCrc : {false, true}) {
+    const TBytes ascii = BuildFrame(pack, {true, true, noCrc});
+    VORBEL_FUZZ_CHECK(ascii.size() >= 3 && ascii.front() == ':');
+    VORBEL_FUZZ_CHECK(ascii[ascii.size() - 2] == '\r' && ascii.back() == '\n');
+    const std::string text(ascii.begin() + 1, ascii.end() - 2);
+    for (const char c : text)
+      VORBEL_FUZZ_CHECK(IsUpperHexDigit(static_cast<std::uint8_t>(c)));
+    const TBytes decoded = HexToBytes(text);
+    VORBEL_FUZZ_CHECK(HexDump(decoded, THexStyle::Packed) == text);
+    if (noCrc) {
+      VORBEL_FUZZ_CHECK(decoded == body);
+    } else {
+      VORBEL_FUZZ_CHECK(decoded.size() == body.size() + 1);
+      VORBEL_FUZZ_CHECK(TBytes(decoded.begin(), decoded.end() - 1) == body);
+      VORBEL_FUZZ_CHECK(Lrc(decoded) == 0);
+      CheckAsciiText(text);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  switch (input.ConsumeIntegralInRange<int>(0, 2)) {
+    case 0:
+      CheckRtuBuffer(input.ConsumeRemainingBytes<std::uint8_t>());
+      break;
+    case 1:
+      CheckAsciiText(input.ConsumeRemainingBytesAsString());
+      break;
+    case 2: {
+      const TBytes addr = fuzz::TakeBytes(input, 2);
+      CheckRequestFrames(addr, input.ConsumeRemainingBytes<std::uint8_t>());
+      break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,103 @@
+// Fuzzes the TCP link's cutting of the received stream into frames: arbitrary bytes in arbitrary
+// chunks. Every delivered frame is a header and as many bytes as its length field counts, at most
+// 254; the frames delivered and the bytes dropped with a broken header, in the order they come
+// out, are the stream fed, once a last run of bytes has pushed out whatever was still pending.
+// A host may open a new connection from inside a delivery, as the queue's handling may lead to:
+// then nothing of the old connection comes out afterwards.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/unit_utils.h"
+#include "fuzz_check.h"
+#include "links/unit_tcplink.h"
+#include "support/fake_socket.h"
+
+namespace {
+
+using namespace vorbel;
+
+constexpr std::size_t kHeader = TTcpLink::kHeaderSize;
+constexpr std::size_t kMaxLength = TTcpLink::kMaxLengthField;
+
+// Follows the stream fed: every byte that leaves the link must be the next one of the current
+// connection, which starts with the first chunk fed after it was opened.
+class TCheckingHost final : public ITcpLinkHost {
+ public:
+  void ClearQueue() override {}
+  void SetOnline(bool) override {}
+  void DeliverFrame(const TBytes& frame) override {
+    VORBEL_FUZZ_CHECK(frame.size() >= kHeader);
+    const std::size_t length = std::size_t{frame[4]} * 256 + frame[5];
+    VORBEL_FUZZ_CHECK(length <= kMaxLength);
+    VORBEL_FUZZ_CHECK(frame.size() == kHeader + length);
+    TakeOut(frame);
+    ++Frames;
+    if (OnFrame) OnFrame();
+  }
+  void AppendCaptionMark(const std::string& mark) override { VORBEL_FUZZ_CHECK(mark == "+"); }
+  // The dropped bytes, as the console line shows them: only ever a whole broken header and what
+  // followed it.
+  void AddConsoleLine(const std::string& text) override {
+    const TBytes dropped = HexToBytes(KeepHexDigits(text));
+    VORBEL_FUZZ_CHECK(HexDump(dropped, THexStyle::Spaced) == text);
+    VORBEL_FUZZ_CHECK(dropped.size() >= kHeader);
+    VORBEL_FUZZ_CHECK(std::size_t{dropped[4]} * 256 + dropped[5] > kMaxLength);
+    TakeOut(dropped);
+  }
+  void ShowError(const std::string&) override {}
+
+  void Feed(TTcpLink& link, const TBytes& chunk) {
+    if (Reconnected) Consumed = Fed.size();
+    Reconnected = false;
+    Fed.insert(Fed.end(), chunk.begin(), chunk.end());
+    link.WSocketDataAvailable(chunk);
+  }
+
+  TBytes Fed;
+  std::size_t Consumed = 0;  // bytes of Fed delivered, dropped, or lost with their connection
+  bool Reconnected = false;
+  std::size_t Frames = 0;
+  std::function<void()> OnFrame;
+
+ private:
+  void TakeOut(const TBytes& bytes) {
+    VORBEL_FUZZ_CHECK(!Reconnected);
+    VORBEL_FUZZ_CHECK(bytes.size() <= Fed.size() - Consumed);
+    VORBEL_FUZZ_CHECK(std::equal(bytes.begin(), bytes.end(),
+                                 Fed.begin() + static_cast<std::ptrdiff_t>(Consumed)));
+    Consumed += bytes.size();
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  test::TFakeSocket socket;
+  TCheckingHost host;
+  TTcpLink link(socket, host);
+  socket.Accept();
+
+  if (input.ConsumeBool()) {
+    const unsigned every = input.ConsumeIntegral<std::uint8_t>() + 1U;
+    host.OnFrame = [&, every] {
+      if (host.Frames % every != 0) return;
+      link.Connect("127.0.0.1", "502");
+      socket.Accept();
+      host.Reconnected = true;
+    };
+  }
+
+  while (input.remaining_bytes() > 0)
+    host.Feed(link, fuzz::TakeBytes(input, 600));
+
+  // At most one incomplete frame is pending; a header of FFh bytes after it completes it (its
+  // length is at most 254) and then is dropped itself, which empties the buffer: every byte fed
+  // has come out.
+  host.Feed(link, TBytes(kHeader + kMaxLength, 0xFF));
+  if (!host.Reconnected) VORBEL_FUZZ_CHECK(host.Consumed == host.Fed.size());
+  return 0;
+}
