@@ -41,10 +41,11 @@ class TPaintCounter final : public QObject {
   }
 };
 
-// Memo1 as the window shows it: the system's fixed-pitch font and the width of the console page;
-// a page of 28 lines, or of the lines asked for.
+// Memo1 with the system's fixed-pitch font and the 22 lines of the window's designed size (or the
+// lines asked for), in a window widened to the longest line, so that no horizontal scroll bar
+// comes and goes while the lines are timed.
 struct TShownLog {
-  explicit TShownLog(int pageLines = 28) {
+  explicit TShownLog(int pageLines = 22) {
     Log.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Log.resize(760, pageLines * Log.fontMetrics().lineSpacing() + 2 * Log.frameWidth());
     Log.show();
@@ -81,8 +82,10 @@ void BM_AppendMillionLines(benchmark::State& state) {
     shown->Refresh();
     state.PauseTiming();
     if (shown->Log.LineCount() != kMillion || shown->Log.verticalScrollBar()->maximum() == 0 ||
-        !shown->AtTheEnd())
+        !shown->AtTheEnd()) {
       state.SkipWithError("the log did not end at its last line");
+      break;
+    }
     shown.reset();
     state.ResumeTiming();
   }

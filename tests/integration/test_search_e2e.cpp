@@ -51,8 +51,9 @@ class SearchOnDevices : public ::testing::TestWithParam<TSearchRow> {};
 TEST_P(SearchOnDevices, ListsTheAnsweringIdentifiersAndReleasesTheButton) {
   TPymodbusDevice devices(GetParam().Framing, TDeviceOptions{.Ids = {3, 7}, .Registers = 0});
   TMainFormRig rig;
-  // Every silent identifier costs one transmission of 100 ms.
-  SetTiming(rig, "100", "1");
+  // Every silent identifier costs one transmission and its time-out, short but long enough for
+  // pymodbus to answer on a loaded machine: a late answer would be taken for the next probe.
+  SetTiming(rig, "250", "1");
   ASSERT_TRUE(rig.OpenLink(devices.Address(), GetParam().Framing, kWait)) << devices.Address();
 
   rig.View.SetItemIndex(TControl::PingFncBox, GetParam().PingItem);
@@ -102,7 +103,7 @@ class PingOnDevice : public ::testing::TestWithParam<TPingRow> {};
 TEST_P(PingOnDevice, IndicatorFollowsTheDevice) {
   TPymodbusDevice device(GetParam().Framing, {});
   TMainFormRig rig;
-  SetTiming(rig, "200", "2");
+  SetTiming(rig, "300", "2");
   ASSERT_TRUE(rig.OpenLink(device.Address(), GetParam().Framing, kWait)) << device.Address();
 
   rig.View.SetItemIndex(TControl::PingFncBox, kPing03h);
