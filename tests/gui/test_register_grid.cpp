@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -364,6 +365,40 @@ class TestRegisterGrid : public QObject {
     grid.selectionModel()->clearSelection();
     Trigger(rig.Window, "N3");
     QCOMPARE(QGuiApplication::clipboard()->text(), " 00FF" + QString(12, ' ') + "\r\n");
+  }
+
+  // A tab of 65535 registers: each poll is one notification that asks for no cell, a repaint
+  // asks for the cells on the screen, once each, and a tab that is not shown asks for nothing.
+  void LargeTabCostsOnlyWhatIsShown() {
+    TRegisterPageRig& rig = *FRig;
+    QVERIFY(rig.SetClientHeight(kDefault, 191));
+    rig.Window.SetText(TControl::CntEdit, "65535");
+    rig.ShowValues(Registers(0, 65535, 0));
+    QTableView& grid = rig.Grid(kDefault);
+    QCOMPARE(grid.model()->columnCount(), 2 * 6554);
+    auto& model = *qobject_cast<TRegisterTableModel*>(grid.model());
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    grid.viewport()->repaint();
+
+    const std::int64_t before = model.DataCalls();
+    rig.Tick(300);
+    QCOMPARE(model.DataCalls(), before);
+    QCOMPARE(resets.size() + changes.size(), 1);
+    grid.viewport()->repaint();
+    const std::int64_t drawn = model.DataCalls() - before;
+    const int rows = grid.model()->rowCount();
+    const int columns = grid.viewport()->width() / grid.columnWidth(0) + 1;
+    QVERIFY2(drawn > rows * (columns - 1) && drawn <= rows * columns,
+             qPrintable(QString::number(drawn)));
+
+    Trigger(rig.Window, "N4");
+    QApplication::processEvents();
+    const std::int64_t hidden = model.DataCalls();
+    rig.Tick(300);
+    QApplication::processEvents();
+    QCOMPARE(model.DataCalls(), hidden);
+    QCOMPARE(resets.size() + changes.size(), 2);
   }
 
  private:
