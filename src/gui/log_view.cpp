@@ -168,8 +168,12 @@ void TLogView::paintEvent(QPaintEvent*) {
 }
 
 void TLogView::resizeEvent(QResizeEvent* event) {
+  // A horizontal scroll bar that appears shrinks the viewport; a view that showed the last line
+  // keeps showing it.
+  const bool atEnd = verticalScrollBar()->value() == verticalScrollBar()->maximum();
   QAbstractScrollArea::resizeEvent(event);
   UpdateScrollBars();
+  if (atEnd) ScrollToEnd();
 }
 
 void TLogView::mousePressEvent(QMouseEvent* event) {

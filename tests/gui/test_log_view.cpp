@@ -114,6 +114,20 @@ class TestLogView : public QObject {
     }
   }
 
+  void TheLastLineStaysInViewWhenTheHorizontalBarAppears() {
+    TLogView log;
+    log.resize(300, 100);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    for (int i = 0; i < 50; ++i)
+      log.AppendLine("line " + std::to_string(i));
+    QCoreApplication::processEvents();
+    log.AppendLine(std::string(200, 'x'));  // wider than the view: the bar appears
+    QCoreApplication::processEvents();
+    QVERIFY(log.horizontalScrollBar()->isVisible());
+    QCOMPARE(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
+  }
+
   void WholeLinesAreSelectedAndCopied() {
     TLogView log;
     log.resize(300, 200);
