@@ -1,13 +1,12 @@
-// The Vorbel program: the main window and, created once after it, the register write dialog.
+// The Vorbel program: the window and the logic behind it, in one object, and the event loop.
 #include <QApplication>
 
-#include "gui/form_setRegVal.h"
-#include "gui/main_window.h"
+#include "gui/application.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  vorbel::TMainWindow mainForm(QApplication::arguments());
-  vorbel::TSetRegForm setRegForm(mainForm);
-  mainForm.show();
+  vorbel::TApplication program(QApplication::arguments(),
+                               QCoreApplication::applicationFilePath().toStdString());
+  program.Window().show();
   return QApplication::exec();
 }

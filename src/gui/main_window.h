@@ -91,7 +91,14 @@ class TMainWindow : public QWidget, public IMainView {
   // Opens with the name chosen last time, or with initialName before any choice.
   std::optional<std::string> ChooseFile(const std::string& initialName) override;
   void ProcessEvents() override;
-  void SetFastTimersRunning(bool running) override { FFastTimersRunning = running; }
+  void SetFastTimersRunning(bool running) override {
+    FFastTimersRunning = running;
+    emit FastTimersRequested(running);
+  }
+
+ signals:
+  // Each time the logic asks for the fast timers to run or to stop; they run outside the window.
+  void FastTimersRequested(bool running);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,88 @@
+#include "gui/application.h"
+
+#include "app/unit_config.h"
+#include "app/unit_translate.h"
+
+namespace vorbel {
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+TProgramFiles TProgramFiles::Find(const std::string& programPath,
+                                  const std::optional<std::string>& programFolder) {
+  TProgramFiles files;
+  if (programFolder) {
+    files.Folder = programFolder->ends_with('/') ? *programFolder : *programFolder + "/";
+    files.SettingsFileName = vorbel::SettingsFileName(files.Folder + FileNameOf(programPath), {});
+    files.LanguageFileName = vorbel::LanguageFileName(files.Folder, {});
+    return files;
+  }
+  const std::string userFolder = UserSettingsFolder();
+  files.Folder = ProgramFolder(programPath);
+  files.SettingsFileName = vorbel::SettingsFileName(programPath, userFolder);
+  files.LanguageFileName = vorbel::LanguageFileName(files.Folder, userFolder);
+  return files;
+}
+
+TApplication::TApplication(const QStringList& arguments, const std::string& programPath,
+                           const std::optional<std::string>& programFolder)
+    : FFiles(TProgramFiles::Find(programPath, programFolder)),
+      FWindow(arguments),
+      FSetRegForm(FWindow),
+      FRegisterTabs(FWindow),
+      FForm(TMainFormSetup{FWindow, FRegisterTabs, FSetRegForm, FDispatcher, FClock, FSocket,
+                           FFiles.Folder, FFiles.SettingsFileName, FFiles.LanguageFileName}),
+      FController(FWindow, FSetRegForm, FForm) {
+  ConnectRegisterTabs();
+  SetUpTimers();
+}
+
+// The switching of the register tabs and the grids and log widgets of every register tab, the
+// designed one and those the operator adds, report through the tabs view; the grids draw the
+// register monitor's echo flash.
+void TApplication::ConnectRegisterTabs() {
+  TRegisterPage& page = FForm.RegisterPage();
+  FRegisterTabs.OnTabChanging = [&page] { page.PageControl2Changing(); };
+  FRegisterTabs.OnTabChange = [&page] { page.PageControl2Change(); };
+  FRegisterTabs.Flash = [this]() -> const TEchoFlash& { return FForm.Registers().Flash(); };
+  FRegisterTabs.OnGridMouseMove = [&page](int x, int y) { page.RegistryGridMouseMove(x, y); };
+  FRegisterTabs.OnGridDblClick = [&page](TSheetId sheet) { page.RegistryGridDblClick(sheet); };
+  FRegisterTabs.OnSaveBoxClick = [&page] { page.Reg1SaveBoxClick(); };
+  FRegisterTabs.OnFileButtonClick = [&page] { page.btn1Click(); };
+}
+
+// The send and poll steps ask for 1 ms, so they run as often as the system's timers allow.
+void TApplication::SetUpTimers() {
+  for (QTimer* fast : {&FTimer1, &FRegistryTick}) {
+    fast->setTimerType(Qt::PreciseTimer);
+    fast->setInterval(kFastIntervalMs);
+  }
+  QObject::connect(&FTimer1, &QTimer::timeout, &FTimer1, [this] { FController.Timer1Timer(); });
+  QObject::connect(&FRegistryTick, &QTimer::timeout, &FRegistryTick,
+                   [this] { FController.RegistryTickTimer(); });
+  QObject::connect(&FWindow, &TMainWindow::FastTimersRequested, &FTimer1,
+                   [this](bool running) { RunFastTimers(running); });
+  RunFastTimers(FWindow.FastTimersRunning());
+
+  FBlinkTimer.setInterval(kBlinkIntervalMs);
+  QObject::connect(&FBlinkTimer, &QTimer::timeout, &FBlinkTimer,
+                   [this] { FController.BlinkTimerTimer(); });
+  FBlinkTimer.start();
+}
+
+void TApplication::RunFastTimers(bool running) {
+  for (QTimer* fast : {&FTimer1, &FRegistryTick}) {
+    if (running && !fast->isActive())
+      fast->start();
+    else if (!running)
+      fast->stop();
+  }
+}
+
+}  // namespace vorbel
