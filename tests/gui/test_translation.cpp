@@ -64,6 +64,8 @@ const QStringList kWalkFile{
     "Label1=Address label",
     "COM #=Port",
     "OK=Fine",
+    "Fine=Translated twice",
+    "05h флаг=05h coil",
     "Установка значения регистра=Set register",
 };
 
@@ -142,6 +144,9 @@ class TestTranslation : public QObject {
     QTest::newRow("dialog left to its own walk") << "SetRegForm"
                                                  << "caption"
                                                  << "Установка значения регистра";
+    QTest::newRow("dialog's list left to its own walk") << "FuncList"
+                                                        << "item 0"
+                                                        << "05h флаг";
   }
   void WalkTranslatesEachKindItTouches() {
     QFETCH(QString, name);
@@ -180,6 +185,7 @@ class TestTranslation : public QObject {
     QCOMPARE(dialog.windowTitle(), "Set register");
     QCOMPARE(dialog.findChild<QPushButton*>("BitBtn1")->text(), "Fine");
     QCOMPARE(dialog.findChild<QLabel*>("AddrLabel")->text(), "Label1=");
+    QCOMPARE(dialog.findChild<QComboBox*>("FuncList")->itemText(0), "05h coil");
     QCOMPARE(dialog.findChild<QComboBox*>("FuncList")->currentIndex(), 1);
     QCOMPARE(window.findChild<QLabel*>("Label1")->text(), "Адрес:");
   }
@@ -193,6 +199,8 @@ class TestTranslation : public QObject {
     QCOMPARE(rig.Find<QLabel>("Label1")->text(), "Address:");
     QCOMPARE(rig.Find<QLabel>("Label5")->text(), "Address:");
     QCOMPARE(rig.Program().SetRegForm().windowTitle(), "Set register");
+    // Each window is walked once: no text is translated twice.
+    QCOMPARE(rig.Program().SetRegForm().findChild<QPushButton*>("BitBtn1")->text(), "Fine");
     QCOMPARE(rig.Window().windowTitle(), "Vorbel, translated");
     QCOMPARE(rig.Program().Form().BaseCaption(), "Vorbel v" + VersionText());
     // Showing the window again translates nothing twice.
