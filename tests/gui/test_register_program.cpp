@@ -1,0 +1,196 @@
+// The register tabs of the running program against a Modbus TCP slave that nobody here wrote
+// (pymodbus on the loopback, holding register n holding 1000h + n): a tab of 250 registers
+// shows the slave's values, a write from the dialog changes a register on the slave and flashes
+// its cells lime, a write the slave refuses flashes nothing and counts as undefined, and a log
+// file gets one line per poll.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include "gui/gui_test.h"
+#include "gui/link_status_bar.h"
+#include "gui/program_rig.h"
+#include "gui/register_table_model.h"
+#include "support/modbus_tcp_peer.h"
+
+namespace vorbel::test {
+
+namespace {
+
+// Python and its pymodbus take their time on a loaded machine.
+constexpr int kLimitMs = 10000;
+
+void TypeInto(QLineEdit* edit, const QString& text) {
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, text);
+}
+
+QString Hex(int value) {
+  return QString::number(value, 16).toUpper().rightJustified(4, '0');
+}
+
+QString Text(const QTableView& grid, int column, int row) {
+  const QAbstractItemModel& model = *grid.model();
+  return model.data(model.index(row, column)).toString();
+}
+
+// The cell of register i of the tab (counted from its first), in the grid's present layout.
+QModelIndex CellOf(const QTableView& grid, int i, int column = 0) {
+  const int rows = grid.model()->rowCount();
+  if (rows == 0) return {};
+  return grid.model()->index(i % rows, 2 * (i / rows) + column);
+}
+
+QColor Background(QTableView& grid, const QModelIndex& cell) {
+  const QRect rect = grid.visualRect(cell);
+  return grid.viewport()->grab().toImage().pixelColor(rect.right() - 3, rect.top() + 8);
+}
+
+}  // namespace
+
+class TestRegisterProgram : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    FRig = std::make_unique<TProgramRig>();
+    QVERIFY(FRig->Valid());
+    FPeer = std::make_unique<TModbusTcpPeer>();
+    QVERIFY(FRig->Start());
+    TypeInto(FRig->Find<QLineEdit>("DeviceEdit"), "1");
+    QLineEdit* address = FRig->Find<QComboBox>("AddrComboBox")->lineEdit();
+    TypeInto(address, QStringLiteral("127.0.0.1:%1").arg(FPeer->Port()));
+    QTest::keyClick(address, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(FRig->Program().Form().Online(), kLimitMs);
+    FGrid = FRig->Find<QTableView>("RegistryGrid");
+  }
+  void cleanup() {
+    QCOMPARE(FRig->UnexpectedBoxes(), QStringList{});
+    FRig.reset();
+    FPeer.reset();
+  }
+
+  // 250 holding registers, read in chunks of 112, 112 and 26, all shown pair by pair.
+  void TabOf250RegistersShowsTheSlavesValues() {
+    TypeInto(FRig->Find<QLineEdit>("CntEdit"), "250");
+    const QTableView& grid = *FGrid;
+    QTRY_COMPARE_WITH_TIMEOUT(Text(grid, CellOf(grid, 249, 1).column(), CellOf(grid, 249).row()),
+                              Hex(0x1000 + 249), kLimitMs);
+    for (int i = 0; i < 250; ++i) {
+      QCOMPARE(grid.model()->data(CellOf(grid, i)).toString(), Hex(i));
+      QCOMPARE(grid.model()->data(CellOf(grid, i, 1)).toString(), Hex(0x1000 + i));
+    }
+    QCOMPARE(grid.model()->data(CellOf(grid, 250)).toString(), QString());
+  }
+
+  // The start moves from 0 to 10h after a poll: until the next poll the grid still shows the
+  // registers from 0 while a double-click writes from the new start, so the dialog writes the
+  // value 1005h shown for register 5 into register 15h, and the polls read it back. Written
+  // again from its own cells, with the layout staying, the echo flashes those cells lime.
+  void WriteFromTheDialogChangesTheSlaveAndFlashesLime() {
+    TApplication& program = FRig->Program();
+    QTableView& grid = *FGrid;
+    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 5, 1)).toString(), Hex(0x1005),
+                              kLimitMs);
+    FRig->Window().SetText(TControl::AddrEdit, "10");
+    TModalAnswers::QueueAnswer(true);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                       grid.visualRect(CellOf(grid, 5, 1)).center());
+    QCOMPARE(TModalAnswers::TakeShown().at(0).Text, "0015=");
+    // Register 15h is the sixth of the tab from 10h on.
+    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 5)).toString(), Hex(0x15), kLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 5, 1)).toString(), Hex(0x1005),
+                              kLimitMs);
+    QCOMPARE(grid.model()->data(CellOf(grid, 4, 1)).toString(), Hex(0x1014));
+    QTRY_VERIFY_WITH_TIMEOUT(!program.Form().Registers().Flash().FlashOn, kLimitMs);
+
+    TModalAnswers::QueueAnswer(true);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                       grid.visualRect(CellOf(grid, 5)).center());
+    QCOMPARE(TModalAnswers::TakeShown().at(0).Text, "0015=");
+    QTRY_VERIFY_WITH_TIMEOUT(program.Form().Registers().Flash().FlashOn, kLimitMs);
+    QCOMPARE(program.Form().Registers().Flash().FlashColor, colors::Lime);
+    // The double-click selected the address cell: it flashes in the selected form of lime.
+    QTRY_VERIFY_WITH_TIMEOUT(Background(grid, CellOf(grid, 5)) == QColor(240, 128, 240) &&
+                                 Background(grid, CellOf(grid, 5, 1)) == QColor(0, 255, 0),
+                             kLimitMs);
+    QVERIFY(Background(grid, CellOf(grid, 4)) != QColor(0, 255, 0));
+    QVERIFY(Background(grid, CellOf(grid, 6, 1)) != QColor(0, 255, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(!program.Form().Registers().Flash().FlashOn, kLimitMs);
+    QVERIFY(Background(grid, CellOf(grid, 5, 1)) != QColor(0, 255, 0));
+  }
+
+  // The slave holds 10000 registers: a write to register 10005 is answered with an exception,
+  // which is counted as undefined and logged, and no cell flashes. The polls are stopped by
+  // showing another page, so the write is the only request to the missing registers.
+  void RefusedWriteFlashesNothingAndCountsAsUndefined() {
+    TApplication& program = FRig->Program();
+    QTableView& grid = *FGrid;
+    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 5, 1)).toString(), Hex(0x1005),
+                              kLimitMs);
+    const std::int64_t undefined = program.Form().Que().UnDef();
+    FRig->Window().SetText(TControl::AddrEdit, "2710");
+    TModalAnswers::QueueAnswer(true);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                       grid.visualRect(CellOf(grid, 5, 1)).center());
+    FRig->Window().SetActivePage(TMainPage::Commands);
+    QCOMPARE(TModalAnswers::TakeShown().at(0).Text, "2715=");
+
+    QTRY_COMPARE_WITH_TIMEOUT(program.Form().Que().UnDef(), undefined + 1, kLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program.Form().Que().QueuedCount(), std::size_t{0}, kLimitMs);
+    QCOMPARE(FRig->Find<TLinkStatusBar>("StatusBar")->PanelText(5),
+             QStringLiteral("UnDef: %1").arg(undefined + 1));
+    QVERIFY(FRig->Window().Text(TControl::ErrorMemo).find("86 02") != std::string::npos);
+    FRig->Window().SetActivePage(TMainPage::Registers);
+    QVERIFY(!program.Form().Registers().Flash().FlashOn);
+    for (int i = 0; i < 10; ++i) {
+      for (const int column : {0, 1}) {
+        const QColor colour = Background(grid, CellOf(grid, i, column));
+        QVERIFY(colour != QColor(0, 255, 0) && colour != QColor(255, 0, 0));
+      }
+    }
+  }
+
+  // With logging on, every poll of the tab, and only a poll, appends one line of its ten
+  // values; the first holds zeros, since switching on emptied the values.
+  void LogFileGetsOneLinePerPoll() {
+    QTableView& grid = *FGrid;
+    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 9, 1)).toString(), Hex(0x1009),
+                              kLimitMs);
+    const std::string log = FRig->File("regs.txt");
+    FRig->Find<QLineEdit>("Reg1FileEdit")->setText(QString::fromStdString(log));
+    auto* model = qobject_cast<TRegisterTableModel*>(grid.model());
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy fillings(model, &QAbstractItemModel::dataChanged);
+    FRig->Find<QCheckBox>("Reg1SaveBox")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(FRig->ReadFile(log).count("\r\n") >= 4, kLimitMs);
+    FRig->Window().SetActivePage(TMainPage::Commands);
+
+    const QList<QByteArray> lines = FRig->ReadFile(log).split('\n');
+    QCOMPARE(lines.size() - 1, resets.size() + fillings.size());
+    QByteArray values;
+    for (int i = 0; i < 10; ++i)
+      values += Hex(0x1000 + i).toLatin1() + '\t';
+    QCOMPARE(lines.front(), QByteArray("0000\t").repeated(10) + '\r');
+    for (qsizetype i = 2; i + 1 < lines.size(); ++i)
+      QCOMPARE(lines[i], values + '\r');
+    QCOMPARE(lines.back(), QByteArray());
+  }
+
+ private:
+  std::unique_ptr<TProgramRig> FRig;
+  std::unique_ptr<TModbusTcpPeer> FPeer;
+  QTableView* FGrid = nullptr;
+};
+
+VORBEL_GUI_TEST(TestRegisterProgram)
+
+}  // namespace vorbel::test
+
+#include "test_register_program.moc"
