@@ -234,6 +234,10 @@ def que_seeds():
             QueScript(framing).read(100, 3, 3, config=True).send()
             .answer(0, hexbytes("03 06 00 01 01 F4 00 00"), nested=1).done().read(0, 1, 3).send()
             .build())
+    # Found by the fuzzer: a stray frame on the line while the configurator's box is open.
+    seeds["rtu-stray-frame-in-config-box"] = (
+        QueScript(RTU).read(100, 3, 3, config=True).send()
+        .answer(0, hexbytes("03 06 00 01 01 F4 00 00"), nested=1).raw_answer(b"\x00").build())
     seeds["tcp-late-answer"] = (QueScript(TCP).read(0x10, 1, 3).send()
                                 .raw_answer(hexbytes("00 07 00 00 00 05 01 03 02 12 34"))
                                 .raw_answer(hexbytes("00 00 00 00 00")).clear()

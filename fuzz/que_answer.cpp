@@ -102,7 +102,7 @@ class TQueFuzz {
       }
       case 1:
       case 2: {
-        // Read one by one: the order in which a call's arguments are evaluated is unspecified.
+        // Read one by one: C++ leaves open the order in which a call's arguments are evaluated.
         const auto start = FInput.ConsumeIntegral<std::uint16_t>();
         const auto count = FInput.ConsumeIntegralInRange<std::uint16_t>(0, 130);
         const auto function = FInput.ConsumeIntegralInRange<std::uint8_t>(0, 5);
