@@ -158,7 +158,7 @@ class TestRegisterProgram : public QObject {
   }
 
   // With logging on, every poll of the tab, and only a poll, appends one line of its ten
-  // values; the first holds zeros, since switching on emptied the values.
+  // values; switching on emptied the values, so lines hold zeros until an answer comes.
   void LogFileGetsOneLinePerPoll() {
     QTableView& grid = *FGrid;
     QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 9, 1)).toString(), Hex(0x1009),
@@ -177,8 +177,13 @@ class TestRegisterProgram : public QObject {
     QByteArray values;
     for (int i = 0; i < 10; ++i)
       values += Hex(0x1000 + i).toLatin1() + '\t';
-    QCOMPARE(lines.front(), QByteArray("0000\t").repeated(10) + '\r');
-    for (qsizetype i = 2; i + 1 < lines.size(); ++i)
+    // Zeros until the first answer since the switch has come, the slave's values from then on.
+    const QByteArray zeros = QByteArray("0000\t").repeated(10) + '\r';
+    qsizetype first = 0;
+    while (first + 1 < lines.size() && lines[first] == zeros)
+      ++first;
+    QVERIFY(first + 1 < lines.size());
+    for (qsizetype i = first; i + 1 < lines.size(); ++i)
       QCOMPARE(lines[i], values + '\r');
     QCOMPARE(lines.back(), QByteArray());
   }
