@@ -61,8 +61,13 @@ void TQue::HandleAnswer(const TBytes& frame) {
   std::size_t index = FRequests.size();
   TBytes body;
   if (Framing.Serial) {
-    // One request at a time is on a serial line: the oldest queued one.
-    if (!FRequests.empty()) index = 0;
+    // One request at a time is on a serial line: the oldest queued one. One whose answer is being
+    // handled is no longer in flight: a consumer's message box runs the event loop, and a frame
+    // that comes in meanwhile answers the request sent after it, or none.
+    const auto oldest = std::find_if(FRequests.begin(), FRequests.end(), [](const TPack& r) {
+      return r.State != TPackState::psAnswered;
+    });
+    index = static_cast<std::size_t>(oldest - FRequests.begin());
     body = frame;
   } else {
     auto answer = UnwrapTcpAnswer(frame);
