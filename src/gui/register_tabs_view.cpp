@@ -101,13 +101,13 @@ QToolButton* TQtRegisterTabsView::FileButton(TSheetId sheet) const {
 void TQtRegisterTabsView::AttachGrid(TSheet& sheet) {
   QTableView* grid = sheet.Grid;
   // Rows and columns have the sizes the register monitor lays out; the operator cannot drag
-  // them, and no font or style makes a row higher than designed.
+  // them. Qt raises a section to the style's smallest size, which some desktops' fonts make
+  // higher than the designed row, so the row height is set again once that limit is off.
   for (QHeaderView* header : {grid->horizontalHeader(), grid->verticalHeader()}) {
-    const int size = header->defaultSectionSize();
     header->setMinimumSectionSize(kGridLineWidth);
-    header->setDefaultSectionSize(size);
     header->setSectionResizeMode(QHeaderView::Fixed);
   }
+  grid->verticalHeader()->setDefaultSectionSize(kDefaultRowHeight + kGridLineWidth);
   grid->setWordWrap(false);
 
   sheet.Model = new TRegisterTableModel(grid);

@@ -76,7 +76,8 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   void SetFileEditText(TSheetId sheet, const std::string& text) override;
   void SetFileEditEnabled(TSheetId sheet, bool enabled) override;
 
-  // The grid line below each row and right of each column.
+  // The grids' designed row height, and the grid line below each row and right of each column.
+  static constexpr int kDefaultRowHeight = 17;
   static constexpr int kGridLineWidth = 1;
 
  protected:

@@ -121,6 +121,24 @@ class TestRegisterGrid : public QObject {
     QCOMPARE(cell.size(), QSize(width, 17));
   }
 
+  // A desktop font higher than a row makes Qt's smallest section higher than the designed row;
+  // the grids keep their 17 pixels and grid line all the same.
+  void RowsKeepTheirHeightWithALargeFont() {
+    const QFont font = QApplication::font();
+    QFont large = font;
+    large.setPointSize(28);
+    QApplication::setFont(large);
+    auto rig = std::make_unique<TRegisterPageRig>();
+    QApplication::setFont(font);
+    QVERIFY(rig->Exposed);
+    QTableView& grid = rig->Grid(kDefault);
+    QVERIFY(grid.fontMetrics().height() > 18);
+    QVERIFY(rig->SetClientHeight(kDefault, 191));
+    rig->Tick(300);
+    QCOMPARE(grid.model()->rowCount(), 10);
+    QCOMPARE(grid.rowHeight(0), 18);
+  }
+
   // 11 registers in 10 rows: the second pair holds register 10 in its first row, the rest of it
   // is empty; the cells show the address and the value in the tab's formats.
   void CellsShowTheRegistersPairByPair() {
