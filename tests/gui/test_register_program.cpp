@@ -3,10 +3,14 @@
 // shows the slave's values, a write from the dialog changes a register on the slave and flashes
 // its cells lime, a write the slave refuses flashes nothing and counts as undefined, and a log
 // file gets one line per poll.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <memory>
@@ -87,6 +91,13 @@ class TestRegisterProgram : public QObject {
       QCOMPARE(grid.model()->data(CellOf(grid, i, 1)).toString(), Hex(0x1000 + i));
     }
     QCOMPARE(grid.model()->data(CellOf(grid, 250)).toString(), QString());
+
+    // A picture of the page with a tab added and the Default tab shown again, for people.
+    FRig->Find<QAction>("N4")->trigger();
+    FRig->Find<QTabWidget>("PageControl2")->tabBar()->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    QVERIFY(FRig->Window().grab().save(
+        QDir(QStringLiteral(VORBEL_GUI_PICTURES)).filePath("program_register_tabs.png")));
   }
 
   // The start moves from 0 to 10h after a poll: until the next poll the grid still shows the
