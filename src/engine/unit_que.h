@@ -45,10 +45,14 @@ class TQue {
   void EnqueueConfigRead(std::uint16_t start, std::uint16_t count, std::uint8_t function);
 
   // One send step: gives up the requests whose last attempt has timed out and returns the frame
-  // of the first request due for a transmission, or nothing.
+  // of the first request due for a transmission, or nothing. On a serial line nothing goes out
+  // while a request sent earlier still waits for its answer.
   std::optional<TBytes> SendTick();
 
-  // Matches a received frame with its request and routes the answer by the request's purpose.
+  // Matches a received frame with its request and routes the answer by the request's purpose. An
+  // answer from the right device with another function, or on a serial line a read answer with
+  // another byte count, is not the request's: it is counted as undefined and logged, and the
+  // request goes on waiting.
   void HandleAnswer(const TBytes& frame);
 
   void Ping();
