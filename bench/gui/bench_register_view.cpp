@@ -1,8 +1,9 @@
 // The register grid of the Qt window with the register monitor behind it, on the offscreen
 // platform: a repaint of a shown grid (the cells asked of the table model), the view's share of
-// a filling (one notification), and one poll step of a shown tab polled every 10 ms, through the
-// real view, for tabs of 10 to 65535 registers. The reads of the first poll stay pending, as
-// with a device slower than the period, so every step also offers the queue its chunks again.
+// a filling (one notification), one poll step of a shown tab polled every 10 ms through the real
+// view, and a change of the column width, for tabs of 10 to 65535 registers. The reads of the
+// first poll stay pending, as with a device slower than the period, so every step also offers
+// the queue its chunks again.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -125,6 +126,18 @@ void BM_PollStepAndRepaint(benchmark::State& state) {
   CountCells(state, tab, before);
 }
 BENCHMARK(BM_PollStepAndRepaint)->Apply(Registers);
+
+// The operator switches the address format between hex and binary: every column of the grid
+// changes its width (70 and 110 pixels), then the grid is filled again.
+void BM_WidthChange(benchmark::State& state) {
+  TShownTab tab(static_cast<int>(state.range(0)));
+  bool binary = false;
+  for (auto _ : state) {
+    binary = !binary;
+    tab.Page.Bin2Click(binary ? TNumBase::nbBin : TNumBase::nbHex);
+  }
+}
+BENCHMARK(BM_WidthChange)->Apply(Registers);
 
 }  // namespace
 }  // namespace vorbel
