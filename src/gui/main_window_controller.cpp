@@ -1,6 +1,5 @@
 #include "gui/main_window_controller.h"
 
-#include <QEvent>
 #include <QWindow>
 #include <algorithm>
 
@@ -14,37 +13,17 @@ TMainWindowController::TMainWindowController(TMainWindow& window, QWidget& setRe
                                              TMainForm& form)
     : FWindow(window), FSetRegForm(setRegForm), FForm(form) {
   FWindow.SetEvents(this);
-  FWindow.installEventFilter(this);
 }
 
 TMainWindowController::~TMainWindowController() {
-  FWindow.removeEventFilter(this);
   FWindow.SetEvents(nullptr);
 }
 
-QMargins TMainWindowController::Frame() const {
-  const QWindow* handle = FWindow.windowHandle();
-  return handle ? handle->frameMargins() : QMargins();
-}
-
+// The frame known when the window is first shown: some window managers decorate the window only
+// after it is on the screen. The size given and the size kept both count this frame, so that
+// the window does not grow by its decoration at every start.
 QSize TMainWindowController::OuterSize() const {
-  return FWindow.size().grownBy(Frame());
-}
-
-void TMainWindowController::FitOuterSize() {
-  FFittedFrame = Frame();
-  FWindow.resize(FWantedOuterSize->shrunkBy(FFittedFrame));
-  FFittedClientSize = FWindow.size();
-}
-
-bool TMainWindowController::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &FWindow && event->type() == QEvent::Move && FWantedOuterSize) {
-    if (FWindow.size() != FFittedClientSize)
-      FWantedOuterSize.reset();
-    else if (Frame() != FFittedFrame)
-      FitOuterSize();
-  }
-  return QObject::eventFilter(watched, event);
+  return FWindow.size().grownBy(FFrame);
 }
 
 // The settings' default size is the window's own; what they give is bounded by the smallest
@@ -52,6 +31,7 @@ bool TMainWindowController::eventFilter(QObject* watched, QEvent* event) {
 void TMainWindowController::FormShow() {
   if (FStarted) return;
   FStarted = true;
+  if (const QWindow* handle = FWindow.windowHandle()) FFrame = handle->frameMargins();
   const QSize designed = OuterSize();
   FForm.WindowSize() = {designed.width(), designed.height()};
   FForm.FormShow([this](const TTranslation& translation) {
@@ -59,9 +39,9 @@ void TMainWindowController::FormShow() {
     TranslateComponent(FSetRegForm, translation);
   });
   const TWindowSize& stored = FForm.WindowSize();
-  FWantedOuterSize = QSize(std::max(stored.Width, TMainWindow::kSmallestOuterWidth),
-                           std::max(stored.Height, TMainWindow::kSmallestOuterHeight));
-  FitOuterSize();
+  const QSize outer(std::max(stored.Width, TMainWindow::kSmallestOuterWidth),
+                    std::max(stored.Height, TMainWindow::kSmallestOuterHeight));
+  FWindow.resize(outer.shrunkBy(FFrame));
 }
 
 void TMainWindowController::FormClose() {

@@ -1,12 +1,10 @@
 // The Qt window's events passed on to the main window's logic and to its pages' handlers; and
 // the window's outer size, which the settings keep: given to the window at its first showing,
-// taken from it at the close request.
+// taken from it at the close request, both with the frame the window had at its first showing.
 #pragma once
 
 #include <QMargins>
-#include <QObject>
 #include <QSize>
-#include <optional>
 
 #include "gui/main_window_events.h"
 
@@ -17,9 +15,7 @@ namespace vorbel {
 class TMainForm;
 class TMainWindow;
 
-class TMainWindowController final : public QObject, public IMainWindowEvents {
-  Q_OBJECT
-
+class TMainWindowController final : public IMainWindowEvents {
  public:
   // Receives the window's events until it is destroyed. setRegForm is the register write
   // dialog, which the translation walks after the main window.
@@ -73,25 +69,15 @@ class TMainWindowController final : public QObject, public IMainWindowEvents {
   void TimeOutEditChange() override;
   void AttemptsEditChange() override;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
+  // The window's outer size by the frame it had at its first showing.
   QSize OuterSize() const;
-  QMargins Frame() const;
-  // Gives the window the client size that makes the wanted outer size with its frame now.
-  void FitOuterSize();
 
   TMainWindow& FWindow;
   QWidget& FSetRegForm;
   TMainForm& FForm;
   bool FStarted = false;
-  // The outer size from the settings, until the window's size is the operator's: a window
-  // manager that decorates the window only after it is shown changes the frame, and the client
-  // size is fitted again, so that the window does not grow by its frame at every start.
-  std::optional<QSize> FWantedOuterSize;
-  QSize FFittedClientSize;
-  QMargins FFittedFrame;
+  QMargins FFrame;
 };
 
 }  // namespace vorbel

@@ -166,6 +166,23 @@ class TestApplication : public QObject {
     QCOMPARE(rig.Window().frameGeometry().size(), QSize(485, 380));
   }
 
+  // Minimising and restoring, or hiding and showing, reads neither the settings nor the
+  // translation again, and leaves the operator's size.
+  void ShowingAgainRunsNoStartUpAgain() {
+    TProgramRig& rig = *FRig;
+    QVERIFY(rig.WriteFile(rig.SettingsFile(), "[main]\r\nTimeOut=450\r\n"));
+    QVERIFY(rig.Start());
+    rig.Window().resize(640, 480);
+    QVERIFY(rig.WriteFile(rig.SettingsFile(), "[main]\r\nTimeOut=999\r\nWidth=900\r\n"));
+    rig.Window().showMinimized();
+    rig.Window().showNormal();
+    rig.Window().hide();
+    rig.Window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.Window()));
+    QCOMPARE(rig.Find<QLineEdit>("TimeOutEdit")->text(), "450");
+    QCOMPARE(rig.Window().size(), QSize(640, 480));
+  }
+
   void TopSwitch_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("onTop");
