@@ -271,13 +271,15 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
         FRxBuffer.erase(FRxBuffer.begin(), end + 2);
       }
     } else if (!FNoCheck && FRxBuffer.size() > 2) {
-      // Tested as a whole after every chunk: the answer is complete when its CRC matches. The
-      // buffer is emptied at the next write.
+      // Tested as a whole after every chunk: the answer is complete when its CRC matches. A
+      // delivered frame leaves the buffer, so that a frame after it (the request's own answer
+      // after a stray one that the queue refused) is recognised on its own.
       const std::size_t n = FRxBuffer.size();
       const auto received = static_cast<std::uint16_t>(FRxBuffer[n - 1] * 256 + FRxBuffer[n - 2]);
       TBytes frame(FRxBuffer.begin(), FRxBuffer.end() - 2);
       if (received == Crc16(frame)) {
         FState = TTransferState::tsReady;
+        FRxBuffer.clear();
         frames.push_back(std::move(frame));
       }
     }

@@ -688,9 +688,8 @@ class LineExchange : public ::testing::Test, public ICOMthreadHost {
 // The device answers the first read too late: the program has given it up and sent the next
 // read when the answer comes (the simulator holds it until that request). The late answer is
 // taken for the next read, whose byte count it does not have, and refused; nothing is stored
-// from it. The next read's own answer follows right after it and lands behind it in the I/O
-// thread's buffer, which is emptied only at the next write, so that read ends by its time-out;
-// the third read goes out then and is answered and stored.
+// from it. The next read's own answer follows right after it and is taken on its own, since a
+// delivered frame leaves the I/O thread's buffer; then the third read is answered and stored.
 TEST_F(LineExchange, LateAnswerAfterAGiveUpIsNotStored) {
   Timing.TimeOut = 250;
   Timing.MaxAttempts = 1;
@@ -700,14 +699,13 @@ TEST_F(LineExchange, LateAnswerAfterAGiveUpIsNotStored) {
   Que.EnqueueRead(0x0020, 3, 0x03);
   ASSERT_TRUE(RunUntilIdle());
 
-  EXPECT_EQ(Monitor.Stored, std::vector<TRegArray>{Registers(0x20, 3)});
+  EXPECT_EQ(Monitor.Stored, (std::vector<TRegArray>{Registers(0x10, 3), Registers(0x20, 3)}));
   EXPECT_EQ(ErrorTexts(), (std::vector<std::string>{
                               "Time out 00 on fnc=03 query: 03 00 00 00  02 ",
                               "01 03 04 10  00 10 01  on fnc=03",
-                              "Time out 01 on fnc=03 query: 03 00 10 00  03 ",
                           }));
   EXPECT_EQ(Que.UnDef(), 1);
-  EXPECT_EQ(Que.TimeOuts(), 2);
+  EXPECT_EQ(Que.TimeOuts(), 1);
   EXPECT_EQ(Que.Sent(), 3);
   EXPECT_TRUE(PlainLines.empty());
   // The first answer went on the line after the second request had begun.
@@ -766,8 +764,8 @@ TEST_F(LineExchange, GapInsideAnAnswerWithoutCheckSumCutsItInTwo) {
 
 // The device's first answer comes twice, the second time while the next read is on the line
 // (the simulator sends it when that request begins). The copy is taken for the next read and
-// refused: its byte count is that of the first read. The next read's own answer lands behind the
-// copy in the I/O thread's buffer, so the read is repeated after its time-out and then stored.
+// refused: its byte count is that of the first read. The next read's own answer follows and is
+// taken on its own, since a delivered frame leaves the I/O thread's buffer: no repeat is needed.
 TEST_F(LineExchange, DuplicatedAnswerIsRefusedForTheNextRead) {
   Timing.TimeOut = 250;
   Timing.MaxAttempts = 2;
@@ -779,12 +777,12 @@ TEST_F(LineExchange, DuplicatedAnswerIsRefusedForTheNextRead) {
   EXPECT_EQ(Monitor.Stored, (std::vector<TRegArray>{Registers(0x00, 2), Registers(0x10, 3)}));
   EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"01 03 04 10  00 10 01  on fnc=03"});
   EXPECT_EQ(Que.UnDef(), 1);
-  EXPECT_EQ(Que.Repeats(), 1);
+  EXPECT_EQ(Que.Repeats(), 0);
   EXPECT_EQ(Que.TimeOuts(), 0);
   EXPECT_TRUE(PlainLines.empty());
   const TBytes first = WithCrc(Bytes("01 03 04 10 00 10 01"));
   const TBytes second = WithCrc(Bytes("01 03 06 10 10 10 11 10 12"));
-  EXPECT_EQ(Answers(4), (std::vector<TBytes>{first, first, second, second}));
+  EXPECT_EQ(Answers(3), (std::vector<TBytes>{first, first, second}));
 }
 
 }  // namespace
