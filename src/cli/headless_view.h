@@ -1,6 +1,5 @@
-// The main window of vorbel-cli, which has no display: the state of every named control in a
-// map, with change hooks that run when a setter really changes a control (as the widgets'
-// change signals do), and the logs, boxes and timers handed to the command-line front end.
+// The main window of vorbel-cli, which has no display: the control-state window, with the logs,
+// boxes and timers handed to the command-line front end.
 #pragma once
 
 #include <functional>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control_state_view.h"
 #include "app/main_view.h"
 #include "engine/unit_types.h"
 
@@ -33,35 +33,14 @@ class IHeadlessWindow {
   virtual void SetFastTimersRunning(bool running) = 0;
 };
 
-class THeadlessView final : public IMainView {
+class THeadlessView final : public TControlStateView {
  public:
-  // The controls as the window's design has them, so the core meets the state it expects.
+  // The controls as the window's design has them, so the core meets the state it expects; the
+  // speed list holds every speed of the serial port.
   explicit THeadlessView(IHeadlessWindow& window);
-
-  // Runs after every real change of the control's text, item index or check mark.
-  void OnChange(TControl control, std::function<void()> hook);
 
   TColor Indicator() const { return FIndicator; }
 
-  std::string Text(TControl control) const override;
-  void SetText(TControl control, const std::string& text) override;
-  int ItemIndex(TControl control) const override;
-  // The selected item becomes the text, as in a combo box; an index out of range selects
-  // nothing.
-  void SetItemIndex(TControl control, int index) override;
-  std::vector<std::string> Items(TControl control) const override;
-  void SetItems(TControl control, const std::vector<std::string>& items) override;
-  bool Checked(TControl control) const override;
-  // Checking a radio item unchecks the others of its group, without their hooks.
-  void SetChecked(TControl control, bool checked) override;
-  TNumBase Base(TControl control) const override;
-  void SetBase(TControl control, TNumBase base) override;
-  bool Visible(TControl control) const override;
-  void SetVisible(TControl control, bool visible) override;
-  TMainPage ActivePage() const override { return FActivePage; }
-  void SetActivePage(TMainPage page) override { FActivePage = page; }
-  std::string Caption() const override { return FCaption; }
-  void SetCaption(const std::string& caption) override { FCaption = caption; }
   void DrawLinkState(bool, bool) override {}
   void WriteCounterPanels(const std::vector<std::string>&) override {}
   void SetIndicator(TColor colour) override { FIndicator = colour; }
@@ -80,25 +59,7 @@ class THeadlessView final : public IMainView {
   void SetFastTimersRunning(bool running) override;
 
  private:
-  struct TState {
-    std::string Text;
-    int ItemIndex = -1;
-    std::vector<std::string> Items;
-    bool Checked = false;
-    TNumBase Base = TNumBase::nbDec;
-    bool Visible = true;
-  };
-
-  void SetDesignedState();
-  const TState& Get(TControl control) const;
-  void Changed(TControl control);
-
   IHeadlessWindow& FWindow;
-  std::map<TControl, TState> FControls;
-  std::map<TControl, std::vector<std::function<void()>>> FHooks;
-  std::map<TControl, std::vector<TControl>> FRadioGroups;  // control -> the others of its group
-  TMainPage FActivePage = TMainPage::Registers;
-  std::string FCaption;
   TColor FIndicator = colors::White;
 };
 
