@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit, integration against real peers, window tests
-# on the offscreen platform, and a one-shot pass of each benchmark.
+# on the offscreen platform, a one-shot pass of each benchmark, a short run of each fuzz target;
+# the whole suite once more with AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# threaded serial tests with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
 
 # A short bounded run of every fuzz target from its seeds (fuzz/README.md has the long campaign).
 bash scripts/fuzz-smoke.sh
 
-jobs=$(nproc)
+cmake --preset debug -DVORBEL_BUILD_TESTS=ON -DVORBEL_BUILD_BENCH=ON >/dev/null
+cmake --build --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs" --timeout 600
+
+cmake --preset tsan -DVORBEL_BUILD_TESTS=ON -DVORBEL_BUILD_GUI=OFF >/dev/null
+cmake --build --preset tsan -j "$jobs" --target vorbel_unit_links vorbel_unit_app
+ctest --preset tsan -j "$jobs" --timeout 600 \
+  -R 'ComThread|CommPort|CommEvent|Connection|LineExchange|MainFormSerial'
+
 cmake --preset release -DVORBEL_BUILD_TESTS=ON -DVORBEL_BUILD_BENCH=ON >/dev/null
 cmake --build --preset release -j "$jobs"
-QT_QPA_PLATFORM=offscreen ctest --preset release -j "$jobs" --timeout 300
+ctest --preset release -j "$jobs" --timeout 300
