@@ -1,8 +1,9 @@
-// The register tabs of the running program against a Modbus TCP slave that nobody here wrote
-// (pymodbus on the loopback, holding register n holding 1000h + n): a tab of 250 registers
-// shows the slave's values, a write from the dialog changes a register on the slave and flashes
-// its cells lime, a write the slave refuses flashes nothing and counts as undefined, and a log
-// file gets one line per poll.
+// The register tabs of the running program against a Modbus slave that nobody here wrote:
+// pymodbus over TCP on the loopback (holding register n holding 1000h + n) and in RTU framing on
+// a socat pty pair (the same for the first 100 registers, 0 above). A tab of 250 registers shows
+// the slave's values, a write from the dialog changes a register on the slave and flashes its
+// cells lime, a write the slave refuses flashes nothing and counts as undefined, and a log file
+// gets one line per poll. Both links run the same checks.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,14 +14,24 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "engine/unit_que.h"
 #include "gui/gui_test.h"
 #include "gui/link_status_bar.h"
 #include "gui/program_rig.h"
 #include "gui/register_table_model.h"
+#include "support/modbus_peers.h"
 #include "support/modbus_tcp_peer.h"
+#include "support/peer_process.h"
+#include "support/pty_pair.h"
 
 namespace vorbel::test {
 
@@ -56,39 +67,97 @@ QColor Background(QTableView& grid, const QModelIndex& cell) {
   return grid.viewport()->grab().toImage().pixelColor(rect.right() - 3, rect.top() + 8);
 }
 
+// Types the address and presses Enter in the address field.
+void EnterAddress(TProgramRig& rig, const QString& address) {
+  QLineEdit* field = rig.Find<QComboBox>("AddrComboBox")->lineEdit();
+  TypeInto(field, address);
+  QTest::keyClick(field, Qt::Key_Return);
+}
+
+// The pymodbus slave of tests/peers/modbus_peer.py in RTU framing on one end of a fresh socat
+// pty pair, holding more registers than its default 100.
+class TRtuSlave {
+ public:
+  // Throws std::runtime_error when socat or the slave does not get ready.
+  explicit TRtuSlave(int registers) : FProcess(Arguments(FPair.Second(), registers)) {
+    // Python and its pymodbus take their time to start on a loaded machine.
+    if (!FProcess.WaitForLine("READY ", std::chrono::seconds(20)))
+      throw std::runtime_error("the pymodbus RTU slave did not get ready");
+  }
+  // The device the program opens.
+  const std::string& Device() const { return FPair.First(); }
+
+ private:
+  static std::vector<std::string> Arguments(const std::string& device, int registers) {
+    // The peers sit beside this folder in the source tree.
+    const std::filesystem::path tests = std::filesystem::path(__FILE__).parent_path().parent_path();
+    return {"/usr/bin/python3",
+            (tests / "peers" / "modbus_peer.py").string(),
+            "--registers",
+            std::to_string(registers),
+            "rtu",
+            device};
+  }
+
+  // The pair outlives the slave that holds one of its devices.
+  TSocatPtyPair FPair;
+  TPeerProcess FProcess;
+};
+
 }  // namespace
 
-class TestRegisterProgram : public QObject {
+// The checks, with the link and the slave's registers left to the link's class.
+class TRegisterProgramChecks : public QObject {
   Q_OBJECT
+
+ protected:
+  // Starts the slave and types its address as the operator does, with the Enter that opens it.
+  virtual void OpenLink(TProgramRig& rig) = 0;
+  // Stops the slave; the program has ended before.
+  virtual void StopSlave() = 0;
+  // What holding register n of the slave holds.
+  virtual std::uint16_t Held(int n) const = 0;
+  // The first register the slave does not hold.
+  virtual int End() const = 0;
+  // The picture of the register page with a second tab, in the build folder.
+  virtual QString PictureName() const = 0;
 
  private slots:
   void init() {
     FRig = std::make_unique<TProgramRig>();
     QVERIFY(FRig->Valid());
-    FPeer = std::make_unique<TModbusTcpPeer>();
     QVERIFY(FRig->Start());
     TypeInto(FRig->Find<QLineEdit>("DeviceEdit"), "1");
-    QLineEdit* address = FRig->Find<QComboBox>("AddrComboBox")->lineEdit();
-    TypeInto(address, QStringLiteral("127.0.0.1:%1").arg(FPeer->Port()));
-    QTest::keyClick(address, Qt::Key_Return);
+    OpenLink(*FRig);
     QTRY_VERIFY_WITH_TIMEOUT(FRig->Program().Form().Online(), kLimitMs);
     FGrid = FRig->Find<QTableView>("RegistryGrid");
   }
   void cleanup() {
     QCOMPARE(FRig->UnexpectedBoxes(), QStringList{});
     FRig.reset();
-    FPeer.reset();
+    StopSlave();
   }
 
-  // 250 holding registers, read in chunks of 112, 112 and 26, all shown pair by pair.
+  // 250 holding registers, read in chunks of 112, 112 and 26, all shown pair by pair. A zero
+  // can be a cell not filled yet, so the values are compared after a whole round of reads.
   void TabOf250RegistersShowsTheSlavesValues() {
+    const TQue& que = FRig->Program().Form().Que();
     TypeInto(FRig->Find<QLineEdit>("CntEdit"), "250");
     const QTableView& grid = *FGrid;
-    QTRY_COMPARE_WITH_TIMEOUT(Text(grid, CellOf(grid, 249, 1).column(), CellOf(grid, 249).row()),
-                              Hex(0x1000 + 249), kLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Text(grid, CellOf(grid, 249, 1).column(), CellOf(grid, 249).row()) == Hex(Held(249)) &&
+            Text(grid, CellOf(grid, 99, 1).column(), CellOf(grid, 99).row()) == Hex(Held(99)),
+        kLimitMs);
+    const std::int64_t sent = que.Sent();
+    const std::int64_t timeOuts = que.TimeOuts();
+    // The request on the line may be the last before the change; the three after it cover every
+    // chunk, and a fourth is sent only when the third is done with.
+    QTRY_VERIFY_WITH_TIMEOUT(que.Sent() >= sent + 4, kLimitMs);
+    QCOMPARE(que.TimeOuts(), timeOuts);
+    QCOMPARE(que.UnDef(), std::int64_t{0});
     for (int i = 0; i < 250; ++i) {
       QCOMPARE(grid.model()->data(CellOf(grid, i)).toString(), Hex(i));
-      QCOMPARE(grid.model()->data(CellOf(grid, i, 1)).toString(), Hex(0x1000 + i));
+      QCOMPARE(grid.model()->data(CellOf(grid, i, 1)).toString(), Hex(Held(i)));
     }
     QCOMPARE(grid.model()->data(CellOf(grid, 250)).toString(), QString());
 
@@ -97,7 +166,7 @@ class TestRegisterProgram : public QObject {
     FRig->Find<QTabWidget>("PageControl2")->tabBar()->setCurrentIndex(0);
     QCoreApplication::processEvents();
     QVERIFY(FRig->Window().grab().save(
-        QDir(QStringLiteral(VORBEL_GUI_PICTURES)).filePath("program_register_tabs.png")));
+        QDir(QStringLiteral(VORBEL_GUI_PICTURES)).filePath(PictureName())));
   }
 
   // The start moves from 0 to 10h after a poll: until the next poll the grid still shows the
@@ -107,7 +176,7 @@ class TestRegisterProgram : public QObject {
   void WriteFromTheDialogChangesTheSlaveAndFlashesLime() {
     TApplication& program = FRig->Program();
     QTableView& grid = *FGrid;
-    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 5, 1)).toString(), Hex(0x1005),
+    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 5, 1)).toString(), Hex(Held(5)),
                               kLimitMs);
     FRig->Window().SetText(TControl::AddrEdit, "10");
     TModalAnswers::QueueAnswer(true);
@@ -116,9 +185,9 @@ class TestRegisterProgram : public QObject {
     QCOMPARE(TModalAnswers::TakeShown().at(0).Text, "0015=");
     // Register 15h is the sixth of the tab from 10h on.
     QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 5)).toString(), Hex(0x15), kLimitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 5, 1)).toString(), Hex(0x1005),
+    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 5, 1)).toString(), Hex(Held(5)),
                               kLimitMs);
-    QCOMPARE(grid.model()->data(CellOf(grid, 4, 1)).toString(), Hex(0x1014));
+    QCOMPARE(grid.model()->data(CellOf(grid, 4, 1)).toString(), Hex(Held(0x14)));
     QTRY_VERIFY_WITH_TIMEOUT(!program.Form().Registers().Flash().FlashOn, kLimitMs);
 
     TModalAnswers::QueueAnswer(true);
@@ -137,21 +206,21 @@ class TestRegisterProgram : public QObject {
     QVERIFY(Background(grid, CellOf(grid, 5, 1)) != QColor(0, 255, 0));
   }
 
-  // The slave holds 10000 registers: a write to register 10005 is answered with an exception,
-  // which is counted as undefined and logged, and no cell flashes. The polls are stopped by
+  // A write to the sixth register past the slave's end is answered with an exception, which is
+  // counted as undefined and logged, and no cell flashes. The polls are stopped by
   // showing another page, so the write is the only request to the missing registers.
   void RefusedWriteFlashesNothingAndCountsAsUndefined() {
     TApplication& program = FRig->Program();
     QTableView& grid = *FGrid;
-    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 5, 1)).toString(), Hex(0x1005),
+    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 5, 1)).toString(), Hex(Held(5)),
                               kLimitMs);
     const std::int64_t undefined = program.Form().Que().UnDef();
-    FRig->Window().SetText(TControl::AddrEdit, "2710");
+    FRig->Window().SetText(TControl::AddrEdit, QString::number(End(), 16).toStdString());
     TModalAnswers::QueueAnswer(true);
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
                        grid.visualRect(CellOf(grid, 5, 1)).center());
     FRig->Window().SetActivePage(TMainPage::Commands);
-    QCOMPARE(TModalAnswers::TakeShown().at(0).Text, "2715=");
+    QCOMPARE(QString::fromStdString(TModalAnswers::TakeShown().at(0).Text), Hex(End() + 5) + '=');
 
     QTRY_COMPARE_WITH_TIMEOUT(program.Form().Que().UnDef(), undefined + 1, kLimitMs);
     QTRY_COMPARE_WITH_TIMEOUT(program.Form().Que().QueuedCount(), std::size_t{0}, kLimitMs);
@@ -172,7 +241,7 @@ class TestRegisterProgram : public QObject {
   // values; switching on emptied the values, so lines hold zeros until an answer comes.
   void LogFileGetsOneLinePerPoll() {
     QTableView& grid = *FGrid;
-    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 9, 1)).toString(), Hex(0x1009),
+    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->data(CellOf(grid, 9, 1)).toString(), Hex(Held(9)),
                               kLimitMs);
     const std::string log = FRig->File("regs.txt");
     FRig->Find<QLineEdit>("Reg1FileEdit")->setText(QString::fromStdString(log));
@@ -187,7 +256,7 @@ class TestRegisterProgram : public QObject {
     QCOMPARE(lines.size() - 1, resets.size() + fillings.size());
     QByteArray values;
     for (int i = 0; i < 10; ++i)
-      values += Hex(0x1000 + i).toLatin1() + '\t';
+      values += Hex(Held(i)).toLatin1() + '\t';
     // Zeros until the first answer since the switch has come, the slave's values from then on.
     const QByteArray zeros = QByteArray("0000\t").repeated(10) + '\r';
     qsizetype first = 0;
@@ -201,11 +270,56 @@ class TestRegisterProgram : public QObject {
 
  private:
   std::unique_ptr<TProgramRig> FRig;
-  std::unique_ptr<TModbusTcpPeer> FPeer;
   QTableView* FGrid = nullptr;
 };
 
+// pymodbus over TCP on the loopback, holding 10000 registers.
+class TestRegisterProgram : public TRegisterProgramChecks {
+  Q_OBJECT
+
+ protected:
+  void OpenLink(TProgramRig& rig) override {
+    FPeer = std::make_unique<TModbusTcpPeer>();
+    EnterAddress(rig, QStringLiteral("127.0.0.1:%1").arg(FPeer->Port()));
+  }
+  void StopSlave() override { FPeer.reset(); }
+  std::uint16_t Held(int n) const override {
+    return static_cast<std::uint16_t>(TModbusTcpPeer::kRegisterBase + n);
+  }
+  int End() const override { return 10000; }
+  QString PictureName() const override { return QStringLiteral("program_register_tabs.png"); }
+
+ private:
+  std::unique_ptr<TModbusTcpPeer> FPeer;
+};
+
+// pymodbus in RTU framing on a socat pty pair at 115200 Bd, holding 256 registers: the 250 of
+// the tab read, a register from 100h on is refused.
+class TestRegisterProgramRtu : public TRegisterProgramChecks {
+  Q_OBJECT
+
+ protected:
+  void OpenLink(TProgramRig& rig) override {
+    FSlave = std::make_unique<TRtuSlave>(End());
+    QTest::keyClicks(rig.Find<QComboBox>("AddrComboBox")->lineEdit(),
+                     QString::fromStdString(FSlave->Device()));
+    rig.Find<QComboBox>("SpeedBox")->setCurrentIndex(2);  // 115200, as the slave's line
+    QTest::keyClick(rig.Find<QComboBox>("AddrComboBox")->lineEdit(), Qt::Key_Return);
+  }
+  void StopSlave() override { FSlave.reset(); }
+  std::uint16_t Held(int n) const override {
+    return n < TSlaveLayout::kRegisterCount ? TSlaveLayout::Register(static_cast<std::uint16_t>(n))
+                                            : std::uint16_t{0};
+  }
+  int End() const override { return 0x100; }
+  QString PictureName() const override { return QStringLiteral("program_register_tabs_rtu.png"); }
+
+ private:
+  std::unique_ptr<TRtuSlave> FSlave;
+};
+
 VORBEL_GUI_TEST(TestRegisterProgram)
+VORBEL_GUI_TEST(TestRegisterProgramRtu)
 
 }  // namespace vorbel::test
 
