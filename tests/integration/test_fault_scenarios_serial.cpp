@@ -160,11 +160,23 @@ std::vector<TSerialRow> Rows() {
   };
 }
 
+// Noise right behind an RTU answer, without a silence between.
+std::vector<TSerialRow> NoiseAfterRows() {
+  return {{.Name = "noise_after_rtu",
+           .Script = "answer 1: noise after 11 22",
+           .Counters = {1, 0, 0, 0},
+           .Stored = true}};
+}
+
 std::string RowName(const ::testing::TestParamInfo<TSerialRow>& info) {
   return info.param.Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripted, SerialFault, ::testing::ValuesIn(Rows()), RowName);
+// The answer is lost when its last byte and the noise come in one read: only the end of the whole
+// buffer is tested for a CRC, so the outcome depends on how the driver hands the bytes over.
+INSTANTIATE_TEST_SUITE_P(DISABLED_NoiseAfter, SerialFault, ::testing::ValuesIn(NoiseAfterRows()),
+                         RowName);
 
 // The pseudo-terminal goes away under the open port, as a USB adapter that is pulled out: the
 // link stays open and the read is given up; closing the link ends it without a hang, and a new

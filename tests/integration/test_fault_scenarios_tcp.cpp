@@ -159,6 +159,15 @@ std::vector<TTcpRow> Rows() {
        .Counters = {1, 0, 0, 1},
        .Errors = {"02 03 04 10  10 10 11  on fnc=03"}},
       // The part of the answer waits for the rest and goes with the connection, without a trace.
+      // Another device busy (05h): the read is made new and sent again, not as a repeat.
+      {.Name = "another_id_answers_05",
+       .Steps = {"send: ID 00 00 00 03 02 05 00"},
+       .Counters = {2, 0, 0, 0},
+       .Stored = true},
+      // Another device with 83h: the read ends without a count or a line.
+      {.Name = "another_id_answers_83",
+       .Steps = {"send: ID 00 00 00 03 02 83 02"},
+       .Counters = {1, 0, 0, 0}},
       // The request stays queued until the next connection clears the queue.
       {.Name = "peer_closes_mid_answer",
        .Steps = {"close: ID 00 00 00 07 01 03 04 10"},
