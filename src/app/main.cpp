@@ -123,8 +123,12 @@ void TMainForm::BlinkTimerTimer() {
   FRegisters->BlinkStep();
 }
 
+// A poll that queues reads sends the first of them at once rather than at the next tick of
+// Timer1, which would add up to a millisecond to every poll.
 void TMainForm::RegistryTickTimer() {
+  const std::size_t queued = FQue->QueuedCount();
   FRegisterPage->RegistryTickTimer(FOnline);
+  if (FOnline && FQue->QueuedCount() > queued) SendStep();
 }
 
 void TMainForm::FormResize() {

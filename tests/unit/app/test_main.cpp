@@ -122,6 +122,17 @@ TEST_F(MainFormTest, TcpExchangeThroughTheQueueAndTheTurnaround) {
   EXPECT_EQ(View.Indicator, colors::Green);
 }
 
+TEST_F(MainFormTest, APollThatQueuesReadsSendsTheFirstAtOnce) {
+  View.SetText(TControl::DeviceEdit, "1");
+  OpenTcp("plc");
+  Clock.Advance(1000);
+  Form->RegistryTickTimer();
+  ASSERT_EQ(Socket.Sent.size(), 1U);  // without a tick of Timer1
+  EXPECT_EQ(Socket.Sent[0], (TBytes{0, 0, 0, 0, 0, 6, 1, 3, 0, 0, 0, 10}));
+  Form->RegistryTickTimer();  // nothing new queued: nothing more sent
+  EXPECT_EQ(Socket.Sent.size(), 1U);
+}
+
 TEST_F(MainFormTest, ARefusedConnectionEndsOfflineWithTheBlinkAndAnEmptyQueue) {
   Form->Que().EnqueueRead(0, 1, 3);
   View.SetText(TControl::AddrComboBox, "127.0.0.1:1");
