@@ -4,7 +4,9 @@
 // And a device that disappears while the link is open.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct TSerialRow {
   std::vector<std::string> Errors{};      // the queue's lines
   std::vector<std::string> PlainLines{};  // the I/O thread's lines
   bool Stored = false;
+  // Answers that are over on the line before the good read is queued.
+  std::size_t SettleAnswers = 0;
 };
 
 void PrintTo(const TSerialRow& row, std::ostream* out) {
@@ -65,6 +69,19 @@ class SerialFault : public ::testing::TestWithParam<TSerialRow> {
                              row.Baud == 1200 ? kSpeed1200 : kSpeed9600));
   }
 
+  // What went over the line, for a failure to show.
+  void TearDown() override {
+    if (!HasFailure() || !Line) return;
+    Line->WaitForFrames(TLineDirection::ToPeer, 2, std::chrono::milliseconds(500));
+    std::ostringstream out;
+    for (const auto& f : Line->Frames())
+      out << (f.Direction == TLineDirection::ToPeer ? "request " : "answer  ")
+          << std::chrono::duration<double, std::milli>(f.Start).count() << " to "
+          << std::chrono::duration<double, std::milli>(f.End).count() << " ms: " << HexDump(f.Bytes)
+          << "\n";
+    ADD_FAILURE() << "the line:\n" << out.str();
+  }
+
   std::unique_ptr<TLineSimulator> Line;
   std::unique_ptr<TPymodbusPeer> Slave;
   TMainFormRig Rig;  // last: its serial thread ends before the line goes
@@ -80,6 +97,7 @@ TEST_P(SerialFault, EndsAsScriptedAndTheNextReadSucceeds) {
   EXPECT_EQ(Rig.Que().LastResult(),
             row.Stored ? SlaveRegisters(kFaultRead, kReadCount) : TRegArray{});
 
+  ASSERT_TRUE(Line->WaitForFrames(TLineDirection::ToProgram, row.SettleAnswers, kWait));
   const TCounters before = CountersOf(Rig.Que());
   const std::size_t errors = Rig.View.ErrorLines.size();
   Rig.Que().EnqueueRead(kGoodRead, kReadCount, 0x03);
@@ -168,15 +186,52 @@ std::vector<TSerialRow> NoiseAfterRows() {
            .Stored = true}};
 }
 
+// The answer once more, 3.5 characters later, over on the line before the good read is queued:
+// with nothing in flight the copy should go unused.
+std::vector<TSerialRow> CopyBeforeTheNextReadRows() {
+  return {{.Name = "two_frames_in_one_read_rtu",
+           .Script = "answer 1: duplicate",
+           .Counters = {1, 0, 0, 0},
+           .Stored = true,
+           .SettleAnswers = 2},
+          {.Name = "two_frames_in_one_read_ascii",
+           .Ascii = true,
+           .Script = "answer 1: duplicate",
+           .Counters = {1, 0, 0, 0},
+           .Stored = true,
+           .SettleAnswers = 2}};
+}
+
+// The answer once more, 3.5 characters later, while the good read's request is going out.
+std::vector<TSerialRow> CopyDuringTheNextRequestRows() {
+  return {{.Name = "copy_during_the_next_request_rtu",
+           .Script = "answer 1: duplicate",
+           .Counters = {1, 0, 0, 0},
+           .Stored = true},
+          {.Name = "copy_during_the_next_request_ascii",
+           .Ascii = true,
+           .Script = "answer 1: duplicate",
+           .Counters = {1, 0, 0, 0},
+           .Stored = true}};
+}
+
 std::string RowName(const ::testing::TestParamInfo<TSerialRow>& info) {
   return info.param.Name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripted, SerialFault, ::testing::ValuesIn(Rows()), RowName);
-// The answer is lost when its last byte and the noise come in one read: only the end of the whole
-// buffer is tested for a CRC, so the outcome depends on how the driver hands the bytes over.
+// The answer is lost when its last byte and the noise come in one read: only the end of the
+// whole buffer is tested for a CRC, so the outcome depends on how the driver hands them over.
 INSTANTIATE_TEST_SUITE_P(DISABLED_NoiseAfter, SerialFault, ::testing::ValuesIn(NoiseAfterRows()),
                          RowName);
+// The copy is handed over after the good read has been queued and is taken as its answer,
+// although that read was never sent: the read ends with the copy's values at its addresses.
+INSTANTIATE_TEST_SUITE_P(DISABLED_CopyBeforeTheNextRead, SerialFault,
+                         ::testing::ValuesIn(CopyBeforeTheNextReadRows()), RowName);
+// The copy is taken as the good read's answer and its values are stored at the good read's
+// addresses, although it began before the request went out and ended before its last byte.
+INSTANTIATE_TEST_SUITE_P(DISABLED_CopyDuringTheNextRequest, SerialFault,
+                         ::testing::ValuesIn(CopyDuringTheNextRequestRows()), RowName);
 
 // The pseudo-terminal goes away under the open port, as a USB adapter that is pulled out: the
 // link stays open and the read is given up; closing the link ends it without a hang, and a new
