@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/unit_utils.h"
-#include "fault_scenario_support.h"
+#include "links_test_support.h"
+#include "support/fault_scenarios.h"
 #include "support/line_simulator.h"
+#include "support/main_form_rig.h"
 
 namespace vorbel::test {
 namespace {

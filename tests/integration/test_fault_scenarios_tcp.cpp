@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "fault_scenario_support.h"
+#include "links_test_support.h"
+#include "support/fault_scenarios.h"
+#include "support/main_form_rig.h"
 #include "support/peer_process.h"
 
 namespace vorbel::test {

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/unit_que.h"
-#include "links_test_support.h"
-#include "support/main_form_rig.h"
+#include "support/fake_main_view.h"
 
 namespace vorbel::test {
 
