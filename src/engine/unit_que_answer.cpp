@@ -61,11 +61,12 @@ void TQue::HandleAnswer(const TBytes& frame) {
   std::size_t index = FRequests.size();
   TBytes body;
   if (Framing.Serial) {
-    // One request at a time is on a serial line: the oldest queued one. One whose answer is being
-    // handled is no longer in flight: a consumer's message box runs the event loop, and a frame
-    // that comes in meanwhile answers the request sent after it, or none.
+    // One request at a time is on a serial line: the one sent and not yet answered. A request not
+    // sent yet cannot be answered (a frame that comes before it went out is a stray copy), and
+    // one whose answer is being handled is no longer in flight: a consumer's message box runs the
+    // event loop, and a frame that comes in meanwhile answers the request sent after it, or none.
     const auto oldest = std::find_if(FRequests.begin(), FRequests.end(), [](const TPack& r) {
-      return r.State != TPackState::psAnswered;
+      return r.State == TPackState::psSent;
     });
     index = static_cast<std::size_t>(oldest - FRequests.begin());
     body = frame;

@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(DISABLED_NoiseAfter, SerialFault, ::testing::ValuesIn(N
                          RowName);
 // The copy is handed over after the good read has been queued and is taken as its answer,
 // although that read was never sent: the read ends with the copy's values at its addresses.
-INSTANTIATE_TEST_SUITE_P(DISABLED_CopyBeforeTheNextRead, SerialFault,
+INSTANTIATE_TEST_SUITE_P(CopyBeforeTheNextRead, SerialFault,
                          ::testing::ValuesIn(CopyBeforeTheNextReadRows()), RowName);
 // The copy is taken as the good read's answer and its values are stored at the good read's
 // addresses, although it began before the request went out and ended before its last byte.

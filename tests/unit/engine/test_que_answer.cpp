@@ -369,7 +369,12 @@ TEST_F(AnswerTest, SerialAnswerBelongsToTheOldestRequest) {
   Que.Framing.Serial = true;
   Que.EnqueueRead(0x10, 1, 0x03);
   Que.EnqueueRead(0x20, 1, 0x03);
-  // The oldest request takes the answer even before the send step has run.
+  // Before anything was sent a frame answers no request: it is a stray copy.
+  Answer({0x01, 0x03, 0x02, 0x00, 0x05});
+  EXPECT_TRUE(Registers.Stored.empty());
+  EXPECT_EQ(Que.QueuedCount(), 2U);
+  // Once sent, the request on the line takes the answer.
+  ASSERT_TRUE(Que.SendTick());
   Answer({0x01, 0x03, 0x02, 0x00, 0x05});
   EXPECT_EQ(Registers.Stored, (std::vector<TRegArray>{{{0x0010, 0x0005}}}));
   ASSERT_EQ(Que.QueuedCount(), 1U);
@@ -598,6 +603,7 @@ TEST_F(AnswerTest, ReadAnswersDecodeIntoAddressValuePairs) {
 TEST_F(AnswerTest, ShortReadAnswerIsLoggedAsItsDump) {
   Que.Framing.Serial = true;
   Que.EnqueueRead(0, 2, 0x03);
+  ASSERT_TRUE(Que.SendTick());
   Answer({0x01, 0x03, 0x04, 0x12, 0x34});
   EXPECT_EQ(Errors.Lines, std::vector<std::string>{kStamp + "03 04 12 34  "});
   EXPECT_TRUE(Registers.Stored.empty());
@@ -686,6 +692,7 @@ TEST_F(AnswerTest, WriteEchoReportsAddressAndMatch) {
     FakeQueRig rig;
     rig.Que.Framing.Serial = true;
     rig.Que.Enqueue({0x06, 0x00, 0x05, 0x00, 0x2A}, {0x01}, row.Value, row.Purpose);
+    ASSERT_TRUE(rig.Que.SendTick());
     rig.Que.HandleAnswer(row.Body);
     EXPECT_EQ(rig.Registers.Echoes, row.Echoes);
     EXPECT_EQ(rig.Que.QueuedCount(), 0U);
