@@ -16,6 +16,27 @@ namespace vorbel {
 
 namespace {
 
+// The length of an RTU answer, check sum included, as its function code and byte count give it;
+// nothing for the codes whose length the answer itself does not tell.
+std::optional<std::size_t> RtuAnswerLength(const TBytes& buffer) {
+  if (buffer.size() < 2) return std::nullopt;
+  const std::uint8_t function = buffer[1];
+  if (function >= 0x80) return 5;  // address, function, exception code, CRC
+  if (function >= 0x01 && function <= 0x04) {
+    if (buffer.size() < 3) return std::nullopt;
+    return std::size_t{3} + buffer[2] + 2;  // address, function, byte count, data, CRC
+  }
+  if (function == 0x05 || function == 0x06 || function == 0x0F || function == 0x10) return 8;
+  return std::nullopt;
+}
+
+// One frame in 256 or so ends in bytes whose first part has a matching CRC by chance (a CRC
+// ending in 00h); such a frame is not taken before all its bytes are in.
+bool ShorterThanItsFunctionSays(const TBytes& buffer) {
+  const std::optional<std::size_t> length = RtuAnswerLength(buffer);
+  return length && buffer.size() < *length;
+}
+
 // Above 19200 bit/s the Modbus serial line fixes the inter-frame silence at 1.75 ms; below, it
 // is 3.5 characters of 11 bits (start, 8 data, parity, stop: the longest frame of a character).
 std::chrono::microseconds InterFrameGap(std::int32_t bitsPerSecond) {
@@ -277,7 +298,7 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
       const std::size_t n = FRxBuffer.size();
       const auto received = static_cast<std::uint16_t>(FRxBuffer[n - 1] * 256 + FRxBuffer[n - 2]);
       TBytes frame(FRxBuffer.begin(), FRxBuffer.end() - 2);
-      if (received == Crc16(frame)) {
+      if (received == Crc16(frame) && !ShorterThanItsFunctionSays(FRxBuffer)) {
         FState = TTransferState::tsReady;
         FRxBuffer.clear();
         frames.push_back(std::move(frame));

@@ -24,6 +24,18 @@ TEST_F(ComThreadTest, AnRtuAnswerInThreeChunksIsDeliveredOnceAfterTheLast) {
   EXPECT_EQ(Host.Log.size(), 2u) << "no time-out once delivered";
 }
 
+// The first eight bytes of this answer end in the CRC of its first six (88 95): the frame is
+// taken only once the byte count's data and the real CRC are in.
+TEST_F(ComThreadTest, AnAnswerIsNotCutWhereAChanceCrcMatches) {
+  StartOnline(false, false);
+  Request();
+  const TBytes answer = Bytes("01 03 04 9F 51 3D 88 95 00");
+  Answer(TBytes(answer.begin(), answer.begin() + 8));
+  EXPECT_TRUE(Host.Log.empty());
+  Answer(TBytes(answer.begin() + 8, answer.end()));
+  EXPECT_EQ(Host.Log, (TLog{"Frame 0103049F513D88", "Ready"}));
+}
+
 TEST_F(ComThreadTest, AnswersThatNeverCompleteEndByTheTimeOut) {
   struct TRow {
     const char* Name;
