@@ -207,10 +207,10 @@ class TQueFuzz {
   std::optional<TPack> MatchedRequest(const TBytes& frame) const {
     const auto& requests = FRig.Que.Requests();
     if (FRig.Que.Framing.Serial) {
-      // The oldest request, whatever its state, but not one whose answer a handler further out
-      // holds: that one is no longer in flight.
+      // The oldest request that has been sent: not one still waiting to go out, nor one whose
+      // answer a handler further out holds, which is no longer in flight.
       const auto oldest = std::find_if(requests.begin(), requests.end(), [](const TPack& r) {
-        return r.State != TPackState::psAnswered;
+        return r.State == TPackState::psSent;
       });
       if (oldest == requests.end()) return std::nullopt;
       return *oldest;
