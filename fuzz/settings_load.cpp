@@ -25,18 +25,8 @@ namespace {
 using namespace vorbel;
 using C = TControl;
 
-// One folder for the whole run, removed at its end.
 const std::string& SettingsFile() {
-  static const std::string file = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorbel-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    static const std::string folder = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    });
-    return folder + "/vorbel.ini";
-  }();
+  static const std::string file = fuzz::ScratchFile("vorbel.ini");
   return file;
 }
 

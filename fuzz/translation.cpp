@@ -24,16 +24,7 @@ namespace {
 using namespace vorbel;
 
 const std::string& LanguageFile() {
-  static const std::string file = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorbel-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    static const std::string folder = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder, ignored);
-    });
-    return folder + "/language.ini";
-  }();
+  static const std::string file = fuzz::ScratchFile("language.ini");
   return file;
 }
 
