@@ -75,7 +75,7 @@ read -r -t 10 ready <&"$slave_out" || { echo "the slave did not start" >&2; exit
 port=${ready#READY }
 
 # The slave's report since the last one: "<gaps> <median gap> <p90 gap> <longest gap> <median
-# service>", all in ns. A gap is the master's turnaround; gap + service is one exchange as the
+# service> <p99 gap>", all in ns. A gap is the master's turnaround; gap + service is one exchange as the
 # slave sees it.
 slave_stats() {
   kill -USR1 "$slave_pid"
@@ -96,10 +96,11 @@ slave_stats >/dev/null
 for ((round = 1; round <= rounds; ++round)); do
   echo "round $round of $rounds: vorbel-cli, libmodbus loop, pymodbus loop, $exchanges exchanges each ..."
   summary=$("$cli" -l "127.0.0.1:$port" read 3 0 10 --polls "$exchanges" --period 0 --quiet)
-  read -r _ gap50 gap90 gapmax service50 <<<"$(slave_stats)"
+  read -r _ gap50 gap90 gapmax service50 gap99 <<<"$(slave_stats)"
   rates[vorbel]+=" $(awk '{ for (i = 1; i <= NF; ++i) if ($i == "exchanges/s") print $(i - 1) }' <<<"$summary")"
   p50s[vorbel]+=" $((gap50 + service50))"
   vorbel_p90s+=("$((gap90 + service50))")
+  p99s[vorbel]+=" $((gap99 + service50))"
   vorbel_tops+=("$((gapmax + service50))")
 
   read -r _ count seconds n50 n99 <<<"$("$client" 127.0.0.1 "$port" "$exchanges")"

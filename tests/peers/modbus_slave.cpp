@@ -3,12 +3,13 @@
 // request arrives and when its answer has been written, and reports the gaps between them.
 //
 // Usage: vorbel_modbus_slave tcp [PORT]        (port 0, the default, picks a free port)
-//        vorbel_modbus_slave rtu DEVICE [BAUD]  (115200 unless given)
+//        vorbel_modbus_slave rtu DEVICE [BAUD [PARITY]]  (115200 and N unless given; N, E or O)
 // Prints "READY <port>" or "READY <device>" once it takes requests. Register n holds 0x1000 + n;
 // requests for another device identifier get no answer (on RTU, as on a shared line, the frame
 // after such a request is taken for the other device's answer and ignored too). On SIGUSR1 it
 // prints
-//   "STATS <gaps> <median gap ns> <90th percentile gap ns> <longest gap ns> <median service ns>"
+//   "STATS <gaps> <median gap ns> <90th percentile gap ns> <longest gap ns> <median service ns>
+//          <99th percentile gap ns>"
 // and starts counting afresh. A gap runs from the end of writing one answer to the arrival of
 // the next request's first byte, on one connection: the master's turnaround, as the slave sees
 // it. The service time runs from a request's arrival to the end of writing its answer. Runs
@@ -61,11 +62,12 @@ class TStats {
   void Restart() { FLastWritten.reset(); }
 
   void PrintAndReset() {
-    std::printf("STATS %zu %lld %lld %lld %lld\n", FGaps.size(),
+    std::printf("STATS %zu %lld %lld %lld %lld %lld\n", FGaps.size(),
                 static_cast<long long>(Percentile(FGaps, 50)),
                 static_cast<long long>(Percentile(FGaps, 90)),
                 static_cast<long long>(Percentile(FGaps, 100)),
-                static_cast<long long>(Percentile(FServices, 50)));
+                static_cast<long long>(Percentile(FServices, 50)),
+                static_cast<long long>(Percentile(FGaps, 99)));
     std::fflush(stdout);
     FGaps.clear();
     FServices.clear();
@@ -149,9 +151,9 @@ int ServeTcp(int port, modbus_mapping_t* registers, const sigset_t& waitMask) {
   return EXIT_SUCCESS;
 }
 
-int ServeRtu(const std::string& device, int baud, modbus_mapping_t* registers,
+int ServeRtu(const std::string& device, int baud, char parity, modbus_mapping_t* registers,
              const sigset_t& waitMask) {
-  modbus_t* ctx = modbus_new_rtu(device.c_str(), baud, 'N', 8, 1);
+  modbus_t* ctx = modbus_new_rtu(device.c_str(), baud, parity, 8, 1);
   if (ctx == nullptr || modbus_set_slave(ctx, kDeviceId) != 0 || modbus_connect(ctx) != 0) {
     std::fprintf(stderr, "%s: %s\n", device.c_str(), modbus_strerror(errno));
     return EXIT_FAILURE;
@@ -169,8 +171,10 @@ int ServeRtu(const std::string& device, int baud, modbus_mapping_t* registers,
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "tcp" && !(mode == "rtu" && argc > 2)) {
-    std::fprintf(stderr, "usage: %s tcp [PORT] | rtu DEVICE [BAUD]\n", argv[0]);
+  const std::string parity = argc > 4 ? argv[4] : "N";
+  if ((mode != "tcp" && !(mode == "rtu" && argc > 2)) ||
+      (parity != "N" && parity != "E" && parity != "O")) {
+    std::fprintf(stderr, "usage: %s tcp [PORT] | rtu DEVICE [BAUD [N|E|O]]\n", argv[0]);
     return EXIT_FAILURE;
   }
   sigset_t statsSignal;
@@ -188,10 +192,10 @@ int main(int argc, char** argv) {
   for (int n = 0; n < kRegisterCount; ++n)
     registers->tab_registers[n] = static_cast<std::uint16_t>(kRegisterBase + n);
 
-  const int result =
-      mode == "tcp"
-          ? ServeTcp(argc > 2 ? std::atoi(argv[2]) : 0, registers, waitMask)
-          : ServeRtu(argv[2], argc > 3 ? std::atoi(argv[3]) : 115200, registers, waitMask);
+  const int result = mode == "tcp"
+                         ? ServeTcp(argc > 2 ? std::atoi(argv[2]) : 0, registers, waitMask)
+                         : ServeRtu(argv[2], argc > 3 ? std::atoi(argv[3]) : 115200, parity[0],
+                                    registers, waitMask);
   modbus_mapping_free(registers);
   return result;
 }

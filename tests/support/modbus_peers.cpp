@@ -73,7 +73,7 @@ TSlaveStats TLibmodbusSlave::TakeStats() {
   TSlaveStats stats;
   std::istringstream fields(*line);
   fields >> stats.Gaps >> stats.MedianGapNs >> stats.P90GapNs >> stats.MaxGapNs >>
-      stats.MedianServiceNs;
+      stats.MedianServiceNs >> stats.P99GapNs;
   if (!fields) throw std::runtime_error("unreadable report: " + *line);
   return stats;
 }

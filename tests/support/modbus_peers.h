@@ -49,6 +49,7 @@ struct TSlaveStats {
   std::int64_t P90GapNs = 0;
   std::int64_t MaxGapNs = 0;
   std::int64_t MedianServiceNs = 0;
+  std::int64_t P99GapNs = 0;
 };
 
 class TLibmodbusSlave {
