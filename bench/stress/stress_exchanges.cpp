@@ -6,11 +6,15 @@
 // value is checked against the request it was stored for.
 //
 //   vorbel_stress_exchanges [--link tcp|serial] [--exchanges N] [--late-percent P]
-//                           [--timeout-ms MS] [--window W] [--seconds S]
+//                           [--timeout-ms MS] [--window W] [--seconds S] [--line-baud B]
 //
 // --seconds runs for that long instead of a number of exchanges and prints a progress line every
 // few seconds (the soak). Exits 1 when a value was stored from another request's answer or the
-// counters do not add up, 2 on bad arguments or a link that does not come up.
+// counters do not add up, 2 on bad arguments or a link that does not come up. --line-baud sets
+// the speed at which the simulator carries the bytes (115200 unless given); the program's own
+// setting stays 115200, whose silences (1.75 ms) are those of every speed above 19200 bit/s, so a
+// faster line makes a long serial run shorter without changing what the program does. The fault
+// script, bounded in length, repeats over the whole run.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -50,6 +54,7 @@ struct TOptions {
   int TimeOutMs = -1;
   int Window = -1;
   int Seconds = 0;
+  int LineBaud = 115200;
 };
 
 std::optional<TOptions> ParseOptions(int argc, char** argv) {
@@ -78,6 +83,8 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
       options.Window = static_cast<int>(number);
     else if (arg == "--seconds" && number <= 7 * 24 * 3600)
       options.Seconds = static_cast<int>(number);
+    else if (arg == "--line-baud" && number >= 1200 && number <= 4'000'000)
+      options.LineBaud = static_cast<int>(number);
     else
       return std::nullopt;
   }
@@ -143,9 +150,11 @@ class TCheckedReads final : public IRegisterMonitor {
 };
 
 // Delayed answers past the time-out and duplicates held until the next request, on about
-// percent % of the answer frames, for as many frames as the script can name.
+// percent % of the answer frames, for as many frames as the script can name (frames: how many).
 std::string FaultScript(double percent, int timeOutMs, std::int64_t& frames) {
   std::string script;
+  frames = 0;
+  if (percent <= 0) return script;
   std::int64_t n = 1;
   for (; script.size() < kMostScriptChars; ++n) {
     if (!Chosen(static_cast<std::uint64_t>(n), percent)) continue;
@@ -153,7 +162,6 @@ std::string FaultScript(double percent, int timeOutMs, std::int64_t& frames) {
     script += "answer " + std::to_string(n) +
               (duplicate ? ": duplicate at next request;"
                          : ": delay " + std::to_string(timeOutMs + timeOutMs / 2 + 10) + " ms;");
-    if (percent <= 0) break;
   }
   frames = n - 1;
   return script;
@@ -185,13 +193,17 @@ int Run(const TOptions& options) {
   if (options.Serial) {
     std::int64_t faulted = 0;
     const std::string script = FaultScript(options.LatePercent, options.TimeOutMs, faulted);
-    std::vector<std::string> arguments{"--baud", "115200"};
-    if (!script.empty()) arguments.insert(arguments.end(), {"--faults", script});
+    std::vector<std::string> arguments{"--baud", std::to_string(options.LineBaud)};
+    if (!script.empty())
+      arguments.insert(arguments.end(),
+                       {"--faults", script, "--fault-cycle", std::to_string(faulted)});
     line.emplace(VORBEL_LINE_SIM, arguments);
     rtuSlave.emplace(line->PeerPath());
     address = line->ProgramPath();
-    std::printf("serial line %s, faults on about %.1f %% of the first %lld answers\n",
-                address.c_str(), options.LatePercent, static_cast<long long>(faulted));
+    std::printf(
+        "serial line %s at %d bit/s, faults on about %.1f %% of the answers (a script of "
+        "%lld answers, repeated)\n",
+        address.c_str(), options.LineBaud, options.LatePercent, static_cast<long long>(faulted));
   } else {
     tcpSlave.emplace(options.LatePercent,
                      std::chrono::milliseconds(options.TimeOutMs + options.TimeOutMs / 2 + 10));
@@ -281,9 +293,10 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const auto options = vorbel::stress::ParseOptions(argc, argv);
   if (!options) {
-    std::fprintf(stderr,
-                 "usage: vorbel_stress_exchanges [--link tcp|serial] [--exchanges N] "
-                 "[--late-percent P] [--timeout-ms MS] [--window W] [--seconds S]\n");
+    std::fprintf(
+        stderr,
+        "usage: vorbel_stress_exchanges [--link tcp|serial] [--exchanges N] "
+        "[--late-percent P] [--timeout-ms MS] [--window W] [--seconds S] [--line-baud B]\n");
     return 2;
   }
   try {

@@ -353,7 +353,9 @@ void TLineSimulator::Run() {
     std::vector<TLineFault> faults;
     {
       std::lock_guard lock(FLock);
-      const int frame = FReceived[IndexOf(ch.Direction)];
+      const int received = FReceived[IndexOf(ch.Direction)];
+      const int frame =
+          FSettings.FaultCycle > 0 ? (received - 1) % FSettings.FaultCycle + 1 : received;
       for (const TLineFault& fault : FFaults)
         if (fault.Direction == ch.Direction && fault.Frame == frame) faults.push_back(fault);
     }

@@ -69,6 +69,9 @@ struct TLineSettings {
   bool Parity = false;
   // Modbus ASCII frames: OtherDevice rewrites the two address digits and the LRC. RTU otherwise.
   bool Ascii = false;
+  // Above 0, the faults of frame K apply again to frames K + n * FaultCycle: a long run is
+  // faulted throughout by a script of bounded length.
+  int FaultCycle = 0;
 };
 
 // A frame as it went over the line: bytes that followed each other within 1.5 character times.
