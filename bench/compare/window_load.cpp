@@ -1,0 +1,468 @@
+// The window's cost under load, the whole program in the Qt Test rig against the wide test slave
+// (wide_slave.cpp, all 65536 holding registers) over Modbus TCP on the loopback:
+//
+//  - idle: the process's CPU time while its event loop runs offline, then online with the
+//    "Команды" page shown, so that no tab is polled;
+//  - a tab of 1,000 registers polled every 10 ms while "Регистры" is on view: CPU time;
+//  - a tab of 65535 registers polled every 10 ms: the poll steps, the longest busy stretch of the
+//    window's thread, the lateness of a 1 ms timer and the resident memory as the polls go on;
+//  - the console log (Memo1) taking 1,000,000 lines: the time, the longest busy stretch, memory.
+//
+// Every stretch runs a real event loop (QEventLoop), as the program does; QTest::qWait sleeps
+// between its turns and would hide the cost of the 1 ms timers.
+//
+// Busy stretch: the time from the start to the end of the handling of one event delivered by the
+// window's event loop (QApplication::notify at the outermost level: timers, socket
+// notifications, posted events, the paint of the window with its grid inside it). Poll step:
+// the outermost handling of a RegistryTick timer event that filled the tab's grid anew (layout,
+// snapshot of the values, the table model's one notification, the tab's reads offered to the
+// queue and the first of them sent); the grid's repaint follows as an event of its own and is
+// given as "grid paint" (the paint of the grid's viewport, nested in the window's paint).
+//
+// Usage: vorbel_compare_window_load SECONDS [PHASES]   (run with QT_QPA_PLATFORM=offscreen)
+// PHASES names the parts to run, by default "idle,small,large,log" (a profile takes one). Prints
+// "RESULT <name> <value>" lines; bench/compare_window.sh makes the table of them.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/main_view.h"
+#include "engine/unit_que.h"
+#include "gui/program_rig.h"
+#include "registers/unit_RegsClass.h"
+#include "support/peer_process.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using vorbel::test::TProgramRig;
+
+constexpr int kLinkLimitMs = 10000;
+constexpr int kSettleMs = 1000;
+constexpr int kPeriodMs = 10;
+constexpr int kSmallTab = 1000;
+constexpr int kLargeTab = 65535;
+constexpr int kLogLines = 1'000'000;
+// Lines added to the console log per turn of the event loop, as from a console that logs a
+// thousand exchanges between two turns.
+constexpr int kLogChunk = 1000;
+constexpr unsigned kSlavePattern = 0x5A5A;  // register n of the wide slave holds n ^ this
+
+std::int64_t Ns(TClock::duration d) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+}
+
+double Ms(std::int64_t ns) {
+  return static_cast<double>(ns) / 1e6;
+}
+
+double CpuSeconds() {
+  rusage used{};
+  getrusage(RUSAGE_SELF, &used);
+  return static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+         static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+}
+
+double RssMb() {
+  std::ifstream statm("/proc/self/statm");
+  long long size = 0;
+  long long resident = 0;
+  statm >> size >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// The longest of a series of durations and what it was.
+struct TLongest {
+  std::int64_t Ns = 0;
+  std::string What;
+};
+
+// The handling times of the events, taken at the outermost level of QApplication::notify, and
+// the paints of one widget at any level.
+class TTimedApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  // Called after each outermost event with its receiver and handling time.
+  std::function<void(QObject*, QEvent::Type, std::int64_t)> Observer;
+  // The widget whose paints are timed into Paints.
+  const QObject* PaintWatched = nullptr;
+  std::vector<std::int64_t> Paints;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    const TClock::time_point start = TClock::now();
+    ++FDepth;
+    const bool done = QApplication::notify(receiver, event);
+    --FDepth;
+    const std::int64_t ns = Ns(TClock::now() - start);
+    if (receiver == PaintWatched && type == QEvent::Paint) Paints.push_back(ns);
+    if (FDepth == 0 && Observer) Observer(receiver, type, ns);
+    return done;
+  }
+
+ private:
+  int FDepth = 0;
+};
+
+TTimedApplication& App() {
+  return *static_cast<TTimedApplication*>(QCoreApplication::instance());
+}
+
+std::string Describe(QObject* receiver, QEvent::Type type) {
+  std::string what = std::string(receiver->metaObject()->className());
+  if (!receiver->objectName().isEmpty()) what += ":" + receiver->objectName().toStdString();
+  return what + "/event" + std::to_string(static_cast<int>(type));
+}
+
+// The busy stretches of a phase, and the gaps of a 1 ms timer that runs meanwhile.
+class TBusyMeter {
+ public:
+  TBusyMeter() {
+    FProbe.setTimerType(Qt::PreciseTimer);
+    FProbe.setInterval(1);
+    QObject::connect(&FProbe, &QTimer::timeout, &FProbe, [this] {
+      const TClock::time_point now = TClock::now();
+      if (FLastProbe != TClock::time_point{})
+        FLongestGapNs = std::max(FLongestGapNs, Ns(now - FLastProbe));
+      FLastProbe = now;
+    });
+  }
+
+  void Start() {
+    FLongest = {};
+    FEvents = 0;
+    FLongestGapNs = 0;
+    FLastProbe = {};
+    App().Observer = [this](QObject* receiver, QEvent::Type type, std::int64_t ns) {
+      ++FEvents;
+      if (ns > FLongest.Ns) FLongest = {ns, Describe(receiver, type)};
+      if (Extra) Extra(receiver, type, ns);
+    };
+    FProbe.start();
+  }
+  void Stop() {
+    FProbe.stop();
+    App().Observer = nullptr;
+  }
+
+  std::function<void(QObject*, QEvent::Type, std::int64_t)> Extra;
+  const TLongest& Longest() const { return FLongest; }
+  std::int64_t LongestGapNs() const { return FLongestGapNs; }
+  std::int64_t Events() const { return FEvents; }
+
+ private:
+  QTimer FProbe;
+  TLongest FLongest;
+  std::int64_t FEvents = 0;
+  std::int64_t FLongestGapNs = 0;
+  TClock::time_point FLastProbe;
+};
+
+void RunFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Runs the event loop until the condition holds, looked at every few milliseconds; false when
+// the time runs out first.
+bool RunUntil(const std::function<bool()>& condition, int limitMs) {
+  if (condition()) return true;
+  QEventLoop loop;
+  QTimer check;
+  check.setInterval(5);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (condition()) loop.quit();
+  });
+  QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+  check.start();
+  loop.exec();
+  return condition();
+}
+
+// The percentage of one core the process takes while its event loop runs for the time.
+double CpuPercent(int ms) {
+  const double cpuBefore = CpuSeconds();
+  const TClock::time_point start = TClock::now();
+  RunFor(ms);
+  const double wall = std::chrono::duration<double>(TClock::now() - start).count();
+  return 100.0 * (CpuSeconds() - cpuBefore) / wall;
+}
+
+double Median(std::vector<std::int64_t> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return Ms(values[(values.size() - 1) / 2]);
+}
+
+double Largest(const std::vector<std::int64_t>& values) {
+  return values.empty() ? 0 : Ms(*std::max_element(values.begin(), values.end()));
+}
+
+void Result(const char* name, double value) {
+  std::printf("RESULT %s %.3f\n", name, value);
+}
+
+void Result(const char* name, const std::string& value) {
+  std::printf("RESULT %s %s\n", name, value.c_str());
+}
+
+void TypeInto(QLineEdit* edit, const QString& text) {
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, text);
+}
+
+class TLoadRun {
+ public:
+  TLoadRun(TProgramRig& rig, int seconds) : FRig(rig), FMs(seconds * 1000) {
+    FGrid = rig.Find<QTableView>("RegistryGrid");
+    if (FGrid == nullptr) throw std::runtime_error("no register grid");
+  }
+
+  void Offline() {
+    RunFor(kSettleMs);
+    Result("offline_cpu_pct", CpuPercent(FMs));
+  }
+
+  void GoOnline(std::uint16_t port) {
+    TypeInto(FRig.Find<QLineEdit>("DeviceEdit"), "1");
+    QLineEdit* address = FRig.Find<QComboBox>("AddrComboBox")->lineEdit();
+    TypeInto(address, QStringLiteral("127.0.0.1:%1").arg(port));
+    QTest::keyClick(address, Qt::Key_Return);
+    if (!RunUntil([&] { return Form().Online(); }, kLinkLimitMs))
+      throw std::runtime_error("the window did not go online");
+  }
+
+  void OnlineIdle() {
+    FRig.Window().SetActivePage(vorbel::TMainPage::Commands);
+    RunFor(kSettleMs);
+    const std::int64_t sent = Que().Sent();
+    Result("online_idle_cpu_pct", CpuPercent(FMs));
+    Result("online_idle_reads", static_cast<double>(Que().Sent() - sent));
+  }
+
+  void SmallTab() {
+    FRig.Window().SetActivePage(vorbel::TMainPage::Registers);
+    TypeInto(FRig.Find<QLineEdit>("Edit1"), QString::number(kPeriodMs));
+    ShowTab(kSmallTab);
+    RunFor(kSettleMs);
+    TBusyMeter busy;
+    std::vector<std::int64_t> steps;
+    WatchSteps(busy, steps);
+    const Counts before = Take();
+    busy.Start();
+    const double cpu = CpuPercent(FMs);
+    busy.Stop();
+    const Counts after = Take();
+    Result("poll1000_cpu_pct", cpu);
+    Result("poll1000_polls_per_s", static_cast<double>(steps.size()) * 1000.0 / FMs);
+    Result("poll1000_reads_per_s", static_cast<double>(after.Sent - before.Sent) * 1000.0 / FMs);
+    Result("poll1000_timeouts", static_cast<double>(after.TimeOuts - before.TimeOuts));
+    Result("poll1000_step_median_ms", Median(steps));
+    Result("poll1000_busy_max_ms", Ms(busy.Longest().Ns));
+  }
+
+  void LargeTab() {
+    Result("large_rss_start_mb", RssMb());
+    TBusyMeter making;
+    std::vector<std::int64_t> firstSteps;
+    WatchSteps(making, firstSteps);
+    const TClock::time_point start = TClock::now();
+    making.Start();
+    ShowTab(kLargeTab);
+    making.Stop();
+    Result("large_first_round_ms", Ms(Ns(TClock::now() - start)));
+    RunFor(kSettleMs);
+    Result("large_make_step_ms", firstSteps.empty() ? 0 : Ms(firstSteps.front()));
+    Result("large_make_busy_max_ms", Ms(making.Longest().Ns));
+    Result("large_make_busy_what", making.Longest().What);
+    Result("large_rss_made_mb", RssMb());
+
+    App().PaintWatched = FGrid->viewport();
+    App().Paints.clear();
+    TBusyMeter busy;
+    std::vector<std::int64_t> steps;
+    WatchSteps(busy, steps);
+    const Counts before = Take();
+    const double rssBefore = RssMb();
+    double rssMax = rssBefore;
+    busy.Start();
+    const double cpuBefore = CpuSeconds();
+    const TClock::time_point wallStart = TClock::now();
+    for (int second = 0; second < FMs / 1000; ++second) {
+      RunFor(1000);
+      rssMax = std::max(rssMax, RssMb());
+    }
+    const double wall = std::chrono::duration<double>(TClock::now() - wallStart).count();
+    const double cpu = 100.0 * (CpuSeconds() - cpuBefore) / wall;
+    busy.Stop();
+    App().PaintWatched = nullptr;
+    const Counts after = Take();
+    const double rssEnd = RssMb();
+    Result("large_polls", static_cast<double>(steps.size()));
+    Result("large_step_median_ms", Median(steps));
+    Result("large_step_max_ms", Largest(steps));
+    Result("large_paint_median_ms", Median(App().Paints));
+    Result("large_paint_max_ms", Largest(App().Paints));
+    Result("large_busy_max_ms", Ms(busy.Longest().Ns));
+    Result("large_busy_what", busy.Longest().What);
+    Result("large_timer_gap_max_ms", Ms(busy.LongestGapNs()));
+    Result("large_cpu_pct", cpu);
+    Result("large_reads_per_s", static_cast<double>(after.Sent - before.Sent) / wall);
+    Result("large_timeouts", static_cast<double>(after.TimeOuts - before.TimeOuts));
+    Result("large_rss_polled_mb", rssBefore);
+    Result("large_rss_end_mb", rssEnd);
+    Result("large_rss_growth_mb", rssMax - rssBefore);
+  }
+
+  void ConsoleLog() {
+    FRig.Window().SetActivePage(vorbel::TMainPage::Commands);
+    RunFor(kSettleMs);
+    const std::string sent = "-> 00 2A 00 00  00 06 01 03  00 00 00 0A  ";
+    const std::string answer =
+        "<- 00 2A 00 00  00 17 01 03  14 10 00 10  01 10 02 10  03 10 04 10  05 10 06 10  07 10 "
+        "08 10 09 ";
+    const double rssBefore = RssMb();
+    TBusyMeter busy;
+    int added = 0;
+    QTimer feeder;
+    feeder.setInterval(0);
+    QObject::connect(&feeder, &QTimer::timeout, &feeder, [&] {
+      for (int i = 0; i < kLogChunk && added < kLogLines; ++i, ++added) {
+        if (added % 2 == 0)
+          Form().Console().AddLogLine(sent, vorbel::colors::Blue);
+        else
+          Form().Console().AddLogLine(answer, vorbel::colors::Green);
+      }
+      if (added == kLogLines) feeder.stop();
+    });
+    busy.Start();
+    const TClock::time_point start = TClock::now();
+    feeder.start();
+    if (!RunUntil([&] { return added == kLogLines; }, 600000))
+      throw std::runtime_error("the console log did not take its lines");
+    // The view scrolls to the end and repaints in the turns after the last line.
+    RunFor(100);
+    const double seconds = std::chrono::duration<double>(TClock::now() - start).count() - 0.1;
+    busy.Stop();
+    const double rssAfter = RssMb();
+    Result("log_lines", static_cast<double>(kLogLines));
+    Result("log_add_s", seconds);
+    Result("log_busy_max_ms", Ms(busy.Longest().Ns));
+    Result("log_busy_what", busy.Longest().What);
+    Result("log_rss_before_mb", rssBefore);
+    Result("log_rss_after_mb", rssAfter);
+    Result("log_bytes_per_line", (rssAfter - rssBefore) * 1048576.0 / kLogLines);
+  }
+
+ private:
+  struct Counts {
+    std::int64_t Sent = 0;
+    std::int64_t TimeOuts = 0;
+  };
+
+  vorbel::TMainForm& Form() { return FRig.Program().Form(); }
+  vorbel::TQue& Que() { return Form().Que(); }
+  Counts Take() { return {Que().Sent(), Que().TimeOuts()}; }
+  const vorbel::TQRegInfo& DefaultTab() { return *Form().Registers().Tabs().front(); }
+
+  // Sets the Default tab's count as the operator types it and waits for a whole round of its
+  // reads: the value of its last register on view.
+  void ShowTab(int count) {
+    TypeInto(FRig.Find<QLineEdit>("CntEdit"), QString::number(count));
+    const auto last = static_cast<std::uint16_t>(count - 1);
+    const QString expected =
+        QString::number(last ^ kSlavePattern, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    const auto shown = [&] {
+      const QAbstractItemModel& model = *FGrid->model();
+      const int rows = model.rowCount();
+      if (rows == 0 || model.columnCount() < 2 * ((count + rows - 1) / rows)) return false;
+      return model.data(model.index(last % rows, 2 * (last / rows) + 1)).toString() == expected;
+    };
+    if (!RunUntil(shown, 120000))
+      throw std::runtime_error("the tab of " + std::to_string(count) + " did not fill");
+  }
+
+  // The meter also collects the poll steps: RegistryTick events after which the Default tab's
+  // grid holds a new filling.
+  void WatchSteps(TBusyMeter& busy, std::vector<std::int64_t>& steps) {
+    const QObject* tick = &FRig.Program().RegistryTick();
+    busy.Extra = [this, tick, &steps, last = DefaultTab().Shown.get()](
+                     QObject* receiver, QEvent::Type type, std::int64_t ns) mutable {
+      if (receiver != tick || type != QEvent::Timer) return;
+      const vorbel::TGridSnapshot* now = DefaultTab().Shown.get();
+      if (now == last) return;
+      last = now;
+      steps.push_back(ns);
+    };
+  }
+
+  TProgramRig& FRig;
+  int FMs;
+  QTableView* FGrid = nullptr;
+};
+
+int Run(int seconds, const std::string& phases) {
+  vorbel::test::TPeerProcess slave({VORBEL_WIDE_SLAVE});
+  const auto ready = slave.WaitForLine("READY ", std::chrono::seconds(10));
+  if (!ready) throw std::runtime_error("the wide slave did not get ready");
+  const auto port = static_cast<std::uint16_t>(std::stoi(*ready));
+
+  TProgramRig rig;
+  if (!rig.Valid() || !rig.Start()) throw std::runtime_error("the window did not start");
+  TLoadRun run(rig, seconds);
+  if (phases.find("idle") != std::string::npos) run.Offline();
+  run.GoOnline(port);
+  if (phases.find("idle") != std::string::npos) run.OnlineIdle();
+  if (phases.find("small") != std::string::npos) run.SmallTab();
+  if (phases.find("large") != std::string::npos) run.LargeTab();
+  if (phases.find("log") != std::string::npos) run.ConsoleLog();
+  if (!rig.UnexpectedBoxes().isEmpty())
+    throw std::runtime_error("a message box opened: " +
+                             rig.UnexpectedBoxes().front().toStdString());
+  rig.Close();
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc >= 2 && argc <= 3 ? std::atoi(argv[1]) : 0;
+  if (seconds < 1) {
+    std::fprintf(stderr, "usage: %s SECONDS [PHASES]\n", argv[0]);
+    return EXIT_FAILURE;
+  }
+  // The offscreen platform says so at every showing of a window; the figures stay readable.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (!message.contains(QLatin1String("propagateSizeHints")))
+      std::fprintf(stderr, "%s\n", qPrintable(message));
+  });
+  TTimedApplication application(argc, argv);
+  try {
+    return Run(seconds, argc == 3 ? argv[2] : "idle,small,large,log");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return EXIT_FAILURE;
+  }
+}
