@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,7 @@ enum class THexStyle { Spaced, Packed };
 
 // Modbus CRC-16 (reflected polynomial A001h, initial FFFFh, no final XOR). Appended low byte
 // first, it makes the CRC of the whole frame 0.
-std::uint16_t Crc16(const TBytes& bytes);
+std::uint16_t Crc16(std::span<const std::uint8_t> bytes);
 
 // Two's complement of the byte sum, so that the bytes plus the LRC add up to 0 modulo 256.
 std::uint8_t Lrc(const TBytes& bytes);

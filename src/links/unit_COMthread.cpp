@@ -11,31 +11,11 @@
 #include <vector>
 
 #include "engine/unit_utils.h"
+#include "links/rtu_answer.h"
 
 namespace vorbel {
 
 namespace {
-
-// The length of an RTU answer, check sum included, as its function code and byte count give it;
-// nothing for the codes whose length the answer itself does not tell.
-std::optional<std::size_t> RtuAnswerLength(const TBytes& buffer) {
-  if (buffer.size() < 2) return std::nullopt;
-  const std::uint8_t function = buffer[1];
-  if (function >= 0x80) return 5;  // address, function, exception code, CRC
-  if (function >= 0x01 && function <= 0x04) {
-    if (buffer.size() < 3) return std::nullopt;
-    return std::size_t{3} + buffer[2] + 2;  // address, function, byte count, data, CRC
-  }
-  if (function == 0x05 || function == 0x06 || function == 0x0F || function == 0x10) return 8;
-  return std::nullopt;
-}
-
-// One frame in 256 or so ends in bytes whose first part has a matching CRC by chance (a CRC
-// ending in 00h); such a frame is not taken before all its bytes are in.
-bool ShorterThanItsFunctionSays(const TBytes& buffer) {
-  const std::optional<std::size_t> length = RtuAnswerLength(buffer);
-  return length && buffer.size() < *length;
-}
 
 // Above 19200 bit/s the Modbus serial line fixes the inter-frame silence at 1.75 ms; below, it
 // is 3.5 characters of 11 bits (start, 8 data, parity, stop: the longest frame of a character).
@@ -253,6 +233,13 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
   std::string invalidLine;
   {
     std::lock_guard lock(FLock);
+    if (FState == TTransferState::tsSendPending) {
+      // These bytes came before the request went out, so they cannot begin its answer: a stray
+      // copy of the previous answer, or noise. The line was busy all the same, and the request
+      // waits for it to fall silent.
+      FLastLineTime = now;
+      return;
+    }
     if (!FAscii && SilenceExceeded(nowUs)) {
       mark = true;
       // Without a check sum the silence ended the answer before these bytes, unless the loop has
@@ -265,8 +252,9 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
         FRxBuffer.clear();
       }
     }
-    FLastRxTime = nowUs;
     FLastLineTime = now;
+    FLastRxTime = nowUs;
+    const std::size_t tested = FRxBuffer.size();
     FRxBuffer.insert(FRxBuffer.end(), chunk.begin(), chunk.end());
 
     if (FAscii) {
@@ -291,17 +279,15 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
         // Bytes after the line end wait for the next chunk.
         FRxBuffer.erase(FRxBuffer.begin(), end + 2);
       }
-    } else if (!FNoCheck && FRxBuffer.size() > 2) {
-      // Tested as a whole after every chunk: the answer is complete when its CRC matches. A
-      // delivered frame leaves the buffer, so that a frame after it (the request's own answer
-      // after a stray one that the queue refused) is recognised on its own.
-      const std::size_t n = FRxBuffer.size();
-      const auto received = static_cast<std::uint16_t>(FRxBuffer[n - 1] * 256 + FRxBuffer[n - 2]);
-      TBytes frame(FRxBuffer.begin(), FRxBuffer.end() - 2);
-      if (received == Crc16(frame) && !ShorterThanItsFunctionSays(FRxBuffer)) {
+    } else if (!FNoCheck) {
+      // Searched after every chunk: the answer is complete when its CRC matches. A delivered
+      // frame leaves the buffer with the noise around it, so that a frame after it (the
+      // request's own answer after a stray one that the queue refused) is recognised on its own.
+      if (const auto span = FindRtuAnswer(FRxBuffer, tested)) {
+        const auto start = FRxBuffer.begin() + static_cast<std::ptrdiff_t>(span->Start);
+        frames.emplace_back(start, start + static_cast<std::ptrdiff_t>(span->Length - 2));
         FState = TTransferState::tsReady;
         FRxBuffer.clear();
-        frames.push_back(std::move(frame));
       }
     }
   }

@@ -130,11 +130,16 @@ std::vector<TSerialRow> Rows() {
        .Counters = {2, 1, 0, 0},
        .PlainLines = {"Invalid packet: [" + Dump("00 03 04 10 10 10 11 B7") + "]"},
        .Stored = true},
-      // The whole buffer is taken as the frame, so noise before it hides the answer.
+      // The answer is found behind the noise.
       {.Name = "noise_before_rtu",
        .Script = "answer 1: noise before 00 FF",
-       .Counters = {2, 1, 0, 0},
-       .PlainLines = {"TimeOut, buffer: [" + Dump("00 FF 01 03 04 10 10 10 11 32 FA") + "]"},
+       .Counters = {1, 0, 0, 0},
+       .Stored = true},
+      // Noise right behind the answer, without a silence between: the answer is taken as long as
+      // its byte count says.
+      {.Name = "noise_after_rtu",
+       .Script = "answer 1: noise after 11 22",
+       .Counters = {1, 0, 0, 0},
        .Stored = true},
       {.Name = "noise_before_ascii",
        .Ascii = true,
@@ -183,14 +188,6 @@ std::vector<TSerialRow> Rows() {
   };
 }
 
-// Noise right behind an RTU answer, without a silence between.
-std::vector<TSerialRow> NoiseAfterRows() {
-  return {{.Name = "noise_after_rtu",
-           .Script = "answer 1: noise after 11 22",
-           .Counters = {1, 0, 0, 0},
-           .Stored = true}};
-}
-
 // The answer once more, 3.5 characters later, over on the line before the good read is queued:
 // with nothing in flight the copy should go unused.
 std::vector<TSerialRow> CopyBeforeTheNextReadRows() {
@@ -225,16 +222,15 @@ std::string RowName(const ::testing::TestParamInfo<TSerialRow>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripted, SerialFault, ::testing::ValuesIn(Rows()), RowName);
-// The answer is lost when its last byte and the noise come in one read: only the end of the
-// whole buffer is tested for a CRC, so the outcome depends on how the driver hands them over.
-INSTANTIATE_TEST_SUITE_P(DISABLED_NoiseAfter, SerialFault, ::testing::ValuesIn(NoiseAfterRows()),
-                         RowName);
 // The copy is handed over after the good read has been queued and is taken as its answer,
 // although that read was never sent: the read ends with the copy's values at its addresses.
 INSTANTIATE_TEST_SUITE_P(CopyBeforeTheNextRead, SerialFault,
                          ::testing::ValuesIn(CopyBeforeTheNextReadRows()), RowName);
-// The copy is taken as the good read's answer and its values are stored at the good read's
-// addresses, although it began before the request went out and ended before its last byte.
+// The copy begins while the good read's request is going out, and is taken as its answer: its
+// values are stored at the good read's addresses. On a line only the time the request takes at
+// the line's speed tells the two apart, and a pseudo-terminal pair, whose far end may be a program
+// that answers at once, has no such time; a copy that comes before the request is written is
+// dropped.
 INSTANTIATE_TEST_SUITE_P(DISABLED_CopyDuringTheNextRequest, SerialFault,
                          ::testing::ValuesIn(CopyDuringTheNextRequestRows()), RowName);
 
