@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 #include <utility>
 
@@ -26,6 +27,7 @@ std::string FunctionCodeText(const TBytes& pdu) {
 
 TQue::TQue(IQueWindow& window, const IClock& clock, const TTiming& timing)
     : FWindow(window), FClock(clock), FTiming(timing) {
+  ReadCounterTexts();
   ShowCounters();
 }
 
@@ -158,13 +160,33 @@ void TQue::ResetCounters() {
   ShowCounters();
 }
 
+// The panels follow every send, answer and change of the queue: only the numbers that changed
+// since the last write are formatted anew, into panels that keep their room.
 void TQue::ShowCounters() {
-  const auto panel = [](int message, std::int64_t number) {
-    return MessageText(message) + " " + std::to_string(number);
-  };
-  FWindow.WriteCounterPanels({panel(msg::Queued, static_cast<std::int64_t>(QueuedCount())),
-                              panel(msg::Sent, FSent), panel(msg::TimeOuts, FTimeOuts),
-                              panel(msg::Repeats, FRepeats), panel(msg::UnDef, FUnDef)});
+  const std::array<std::int64_t, 5> numbers{static_cast<std::int64_t>(QueuedCount()), FSent,
+                                            FTimeOuts, FRepeats, FUnDef};
+  if (numbers == FPanelNumbers) ReadCounterTexts();
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] == FPanelNumbers[i]) continue;
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), numbers[i]).ptr;
+    FPanels[i].resize(FPanelNumberAt[i]);
+    FPanels[i].append(digits.data(), end);
+    FPanelNumbers[i] = numbers[i];
+  }
+  FWindow.WriteCounterPanels(FPanels);
+}
+
+void TQue::ReadCounterTexts() {
+  constexpr std::array<int, 5> kTexts{msg::Queued, msg::Sent, msg::TimeOuts, msg::Repeats,
+                                      msg::UnDef};
+  for (std::size_t i = 0; i < kTexts.size(); ++i) {
+    const std::string text = MessageText(kTexts[i]) + " ";
+    if (FPanelNumberAt[i] == text.size() && FPanels[i].compare(0, text.size(), text) == 0) continue;
+    FPanels[i] = text;
+    FPanelNumberAt[i] = text.size();
+    FPanelNumbers[i] = -1;
+  }
 }
 
 void TQue::LogError(const std::string& text) {

@@ -3,6 +3,7 @@
 // to whoever asked for it. The queue also keeps the exchange counters and the device search.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -66,6 +67,8 @@ class TQue {
   std::size_t QueuedCount() const { return FRequests.size(); }
 
   void ResetCounters();
+  // Writes the five counter panels. A call that finds every number as shown is a request to draw
+  // the panels again (after the translation step, for one): their texts are read again.
   void ShowCounters();
   void LogError(const std::string& text);
 
@@ -100,6 +103,8 @@ class TQue {
   void RemoveAnswered(std::size_t index);
   void EnqueueProbe(TBytes address);
   std::string SearchIdText() const;
+  // Takes each panel's text again; a panel whose text changed has its number written anew.
+  void ReadCounterTexts();
 
   IQueWindow& FWindow;
   const IClock& FClock;
@@ -120,6 +125,12 @@ class TQue {
   std::int64_t FTimeOuts = 0;
   std::int64_t FRepeats = 0;
   std::int64_t FUnDef = 0;
+  // The counter panels as the window shows them: each text followed by its number, where the
+  // number starts, and the number; -1, never a count, makes a panel's number be written anew.
+  // The panels keep their room, so a new number costs no allocation.
+  std::array<std::string, 5> FPanels;
+  std::array<std::size_t, 5> FPanelNumberAt{};
+  std::array<std::int64_t, 5> FPanelNumbers{-1, -1, -1, -1, -1};
 };
 
 }  // namespace vorbel

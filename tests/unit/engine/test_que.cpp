@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/unit_messages.h"
 #include "engine/unit_utils.h"
 #include "support/fake_que_ports.h"
 
@@ -50,6 +52,52 @@ TEST_F(QueTest, CounterPanelsShowCaptionsAndNumbers) {
   EXPECT_EQ(Window.Panels, (std::array<std::string, 5>{"В очереди: 1", "Отправлено: 0",
                                                        "TimeOut: 0", "Перезапр.: 0", "UnDef: 0"}));
   EXPECT_EQ(Que.QueuedCount(), 1U);
+}
+
+// A number is formatted into the panel's text in place, so it must grow across every added
+// digit and shrink back when the counters are reset.
+TEST_F(QueTest, CounterPanelsFollowNumbersAcrossEveryWidth) {
+  Timing.MaxAttempts = 2000;
+  Que.Enqueue(kRead10, {0x01}, 0, TReqPurpose::rpRegisters);
+  for (int sent = 1; sent <= 1001; ++sent) {
+    ASSERT_TRUE(Que.SendTick());
+    ASSERT_EQ(Window.Panels[1], "Отправлено: " + std::to_string(sent));
+    ASSERT_EQ(Window.Panels[3], "Перезапр.: " + std::to_string(sent - 1));
+    Clock.Advance(301);
+  }
+  Que.ResetCounters();
+  EXPECT_EQ(Window.Panels, (std::array<std::string, 5>{"В очереди: 1", "Отправлено: 0",
+                                                       "TimeOut: 0", "Перезапр.: 0", "UnDef: 0"}));
+}
+
+// The translation step replaces the texts after the queue has first drawn the panels; the
+// window's call to draw them again takes the new texts, and later numbers keep them.
+TEST_F(QueTest, CounterPanelsTakeTheTranslatedTextsWhenDrawnAgain) {
+  struct TTranslated {
+    TTranslated() {
+      std::vector<std::string> texts(kMessageCount);
+      texts[msg::Queued] = "Queued:";
+      texts[msg::Sent] = "Sent:";
+      texts[msg::TimeOuts] = "Time-outs:";
+      texts[msg::Repeats] = "Repeats:";
+      texts[msg::UnDef] = "Undefined:";
+      SetMessageTexts(texts);
+    }
+    ~TTranslated() { ResetMessageTexts(); }
+    TTranslated(const TTranslated&) = delete;
+    TTranslated& operator=(const TTranslated&) = delete;
+  } translated;
+  Que.Enqueue(kRead10, {0x01}, 0, TReqPurpose::rpRegisters);
+  EXPECT_EQ(Window.Panels[0], "В очереди: 1");
+
+  const int writesBefore = Window.PanelWrites;
+  Que.ShowCounters();
+  EXPECT_EQ(Window.PanelWrites, writesBefore + 1);
+  EXPECT_EQ(Window.Panels, (std::array<std::string, 5>{"Queued: 1", "Sent: 0", "Time-outs: 0",
+                                                       "Repeats: 0", "Undefined: 0"}));
+  ASSERT_TRUE(Que.SendTick());
+  EXPECT_EQ(Window.Panels, (std::array<std::string, 5>{"Queued: 1", "Sent: 1", "Time-outs: 0",
+                                                       "Repeats: 0", "Undefined: 0"}));
 }
 
 TEST_F(QueTest, EnqueueDropsOnlyAnIdenticalPendingRequest) {
