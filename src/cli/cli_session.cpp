@@ -1,6 +1,5 @@
 #include "cli/cli_session.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <algorithm>
@@ -34,6 +33,8 @@ TCliSession::TCliSession(const TLinkOptions& link, const std::string& programPat
     : FOutput(output), FLink(link), FView(*this) {
   FTimer1.setTimerType(Qt::PreciseTimer);
   FTimer1.setInterval(1);
+  FWakeUp.setTimerType(Qt::PreciseTimer);
+  FWakeUp.setSingleShot(true);
   QObject::connect(&FTimer1, &QTimer::timeout, [this] { FForm->Timer1Timer(); });
 
   const std::string folder = ProgramFolder(programPath);
@@ -49,6 +50,7 @@ TCliSession::TCliSession(const TLinkOptions& link, const std::string& programPat
 
 TCliSession::~TCliSession() {
   FTimer1.stop();
+  FWakeUp.stop();
   FForm.reset();
   FRecorder.reset();
 }
@@ -80,6 +82,32 @@ void TCliSession::TypeLinkOptions(const TLinkOptions& link) {
   FView.SetChecked(C::asciiCheckBox, link.Ascii);
   FView.SetText(C::DeviceEdit, FormatWord(link.Device, FView.Base(C::DeviceEdit)));
   FView.SetText(C::AddrComboBox, link.Address);
+}
+
+// The check runs each time the event loop has handled what was pending, so that a wait ends
+// as soon as the answer that ends it has been handled, not at a timer's next tick. The loop is
+// run here rather than in an event loop object of its own: ending one of those posts a wake-up
+// to the loop, which would cost every exchange another round through it.
+template <typename TCheck>
+std::optional<TWaitEnd> TCliSession::RunLoop(const TCheck& check, std::uint64_t deadlineMs) {
+  std::optional<TWaitEnd> end = check();
+  while (!end && NowMs() < deadlineMs) {
+    ArmWakeUp(deadlineMs);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    end = check();
+  }
+  return end;
+}
+
+// One timer serves every wait. It is started again only when it has fired or would fire after
+// this deadline, so that waits one after another do not each register a timer; a wake-up before
+// the deadline only lets the loop look once more.
+void TCliSession::ArmWakeUp(std::uint64_t deadlineMs) {
+  if (FWakeUp.isActive() && FWakeUpAtMs <= deadlineMs) return;
+  const std::uint64_t now = NowMs();
+  const std::uint64_t delay = deadlineMs > now ? deadlineMs - now : 0;
+  FWakeUp.start(static_cast<int>(std::min<std::uint64_t>(delay, INT32_MAX)));
+  FWakeUpAtMs = deadlineMs;
 }
 
 bool TCliSession::Open() {
@@ -114,9 +142,11 @@ std::size_t TCliSession::Pending(TReqPurpose purpose) const {
 }
 
 std::int64_t TCliSession::RequestLimitMs() const {
-  const bool serial = FForm->Que().Framing.Serial;
-  const std::int32_t speed = LineSpeeds()[static_cast<std::size_t>(FLink.SpeedIndex)];
-  const std::int64_t lineMs = serial && speed > 0 ? kLongestLineBits * 1000 / speed : 0;
+  std::int64_t lineMs = 0;
+  if (FForm->Que().Framing.Serial) {
+    const std::int32_t speed = BaudrateValue(static_cast<TBaudrate>(FLink.SpeedIndex));
+    if (speed > 0) lineMs = kLongestLineBits * 1000 / speed;
+  }
   return std::int64_t{FLink.Attempts} * (FLink.TimeOut + lineMs + kAttemptSlackMs);
 }
 
@@ -143,30 +173,6 @@ bool TCliSession::SleepUntil(std::uint64_t momentMs) {
       },
       momentMs);
   return FForm->Online();
-}
-
-// The check runs each time the event loop has handled what was pending, so that a wait ends
-// as soon as the answer that ends it has been handled, not at a timer's next tick.
-std::optional<TWaitEnd> TCliSession::RunLoop(const std::function<std::optional<TWaitEnd>()>& check,
-                                             std::uint64_t deadlineMs) {
-  std::optional<TWaitEnd> end = check();
-  if (end || NowMs() >= deadlineMs) return end;
-  QEventLoop loop;
-  const auto look = [&] {
-    if (end) return;
-    end = check();
-    if (end || NowMs() >= deadlineMs) loop.quit();
-  };
-  const QMetaObject::Connection blocking = QObject::connect(
-      QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, look);
-  QTimer deadline;
-  deadline.setTimerType(Qt::PreciseTimer);
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, look);
-  deadline.start(static_cast<int>(std::min<std::uint64_t>(deadlineMs - NowMs(), INT32_MAX)));
-  loop.exec();
-  QObject::disconnect(blocking);
-  return end;
 }
 
 void TCliSession::ReportWaitEnd(TWaitEnd end) {

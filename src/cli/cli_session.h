@@ -79,8 +79,12 @@ class TCliSession final : private IHeadlessWindow {
   // The longest one request may take: all its attempts, each with the transmission of the
   // longest frames at the line speed.
   std::int64_t RequestLimitMs() const;
-  std::optional<TWaitEnd> RunLoop(const std::function<std::optional<TWaitEnd>()>& check,
-                                  std::uint64_t deadlineMs);
+  // check: any callable giving std::optional<TWaitEnd>, taken as it is rather than wrapped in a
+  // std::function, which would allocate at every wait.
+  template <typename TCheck>
+  std::optional<TWaitEnd> RunLoop(const TCheck& check, std::uint64_t deadlineMs);
+  // Makes sure that the event loop wakes by the deadline even when nothing else happens.
+  void ArmWakeUp(std::uint64_t deadlineMs);
 
   // IHeadlessWindow
   void ConsoleLine(const std::string& text, std::optional<TColor> colour) override;
@@ -100,6 +104,8 @@ class TCliSession final : private IHeadlessWindow {
   THeadlessTabs FTabs;
   TUnopenedSetRegForm FSetRegForm;
   QTimer FTimer1;
+  QTimer FWakeUp;
+  std::uint64_t FWakeUpAtMs = 0;  // when FWakeUp fires, while it is active
   int FErrorLines = 0;
   int FErrorBoxes = 0;
   int FMessages = 0;

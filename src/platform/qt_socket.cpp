@@ -2,12 +2,13 @@
 
 #include <sys/socket.h>
 
-#include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace vorbel {
 namespace {
@@ -63,8 +64,10 @@ void TQtSocket::Connect(const std::string& host, const std::string& port) {
     return;
   }
   FConnecting = true;
+  // Unbuffered: a frame goes to the kernel in the send call itself, and a read takes the bytes
+  // straight from the kernel, without Qt's buffers and the notifier changes they bring with them.
   FSocket.connectToHost(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
-                        *portNumber);
+                        *portNumber, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void TQtSocket::Close() {
@@ -74,8 +77,8 @@ void TQtSocket::Close() {
 
 void TQtSocket::Send(const TBytes& bytes) {
   if (FSocket.state() != QAbstractSocket::ConnectedState) return;
+  // What the kernel does not take at once, Qt keeps and writes when the socket is ready again.
   FSocket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-  FSocket.flush();
 }
 
 void TQtSocket::OnConnected() {
@@ -103,11 +106,27 @@ void TQtSocket::OnDisconnected() {
   if (FEvents) FEvents->WSocketSessionClosed();
 }
 
+// The bytes are read into a buffer that keeps its room from one read to the next; it is taken
+// out of the socket while its handler runs, in case the handler's events come back here. An
+// unbuffered socket reports the end of the connection only as a failed read, with no signal of
+// its own: the peer's close or reset ends the session here, unless the handler of the last bytes
+// has already moved on to another connection.
 void TQtSocket::OnReadyRead() {
-  const QByteArray data = FSocket.readAll();
-  if (data.isEmpty() || !FEvents) return;
-  const auto* first = reinterpret_cast<const std::uint8_t*>(data.constData());
-  FEvents->WSocketDataAvailable(TBytes(first, first + data.size()));
+  if (FSocket.state() != QAbstractSocket::ConnectedState) return;
+  TBytes received = std::move(FReceived);
+  received.clear();
+  qint64 count = 0;
+  do {
+    const std::size_t before = received.size();
+    received.resize(before + kReadChunk);
+    count = FSocket.read(reinterpret_cast<char*>(received.data() + before),
+                         static_cast<qint64>(kReadChunk));
+    received.resize(before + static_cast<std::size_t>(std::max<qint64>(count, 0)));
+  } while (count == static_cast<qint64>(kReadChunk));
+  if (!received.empty() && FEvents) FEvents->WSocketDataAvailable(received);
+  if (FReceived.capacity() < received.capacity()) FReceived = std::move(received);
+  if (count < 0 && FEvents && !FConnecting && FSocket.state() == QAbstractSocket::UnconnectedState)
+    FEvents->WSocketSessionClosed();
 }
 
 }  // namespace vorbel

@@ -1,8 +1,9 @@
-// The TCP link's socket over Qt's TCP socket: Nagle off, no keep-alive, a close that resets the
-// connection at once, and every event delivered on the thread that created the socket.
+// The TCP link's socket over Qt's TCP socket, unbuffered: Nagle off, no keep-alive, a close that
+// resets the connection at once, and every event delivered on the thread that created the socket.
 #pragma once
 
 #include <QTcpSocket>
+#include <cstddef>
 #include <string>
 
 #include "links/socket.h"
@@ -28,7 +29,11 @@ class TQtSocket final : public ISocket {
   void OnDisconnected();
   void OnReadyRead();
 
+  // Larger than any Modbus TCP frame; more is read in further chunks.
+  static constexpr std::size_t kReadChunk = 1024;
+
   QTcpSocket FSocket;
+  TBytes FReceived;
   ISocketEvents* FEvents = nullptr;
   // An attempt is under way: its errors end the attempt; later errors end a standing
   // connection, which the disconnected signal reports.
