@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <optional>
 
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
@@ -141,7 +142,10 @@ void TMainForm::Timer1Timer() {
 
 void TMainForm::SendStep() {
   if (!FQue->Framing.Serial) {
-    if (const auto frame = FQue->SendTick()) FTcpLink.Send(*frame);
+    const std::int64_t timeOutsBefore = FQue->TimeOuts() + FQue->Repeats();
+    const std::optional<TBytes> frame = FQue->SendTick();
+    if (FQue->TimeOuts() + FQue->Repeats() != timeOutsBefore) FTcpLink.DropIncompleteFrame();
+    if (frame) FTcpLink.Send(*frame);
     return;
   }
   if (!FComThread || FComThread->State() != TTransferState::tsReady) return;

@@ -28,6 +28,18 @@ void TTcpLink::Send(const TBytes& frame) {
   FSocket.Send(frame);
 }
 
+void TTcpLink::DropIncompleteFrame() {
+  if (!FRxBuffer.empty()) DropUnframedBytes();
+}
+
+// The caption gets a "+" and the console log the bytes' dump.
+void TTcpLink::DropUnframedBytes() {
+  const std::string dump = HexDump(FRxBuffer, THexStyle::Spaced);
+  FRxBuffer.clear();
+  FHost.AppendCaptionMark("+");
+  FHost.AddConsoleLine(dump);
+}
+
 void TTcpLink::WSocketSessionConnected() {
   FRxBuffer.clear();
   FHost.ClearQueue();
@@ -60,10 +72,7 @@ void TTcpLink::WSocketDataAvailable(const TBytes& data) {
   while (FRxBuffer.size() >= kHeaderSize) {
     const std::size_t lengthField = std::size_t{FRxBuffer[4]} * 256 + FRxBuffer[5];
     if (lengthField > kMaxLengthField) {
-      const std::string dump = HexDump(FRxBuffer, THexStyle::Spaced);
-      FRxBuffer.clear();
-      FHost.AppendCaptionMark("+");
-      FHost.AddConsoleLine(dump);
+      DropUnframedBytes();
       return;
     }
     const auto frameSize = static_cast<std::ptrdiff_t>(kHeaderSize + lengthField);

@@ -47,6 +47,11 @@ class TTcpLink final : public ISocketEvents {
   void Disconnect();
   // Writes one whole frame as the queue built it.
   void Send(const TBytes& frame);
+  // Called when a request has waited its whole time-out. An incomplete frame then is one whose
+  // header promised more bytes than the device sent (a length field it does not fill), and
+  // waiting on would take the following answers into it for good: it is dropped as bytes without
+  // framing are, and the stream starts afresh at the next bytes.
+  void DropIncompleteFrame();
 
   void WSocketSessionConnected() override;
   void WSocketConnectFailed() override;
@@ -57,6 +62,8 @@ class TTcpLink final : public ISocketEvents {
  private:
   ISocket& FSocket;
   ITcpLinkHost& FHost;
+  void DropUnframedBytes();
+
   // Bytes of the current connection not yet cut into a frame: at most one incomplete frame.
   TBytes FRxBuffer;
 };

@@ -201,7 +201,8 @@ std::vector<TTcpRow> ExceptionRows() {
   return rows;
 }
 
-// A length field the device does not fill, yet within the longest frame.
+// A length field the device does not fill, yet within the longest frame: the bytes wait for the
+// rest until the request has waited its whole time-out.
 std::vector<TTcpRow> ResyncRows() {
   return {{.Name = "mbap_length_254_with_7_bytes_after_the_header",
            .Steps = {"send: ID 00 00 00 FE 01 03 04 10 10 10 11"},
@@ -209,6 +210,8 @@ std::vector<TTcpRow> ResyncRows() {
            .Attempts = 1,
            .Counters = {1, 0, 1, 0},
            .Errors = {"Time out 00 on fnc=03 query: 03 00 10 00  02 "},
+           .CaptionMarks = "+",
+           .Console = {"00 00 00 00  00 FE 01 03  04 10 10 10  11 "},
            .CheckTraces = false}};
 }
 
@@ -218,10 +221,9 @@ std::string RowName(const ::testing::TestParamInfo<TTcpRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Scripted, TcpFault, ::testing::ValuesIn(Rows()), RowName);
 INSTANTIATE_TEST_SUITE_P(ExceptionCodes, TcpFault, ::testing::ValuesIn(ExceptionRows()), RowName);
-// The link waits for the bytes of the short frame until later answers fill them, so the good read
-// after the give-up is taken into that frame and never answered: the link does not find its
-// framing again.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Resync, TcpFault, ::testing::ValuesIn(ResyncRows()), RowName);
+// The short frame is dropped when its request has waited its whole time-out, and the stream is
+// framed afresh from the good read's answer on.
+INSTANTIATE_TEST_SUITE_P(Resync, TcpFault, ::testing::ValuesIn(ResyncRows()), RowName);
 
 }  // namespace
 }  // namespace vorbel::test

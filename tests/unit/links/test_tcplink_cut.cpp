@@ -1,5 +1,5 @@
 // Cutting the received TCP stream into frames: frames split over reads, several frames in one
-// read, and a length field that no frame can carry.
+// read, a length field that no frame can carry, and one that the device does not fill.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -117,6 +117,26 @@ TEST(TcpLinkCutSizes, FrameArrivingOneByteAtATimeIsDeliveredOnceAtItsLastByte) {
     ASSERT_EQ(host.Frames.size(), delivered) << "after byte " << i;
   }
   EXPECT_EQ(host.Log, (std::vector<std::string>{"Frame " + kFrameA, "Frame " + kFrameB}));
+}
+
+// A length field within the limit that the device does not fill: the frame is dropped once a
+// request has waited its whole time-out, and the next answer is framed on its own; with nothing
+// incomplete the drop does nothing.
+TEST(TcpLinkCutSizes, AnIncompleteFrameIsDroppedAfterATimeOutAndTheNextIsFramedAfresh) {
+  TFakeSocket socket;
+  TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+  socket.Accept();
+  host.Log.clear();
+
+  link.DropIncompleteFrame();
+  socket.Receive(FrameBytes("00 01 00 00 00 FE 01 03 04 10 00 10 01"));
+  EXPECT_TRUE(host.Log.empty());
+  link.DropIncompleteFrame();
+  socket.Receive(FrameBytes(kFrameB));
+  EXPECT_EQ(host.Log, (std::vector<std::string>{
+                          "Caption +", "Console 00 01 00 00  00 FE 01 03  04 10 00 10  01 ",
+                          "Frame " + kFrameB}));
 }
 
 }  // namespace
