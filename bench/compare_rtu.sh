@@ -161,10 +161,13 @@ for ((round = 1; round <= rounds; ++round)); do
         vorbel_parity=none
         [[ "$parity" == E ]] && vorbel_parity=even
         summary=$("$cli" -l "$program_device" --speed "$baud" --parity "$vorbel_parity" \
-          read 3 0 10 --polls "$exchanges" --period 0 --quiet)
+          read 3 0 10 --polls "$exchanges" --period 0 --quiet) ||
+          { echo "vorbel-cli failed at $baud 8${parity}1" >&2; exit 1; }
         rate=$(awk '{ for (i = 1; i <= NF; ++i) if ($i == "exchanges/s") print $(i - 1) }' <<<"$summary")
       else
-        read -r _ count seconds _ _ <<<"$("$client" "$program_device" "$baud" "$parity" "$exchanges")"
+        result=$("$client" "$program_device" "$baud" "$parity" "$exchanges") ||
+          { echo "the libmodbus loop failed at $baud 8${parity}1" >&2; exit 1; }
+        read -r _ count seconds _ _ <<<"$result"
         rate=$(awk -v c="$count" -v s="$seconds" 'BEGIN { printf "%.2f", c / s }')
       fi
       wait_for_answers "$frames" "$exchanges"
