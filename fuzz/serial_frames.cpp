@@ -3,13 +3,16 @@
 // takes an RTU answer when its buffer ends in a matching CRC and an ASCII answer when the
 // characters between ":" and the line end decode to bytes whose last is their LRC; both tests
 // must say the same as the properties of the check sums, and every frame the queue builds must
-// pass them.
+// pass them. The search for an RTU answer behind noise is fuzzed as the bytes come in.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/unit_frame.h"
 #include "engine/unit_utils.h"
 #include "fuzz_check.h"
+#include "links/rtu_answer.h"
 
 namespace {
 
@@ -80,11 +83,32 @@ void CheckRequestFrames(const TBytes& addr, const TBytes& pdu) {
   }
 }
 
+// The I/O thread's search for an RTU answer as the bytes come in, chunk by chunk: each search
+// skips the answers that ended within the bytes searched before, and must find what a search of
+// the whole buffer finds; a span found lies within the buffer and ends in its CRC.
+void CheckRtuSearch(FuzzedDataProvider& input) {
+  TBytes buffer;
+  while (input.remaining_bytes() > 0) {
+    const std::size_t tested = buffer.size();
+    const TBytes chunk =
+        input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(1, 16));
+    buffer.insert(buffer.end(), chunk.begin(), chunk.end());
+    const std::optional<TRtuAnswerSpan> found = FindRtuAnswer(buffer, tested);
+    VORBEL_FUZZ_CHECK(found == FindRtuAnswer(buffer, 0));
+    if (!found) continue;
+    VORBEL_FUZZ_CHECK(found->Length >= 3 && found->Start + found->Length <= buffer.size());
+    const auto start = buffer.begin() + static_cast<std::ptrdiff_t>(found->Start);
+    VORBEL_FUZZ_CHECK(Crc16(TBytes(start, start + static_cast<std::ptrdiff_t>(found->Length))) ==
+                      0);
+    return;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  switch (input.ConsumeIntegralInRange<int>(0, 2)) {
+  switch (input.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:
       CheckRtuBuffer(input.ConsumeRemainingBytes<std::uint8_t>());
       break;
@@ -96,6 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckRequestFrames(addr, input.ConsumeRemainingBytes<std::uint8_t>());
       break;
     }
+    case 3:
+      CheckRtuSearch(input);
+      break;
   }
   return 0;
 }
