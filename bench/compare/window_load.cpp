@@ -22,6 +22,7 @@
 // Usage: vorbel_compare_window_load SECONDS [PHASES]   (run with QT_QPA_PLATFORM=offscreen)
 // PHASES names the parts to run, by default "idle,small,large,log" (a profile takes one). Prints
 // "RESULT <name> <value>" lines; bench/compare_window.sh makes the table of them.
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -102,21 +103,23 @@ class TTimedApplication final : public QApplication {
  public:
   using QApplication::QApplication;
 
-  // Called after each outermost event with its receiver and handling time.
-  std::function<void(QObject*, QEvent::Type, std::int64_t)> Observer;
+  // Called after each outermost event with its receiver, the receiver's class and the handling
+  // time. The receiver is only compared with others: the event may have deleted it.
+  std::function<void(const QObject*, const char*, QEvent::Type, std::int64_t)> Observer;
   // The widget whose paints are timed into Paints.
   const QObject* PaintWatched = nullptr;
   std::vector<std::int64_t> Paints;
 
   bool notify(QObject* receiver, QEvent* event) override {
     const QEvent::Type type = event->type();
+    const char* className = receiver->metaObject()->className();
     const TClock::time_point start = TClock::now();
     ++FDepth;
     const bool done = QApplication::notify(receiver, event);
     --FDepth;
     const std::int64_t ns = Ns(TClock::now() - start);
     if (receiver == PaintWatched && type == QEvent::Paint) Paints.push_back(ns);
-    if (FDepth == 0 && Observer) Observer(receiver, type, ns);
+    if (FDepth == 0 && Observer) Observer(receiver, className, type, ns);
     return done;
   }
 
@@ -128,10 +131,8 @@ TTimedApplication& App() {
   return *static_cast<TTimedApplication*>(QCoreApplication::instance());
 }
 
-std::string Describe(QObject* receiver, QEvent::Type type) {
-  std::string what = std::string(receiver->metaObject()->className());
-  if (!receiver->objectName().isEmpty()) what += ":" + receiver->objectName().toStdString();
-  return what + "/event" + std::to_string(static_cast<int>(type));
+std::string Describe(const char* className, QEvent::Type type) {
+  return std::string(className) + "/event" + std::to_string(static_cast<int>(type));
 }
 
 // The busy stretches of a phase, and the gaps of a 1 ms timer that runs meanwhile.
@@ -153,9 +154,10 @@ class TBusyMeter {
     FEvents = 0;
     FLongestGapNs = 0;
     FLastProbe = {};
-    App().Observer = [this](QObject* receiver, QEvent::Type type, std::int64_t ns) {
+    App().Observer = [this](const QObject* receiver, const char* className, QEvent::Type type,
+                            std::int64_t ns) {
       ++FEvents;
-      if (ns > FLongest.Ns) FLongest = {ns, Describe(receiver, type)};
+      if (ns > FLongest.Ns) FLongest = {ns, Describe(className, type)};
       if (Extra) Extra(receiver, type, ns);
     };
     FProbe.start();
@@ -165,7 +167,7 @@ class TBusyMeter {
     App().Observer = nullptr;
   }
 
-  std::function<void(QObject*, QEvent::Type, std::int64_t)> Extra;
+  std::function<void(const QObject*, QEvent::Type, std::int64_t)> Extra;
   const TLongest& Longest() const { return FLongest; }
   std::int64_t LongestGapNs() const { return FLongestGapNs; }
   std::int64_t Events() const { return FEvents; }
@@ -235,7 +237,8 @@ void TypeInto(QLineEdit* edit, const QString& text) {
 
 class TLoadRun {
  public:
-  TLoadRun(TProgramRig& rig, int seconds) : FRig(rig), FMs(seconds * 1000) {
+  TLoadRun(TProgramRig& rig, pid_t slave, int seconds)
+      : FRig(rig), FSlave(slave), FMs(seconds * 1000) {
     FGrid = rig.Find<QTableView>("RegistryGrid");
     if (FGrid == nullptr) throw std::runtime_error("no register grid");
   }
@@ -262,11 +265,23 @@ class TLoadRun {
     Result("online_idle_reads", static_cast<double>(Que().Sent() - sent));
   }
 
+  // The tab of 1,000 registers, first with the slave's values standing still, then with every
+  // value read changing at each poll, so that every poll repaints the cells on view.
   void SmallTab() {
     FRig.Window().SetActivePage(vorbel::TMainPage::Registers);
     TypeInto(FRig.Find<QLineEdit>("Edit1"), QString::number(kPeriodMs));
     ShowTab(kSmallTab);
     RunFor(kSettleMs);
+    PollSmallTab("poll1000");
+    SetChanging(true);
+    RunFor(kSettleMs);
+    PollSmallTab("poll1000_changing");
+    SetChanging(false);
+  }
+
+  void PollSmallTab(const std::string& name) {
+    App().PaintWatched = FGrid->viewport();
+    App().Paints.clear();
     TBusyMeter busy;
     std::vector<std::int64_t> steps;
     WatchSteps(busy, steps);
@@ -274,16 +289,25 @@ class TLoadRun {
     busy.Start();
     const double cpu = CpuPercent(FMs);
     busy.Stop();
+    App().PaintWatched = nullptr;
     const Counts after = Take();
-    Result("poll1000_cpu_pct", cpu);
-    Result("poll1000_polls_per_s", static_cast<double>(steps.size()) * 1000.0 / FMs);
-    Result("poll1000_reads_per_s", static_cast<double>(after.Sent - before.Sent) * 1000.0 / FMs);
-    Result("poll1000_timeouts", static_cast<double>(after.TimeOuts - before.TimeOuts));
-    Result("poll1000_step_median_ms", Median(steps));
-    Result("poll1000_busy_max_ms", Ms(busy.Longest().Ns));
+    const auto result = [&name](const char* figure, double value) {
+      Result((name + "_" + figure).c_str(), value);
+    };
+    result("cpu_pct", cpu);
+    result("polls_per_s", static_cast<double>(steps.size()) * 1000.0 / FMs);
+    result("grid_paints_per_s", static_cast<double>(App().Paints.size()) * 1000.0 / FMs);
+    result("reads_per_s", static_cast<double>(after.Sent - before.Sent) * 1000.0 / FMs);
+    result("timeouts", static_cast<double>(after.TimeOuts - before.TimeOuts));
+    result("step_median_ms", Median(steps));
+    result("busy_max_ms", Ms(busy.Longest().Ns));
   }
 
+  // The large tab is polled with changing values: every poll repaints the cells on view.
   void LargeTab() {
+    SetChanging(true);
+    FRig.Window().SetActivePage(vorbel::TMainPage::Registers);
+    TypeInto(FRig.Find<QLineEdit>("Edit1"), QString::number(kPeriodMs));
     Result("large_rss_start_mb", RssMb());
     TBusyMeter making;
     std::vector<std::int64_t> firstSteps;
@@ -334,6 +358,7 @@ class TLoadRun {
     Result("large_rss_polled_mb", rssBefore);
     Result("large_rss_end_mb", rssEnd);
     Result("large_rss_growth_mb", rssMax - rssBefore);
+    SetChanging(false);
   }
 
   void ConsoleLog() {
@@ -408,17 +433,19 @@ class TLoadRun {
   // grid holds a new filling.
   void WatchSteps(TBusyMeter& busy, std::vector<std::int64_t>& steps) {
     const QObject* tick = &FRig.Program().RegistryTick();
-    busy.Extra = [this, tick, &steps, last = DefaultTab().Shown.get()](
-                     QObject* receiver, QEvent::Type type, std::int64_t ns) mutable {
-      if (receiver != tick || type != QEvent::Timer) return;
-      const vorbel::TGridSnapshot* now = DefaultTab().Shown.get();
-      if (now == last) return;
-      last = now;
+    busy.Extra = [this, tick, &steps, last = DefaultTab().Shown](
+                     const QObject* receiver, QEvent::Type type, std::int64_t ns) mutable {
+      if (receiver != tick || type != QEvent::Timer || DefaultTab().Shown == last) return;
+      last = DefaultTab().Shown;
       steps.push_back(ns);
     };
   }
 
+  // The wide slave's changing mode, switched by its signals.
+  void SetChanging(bool on) { ::kill(FSlave, on ? SIGUSR1 : SIGUSR2); }
+
   TProgramRig& FRig;
+  pid_t FSlave;
   int FMs;
   QTableView* FGrid = nullptr;
 };
@@ -431,7 +458,7 @@ int Run(int seconds, const std::string& phases) {
 
   TProgramRig rig;
   if (!rig.Valid() || !rig.Start()) throw std::runtime_error("the window did not start");
-  TLoadRun run(rig, seconds);
+  TLoadRun run(rig, slave.Pid(), seconds);
   if (phases.find("idle") != std::string::npos) run.Offline();
   run.GoOnline(port);
   if (phases.find("idle") != std::string::npos) run.OnlineIdle();
