@@ -1,5 +1,8 @@
 #include "gui/application.h"
 
+#include <QAbstractEventDispatcher>
+#include <QTabWidget>
+
 #include "app/unit_config.h"
 #include "app/unit_translate.h"
 
@@ -57,18 +60,33 @@ void TApplication::ConnectRegisterTabs() {
   FRegisterTabs.OnFileButtonClick = [&page] { page.btn1Click(); };
 }
 
-// The send and poll steps ask for 1 ms, so they run as often as the system's timers allow.
+// The send and poll steps ask for 1 ms, so they run as often as the system's timers allow, but
+// only while they have work: a timer of 1 ms with nothing to do still wakes the program a
+// thousand times a second. The send step runs while a request waits in the queue or for its
+// answer, the poll step while the "Регистры" page is shown, both only while the link is online.
 void TApplication::SetUpTimers() {
   for (QTimer* fast : {&FTimer1, &FRegistryTick}) {
     fast->setTimerType(Qt::PreciseTimer);
     fast->setInterval(kFastIntervalMs);
   }
-  QObject::connect(&FTimer1, &QTimer::timeout, &FTimer1, [this] { FController.Timer1Timer(); });
+  QObject::connect(&FTimer1, &QTimer::timeout, &FTimer1, [this] {
+    FController.Timer1Timer();
+    RunFastTimers();
+  });
   QObject::connect(&FRegistryTick, &QTimer::timeout, &FRegistryTick,
                    [this] { FController.RegistryTickTimer(); });
   QObject::connect(&FWindow, &TMainWindow::FastTimersRequested, &FTimer1,
-                   [this](bool running) { RunFastTimers(running); });
-  RunFastTimers(FWindow.FastTimersRunning());
+                   [this] { RunFastTimers(); });
+  auto* pages = qobject_cast<QTabWidget*>(FWindow.Control(TControl::PageControl1));
+  QObject::connect(pages, &QTabWidget::currentChanged, &FRegistryTick, [this] { RunFastTimers(); });
+  // Requests are queued by handlers of every kind of event (the operator's, the answers', the
+  // ticks'), so the queue is looked at each time the event loop wakes up or is about to wait.
+  const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &FTimer1,
+                   [this] { RunFastTimers(); });
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &FTimer1,
+                   [this] { RunFastTimers(); });
+  RunFastTimers();
 
   FBlinkTimer.setInterval(kBlinkIntervalMs);
   QObject::connect(&FBlinkTimer, &QTimer::timeout, &FBlinkTimer,
@@ -76,13 +94,16 @@ void TApplication::SetUpTimers() {
   FBlinkTimer.start();
 }
 
-void TApplication::RunFastTimers(bool running) {
-  for (QTimer* fast : {&FTimer1, &FRegistryTick}) {
-    if (running && !fast->isActive())
-      fast->start();
-    else if (!running)
-      fast->stop();
-  }
+void TApplication::RunFastTimers() {
+  const bool online = FWindow.FastTimersRunning();
+  const auto run = [](QTimer& timer, bool running) {
+    if (running && !timer.isActive())
+      timer.start();
+    else if (!running && timer.isActive())
+      timer.stop();
+  };
+  run(FTimer1, online && FForm.Que().QueuedCount() > 0);
+  run(FRegistryTick, online && FWindow.ActivePage() == TMainPage::Registers);
 }
 
 }  // namespace vorbel

@@ -50,7 +50,8 @@ class TApplication {
   TMainForm& Form() { return FForm; }
   const TProgramFiles& Files() const { return FFiles; }
 
-  // Timer1 and RegistryTick run every millisecond while the link is online; BlinkTimer every
+  // Timer1 and RegistryTick run every millisecond while the link is online, Timer1 while the
+  // queue holds a request and RegistryTick while the "Регистры" page is shown; BlinkTimer every
   // 300 ms from creation to exit.
   static constexpr int kFastIntervalMs = 1;
   static constexpr int kBlinkIntervalMs = 300;
@@ -61,7 +62,8 @@ class TApplication {
  private:
   void ConnectRegisterTabs();
   void SetUpTimers();
-  void RunFastTimers(bool running);
+  // Starts or stops each fast timer as its work asks.
+  void RunFastTimers();
 
   const TProgramFiles FFiles;
   TQtDispatcher FDispatcher;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/unit_ini.h"
+#include "engine/unit_que.h"
 #include "gui/gui_test.h"
 #include "gui/link_indicator.h"
 #include "gui/link_status_bar.h"
@@ -79,7 +80,7 @@ class TestProgramPeers : public QObject {
     EnterAddress(rig, QStringLiteral("127.0.0.1:%1").arg(peer.Port()));
     QTRY_COMPARE_WITH_TIMEOUT(status->PanelText(0), QString("online"), kLinkLimitMs);
     QVERIFY(LinkPanelColours(*status).Green > 0);
-    QVERIFY(program.Timer1().isActive() && program.RegistryTick().isActive());
+    QVERIFY(program.RegistryTick().isActive());
     // The Default tab polls holding registers 0 to 9, register n holding 1000h + n.
     QTRY_COMPARE_WITH_TIMEOUT(FirstValueCell(rig), QString("1000"), kLinkLimitMs);
     QCOMPARE(rig.Find<TLinkIndicator>("Shape1")->Colour(), QColor(0, 128, 0));
@@ -105,6 +106,35 @@ class TestProgramPeers : public QObject {
     QTRY_COMPARE(program.Form().BlinkCount(), 5);
     QCOMPARE(LinkPanelColours(*status).Red, 0);
     QVERIFY(LinkPanelColours(*status).Maroon > 0);
+  }
+
+  // Online, the 1 ms timers run only while they have work: RegistryTick while the "Регистры"
+  // page is shown, Timer1 while a request waits. A request queued while Timer1 stands, here
+  // with no poll running, starts it and goes out.
+  void FastTimersRunOnlyWithWork() {
+    TModbusTcpPeer peer;
+    TProgramRig& rig = *FRig;
+    QVERIFY(rig.Start());
+    TApplication& program = rig.Program();
+    TQue& que = program.Form().Que();
+    TypeInto(rig.Find<QLineEdit>("DeviceEdit"), "1");
+    EnterAddress(rig, QStringLiteral("127.0.0.1:%1").arg(peer.Port()));
+    QTRY_VERIFY_WITH_TIMEOUT(program.Form().Online(), kLinkLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(FirstValueCell(rig), QString("1000"), kLinkLimitMs);
+
+    rig.Window().SetActivePage(TMainPage::Commands);
+    QVERIFY(!program.RegistryTick().isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!program.Timer1().isActive(), kLinkLimitMs);
+    QCOMPARE(que.QueuedCount(), std::size_t{0});
+
+    const std::int64_t sent = que.Sent();
+    que.EnqueueRead(0, 1, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(que.Sent() == sent + 1 && que.QueuedCount() == 0, kLinkLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!program.Timer1().isActive(), kLinkLimitMs);
+    QCOMPARE(que.TimeOuts(), std::int64_t{0});
+
+    rig.Window().SetActivePage(TMainPage::Registers);
+    QVERIFY(program.RegistryTick().isActive());
   }
 
   // A request to a device that does not answer is given up after its time-out; its line on the
