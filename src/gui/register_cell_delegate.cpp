@@ -1,6 +1,7 @@
 #include "gui/register_cell_delegate.h"
 
 #include <QPainter>
+#include <QPen>
 #include <optional>
 #include <utility>
 
@@ -21,15 +22,37 @@ void TRegisterCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   const QColor background =
       colour ? QColor(colour->R, colour->G, colour->B) : option.palette.color(QPalette::Base);
 
-  painter->save();
-  painter->setClipRect(option.rect);
   painter->fillRect(option.rect, background);
-  painter->setPen(Qt::black);
-  painter->setFont(option.font);
-  painter->drawText(option.rect.adjusted(kTextOffset, kTextOffset, 0, 0),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    index.data(Qt::DisplayRole).toString());
-  painter->restore();
+  const QRect textRect = option.rect.adjusted(kTextOffset, kTextOffset, 0, 0);
+  const QStaticText& text = LaidOut(index.data(Qt::DisplayRole).toString(), option.font);
+  // The grid sets its own pen for its lines; the painter's state is saved only for the clip, which
+  // only a text wider or higher than its cell needs and which costs more than the text.
+  const bool clipped =
+      text.size().width() > textRect.width() || text.size().height() > textRect.height();
+  if (clipped) {
+    painter->save();
+    painter->setClipRect(option.rect);
+  }
+  if (painter->pen() != QPen(Qt::black)) painter->setPen(Qt::black);
+  if (painter->font() != option.font) painter->setFont(option.font);
+  painter->drawStaticText(textRect.topLeft(), text);
+  if (clipped) painter->restore();
+}
+
+const QStaticText& TRegisterCellDelegate::LaidOut(const QString& text, const QFont& font) const {
+  if (font != FLaidFont || FLaidTexts.size() >= kMaxLaidTexts) {
+    FLaidTexts.clear();
+    FLaidFont = font;
+  }
+  auto found = FLaidTexts.find(text);
+  if (found == FLaidTexts.end()) {
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.setPerformanceHint(QStaticText::AggressiveCaching);
+    laid.prepare(QTransform(), font);
+    found = FLaidTexts.insert(text, laid);
+  }
+  return *found;
 }
 
 }  // namespace vorbel

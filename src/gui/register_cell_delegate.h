@@ -3,6 +3,10 @@
 // black, 2 pixels in from the cell's top-left corner and clipped to the cell.
 #pragma once
 
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
+#include <QString>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -26,7 +30,14 @@ class TRegisterCellDelegate final : public QStyledItemDelegate {
              const QModelIndex& index) const override;
 
  private:
+  // The cell texts laid out once: a repaint of a grid whose cells are already known shapes no
+  // text. The cache is emptied when it holds more texts than a screen of cells.
+  static constexpr int kMaxLaidTexts = 8192;
+  const QStaticText& LaidOut(const QString& text, const QFont& font) const;
+
   TFlashSource FFlash;
+  mutable QHash<QString, QStaticText> FLaidTexts;
+  mutable QFont FLaidFont;
 };
 
 }  // namespace vorbel

@@ -1,23 +1,48 @@
 #include "gui/register_table_model.h"
 
 #include <QString>
+#include <algorithm>
 #include <utility>
 
 namespace vorbel {
 
-TRegisterTableModel::TRegisterTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+TRegisterTableModel::TRegisterTableModel(QObject* parent) : QAbstractTableModel(parent) {
+  FNoticePause.setSingleShot(true);
+  FNoticePause.setInterval(kChangeNoticeMs);
+  connect(&FNoticePause, &QTimer::timeout, this, [this] {
+    if (FChanged) NoticeChanges();
+  });
+}
 
 void TRegisterTableModel::SetSnapshot(std::shared_ptr<const TGridSnapshot> snapshot) {
+  ++FFillings;
   const int rows = snapshot ? snapshot->Layout.Rows : 0;
   const int columns = snapshot ? snapshot->Layout.ColumnCount() : 0;
-  if (rows == rowCount() && columns == columnCount()) {
+  if (rows != rowCount() || columns != columnCount()) {
+    FChanged.reset();
+    beginResetModel();
     FSnapshot = std::move(snapshot);
-    if (rows > 0 && columns > 0) emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+    endResetModel();
     return;
   }
-  beginResetModel();
-  FSnapshot = std::move(snapshot);
-  endResetModel();
+  const std::shared_ptr<const TGridSnapshot> before = std::exchange(FSnapshot, std::move(snapshot));
+  if (!FSnapshot) return;
+  const std::optional<TGridRect> changed = ChangedCells(before.get(), *FSnapshot);
+  if (!changed) return;
+  FChanged = FChanged ? TGridRect{std::min(FChanged->Left, changed->Left),
+                                  std::min(FChanged->Top, changed->Top),
+                                  std::max(FChanged->Right, changed->Right),
+                                  std::max(FChanged->Bottom, changed->Bottom)}
+                      : *changed;
+  if (!FNoticePause.isActive()) NoticeChanges();
+}
+
+void TRegisterTableModel::NoticeChanges() {
+  const TGridRect changed = *FChanged;
+  FChanged.reset();
+  FNoticePause.start();
+  emit dataChanged(index(changed.Top, changed.Left), index(changed.Bottom, changed.Right),
+                   {Qt::DisplayRole});
 }
 
 int TRegisterTableModel::rowCount(const QModelIndex& parent) const {

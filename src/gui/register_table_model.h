@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "registers/register_grid.h"
 
@@ -17,12 +19,19 @@ class TRegisterTableModel final : public QAbstractTableModel {
  public:
   explicit TRegisterTableModel(QObject* parent = nullptr);
 
-  // A new filling, announced in one notification for the whole grid: new data for every cell
-  // when the rows and columns stay, a reset when they change.
+  // A new filling, which the cells' data follow at once. The grid hears of it in a reset when the
+  // rows or columns change. When they stay, it hears of the block of cells whose texts changed,
+  // and of nothing when none did, so that a poll of unchanged registers repaints nothing; and at
+  // most once every kChangeNoticeMs: the changes of fillings that come sooner are told together
+  // at the end of that pause, since a grid repainted more often than a screen shows its pictures
+  // costs the time and shows nothing more.
+  static constexpr int kChangeNoticeMs = 20;
   void SetSnapshot(std::shared_ptr<const TGridSnapshot> snapshot);
   const std::shared_ptr<const TGridSnapshot>& Snapshot() const { return FSnapshot; }
 
-  // How many times the grid has asked for cell data, to measure what a repaint costs.
+  // How many fillings the grid has been given, and how many times it has asked for cell data:
+  // to count polls and to measure what a repaint costs.
+  std::int64_t Fillings() const { return FFillings; }
   std::int64_t DataCalls() const { return FDataCalls; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -33,7 +42,13 @@ class TRegisterTableModel final : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
+  // Tells the grid of the changed block and starts the pause.
+  void NoticeChanges();
+
   std::shared_ptr<const TGridSnapshot> FSnapshot;
+  std::optional<TGridRect> FChanged;  // changes not told yet
+  QTimer FNoticePause;
+  std::int64_t FFillings = 0;
   mutable std::int64_t FDataCalls = 0;
 };
 

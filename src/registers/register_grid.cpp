@@ -29,6 +29,38 @@ TGridSnapshot TakeSnapshot(const TGridLayout& layout, TNumBase addrFormat, TValF
   return snapshot;
 }
 
+std::optional<TGridRect> ChangedCells(const TGridSnapshot* before, const TGridSnapshot& after) {
+  const TGridLayout& layout = after.Layout;
+  if (layout.Rows <= 0 || layout.ColumnPairs <= 0) return std::nullopt;
+  const TGridRect all{0, 0, layout.ColumnCount() - 1, layout.Rows - 1};
+  if (before == nullptr || !(before->Layout == layout) || before->AddrFormat != after.AddrFormat ||
+      before->ValFormat != after.ValFormat) {
+    return all;
+  }
+  const TRegArray& old = before->Values;
+  const TRegArray& now = after.Values;
+  const std::size_t common = std::min(old.size(), now.size());
+  // Entries past the shorter list gain or lose their texts.
+  const std::size_t longer = std::max(old.size(), now.size());
+  std::size_t first = 0;
+  while (first < common && old[first] == now[first])
+    ++first;
+  if (first == longer) return std::nullopt;
+  std::size_t last = longer - 1;
+  if (old.size() == now.size()) {
+    while (last > first && old[last] == now[last])
+      --last;
+  }
+  const auto rows = static_cast<std::size_t>(layout.Rows);
+  const int firstPair = static_cast<int>(first / rows);
+  const int lastPair = static_cast<int>(last / rows);
+  if (firstPair == lastPair) {
+    return TGridRect{2 * firstPair, static_cast<int>(first % rows), 2 * firstPair + 1,
+                     static_cast<int>(last % rows)};
+  }
+  return TGridRect{2 * firstPair, 0, 2 * lastPair + 1, layout.Rows - 1};
+}
+
 int RegisterIndexOfCell(const TGridLayout& layout, int column, int row) {
   if (column < 0 || row < 0 || column >= layout.ColumnCount() || row >= layout.Rows) return -1;
   return column / 2 * layout.Rows + row;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/unit_types.h"
@@ -38,6 +39,21 @@ struct TGridSnapshot {
 // out, since neither the grid nor the log line shows them.
 TGridSnapshot TakeSnapshot(const TGridLayout& layout, TNumBase addrFormat, TValFormat valFormat,
                            const TRegArray& values);
+
+// A block of cells, bounds included; a single current cell has Left == Right, Top == Bottom.
+struct TGridRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  friend bool operator==(const TGridRect&, const TGridRect&) = default;
+};
+
+// The block of cells whose texts may differ between two fillings: every cell without an earlier
+// filling or when the layout or a format changed; otherwise the cells from the first to the last
+// entry that changed (the rows between them in one column pair, whole column pairs across
+// several); nothing when no entry changed. Nothing for a grid without cells.
+std::optional<TGridRect> ChangedCells(const TGridSnapshot* before, const TGridSnapshot& after);
 
 // Index of the register whose cell pair holds the cell; -1 for a cell outside the layout.
 int RegisterIndexOfCell(const TGridLayout& layout, int column, int row);

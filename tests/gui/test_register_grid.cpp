@@ -385,8 +385,9 @@ class TestRegisterGrid : public QObject {
     QCOMPARE(QGuiApplication::clipboard()->text(), " 00FF" + QString(12, ' ') + "\r\n");
   }
 
-  // A tab of 65535 registers: each poll is one notification that asks for no cell, a repaint
-  // asks for the cells on the screen, once each, and a tab that is not shown asks for nothing.
+  // A tab of 65535 registers: a poll asks for no cell, a repaint asks for the cells on the
+  // screen, once each, and a tab that is not shown asks for nothing and, with its values
+  // unchanged, notifies nothing.
   void LargeTabCostsOnlyWhatIsShown() {
     TRegisterPageRig& rig = *FRig;
     QVERIFY(rig.SetClientHeight(kDefault, 191));
@@ -402,7 +403,7 @@ class TestRegisterGrid : public QObject {
     const std::int64_t before = model.DataCalls();
     rig.Tick(300);
     QCOMPARE(model.DataCalls(), before);
-    QCOMPARE(resets.size() + changes.size(), 1);
+    QVERIFY(resets.size() + changes.size() <= 1);
     grid.viewport()->repaint();
     const std::int64_t drawn = model.DataCalls() - before;
     const int rows = grid.model()->rowCount();
@@ -413,10 +414,64 @@ class TestRegisterGrid : public QObject {
     Trigger(rig.Window, "N4");
     QApplication::processEvents();
     const std::int64_t hidden = model.DataCalls();
+    const qsizetype notices = resets.size() + changes.size();
     rig.Tick(300);
     QApplication::processEvents();
     QCOMPARE(model.DataCalls(), hidden);
-    QCOMPARE(resets.size() + changes.size(), 2);
+    QCOMPARE(resets.size() + changes.size(), notices);
+  }
+
+  // With the layout and formats kept, a poll notifies the block of cells whose texts changed:
+  // one cell pair for one register, the column pairs from the first change to the last for
+  // several, nothing when no value changed; a format notifies every cell. The cells' data follow
+  // each filling at once, the notices come at most every 20 ms, those of fillings in between
+  // together at the end of the pause.
+  void PollNotifiesTheChangedCells() {
+    TRegisterPageRig& rig = *FRig;
+    QVERIFY(rig.SetClientHeight(kDefault, 191));
+    rig.Window.SetText(TControl::CntEdit, "40");
+    rig.ShowValues(Registers(0, 40, 0));
+    // The horizontal scroll bar that comes with the columns takes a row; the layout settles
+    // once the grid has been laid out with it.
+    for (int settle = 0; settle < 3; ++settle) {
+      QApplication::processEvents();
+      rig.Tick(300);
+    }
+    auto& model = *qobject_cast<TRegisterTableModel*>(rig.Grid(kDefault).model());
+    const int rows = model.rowCount();
+    QVERIFY(rows > 2);
+    QTest::qWait(2 * TRegisterTableModel::kChangeNoticeMs);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    const auto notified = [&](int at) {
+      const QModelIndex from = changes.at(at).at(0).toModelIndex();
+      const QModelIndex to = changes.at(at).at(1).toModelIndex();
+      return QRect(QPoint(from.column(), from.row()), QPoint(to.column(), to.row()));
+    };
+
+    rig.Tick(300);
+    QCOMPARE(changes.size(), 0);
+
+    // The second row of the second column pair.
+    const auto second = static_cast<std::uint16_t>(rows + 1);
+    rig.Regs.StoreAnswer({{second, 0x77}});
+    rig.Tick(300);
+    QCOMPARE(Cell(rig, kDefault, 3, 1), QString("0077"));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(notified(0), QRect(QPoint(2, 1), QPoint(3, 1)));
+
+    // A register of the first and one of the third column pair.
+    rig.Regs.StoreAnswer({{1, 0x55}, {static_cast<std::uint16_t>(2 * rows), 0x66}});
+    rig.Tick(300);
+    QCOMPARE(Cell(rig, kDefault, 1, 1), QString("0055"));
+    QCOMPARE(changes.size(), 1);
+    QTRY_COMPARE(changes.size(), 2);
+    QCOMPARE(notified(1), QRect(QPoint(0, 0), QPoint(5, rows - 1)));
+
+    Trigger(rig.Window, "Dec3");
+    QTRY_COMPARE(changes.size(), 3);
+    QCOMPARE(notified(2), QRect(QPoint(0, 0), QPoint(model.columnCount() - 1, rows - 1)));
+    QCOMPARE(resets.size(), 0);
   }
 
  private:

@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -245,15 +244,14 @@ class TRegisterProgramChecks : public QObject {
                               kLimitMs);
     const std::string log = FRig->File("regs.txt");
     FRig->Find<QLineEdit>("Reg1FileEdit")->setText(QString::fromStdString(log));
-    auto* model = qobject_cast<TRegisterTableModel*>(grid.model());
-    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
-    QSignalSpy fillings(model, &QAbstractItemModel::dataChanged);
+    const auto* model = qobject_cast<TRegisterTableModel*>(grid.model());
+    const std::int64_t fillings = model->Fillings();
     FRig->Find<QCheckBox>("Reg1SaveBox")->click();
     QTRY_VERIFY_WITH_TIMEOUT(FRig->ReadFile(log).count("\r\n") >= 4, kLimitMs);
     FRig->Window().SetActivePage(TMainPage::Commands);
 
     const QList<QByteArray> lines = FRig->ReadFile(log).split('\n');
-    QCOMPARE(lines.size() - 1, resets.size() + fillings.size());
+    QCOMPARE(static_cast<std::int64_t>(lines.size() - 1), model->Fillings() - fillings);
     QByteArray values;
     for (int i = 0; i < 10; ++i)
       values += Hex(Held(i)).toLatin1() + '\t';

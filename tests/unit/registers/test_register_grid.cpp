@@ -2,6 +2,7 @@
 // the copied text.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "registers/echo_flash.h"
@@ -98,6 +99,56 @@ TEST(GridCells, FormatsOfAddressAndValue) {
     EXPECT_EQ(CellText(grid, 0, 0), row.AddrText);
     EXPECT_EQ(CellText(grid, 1, 0), row.ValueText);
   }
+}
+
+// Forty registers in four column pairs of ten rows; each case changes the second filling.
+TEST(ChangedCells, BlockFromTheFirstToTheLastChange) {
+  struct Case {
+    const char* Name;
+    void (*Change)(TGridSnapshot&);
+    std::optional<TGridRect> Expected;
+  };
+  const TGridRect all{0, 0, 7, 9};
+  const Case cases[] = {
+      {"nothing", [](TGridSnapshot&) {}, std::nullopt},
+      {"one value", [](TGridSnapshot& s) { s.Values[13].Value = 1; }, TGridRect{2, 3, 3, 3}},
+      {"one address", [](TGridSnapshot& s) { s.Values[0].Addr = 9; }, TGridRect{0, 0, 1, 0}},
+      {"rows of one pair",
+       [](TGridSnapshot& s) {
+         s.Values[22].Value = 1;
+         s.Values[27].Value = 1;
+       },
+       TGridRect{4, 2, 5, 7}},
+      {"across pairs",
+       [](TGridSnapshot& s) {
+         s.Values[9].Value = 1;
+         s.Values[30].Value = 1;
+       },
+       TGridRect{0, 0, 7, 9}},
+      {"last entry", [](TGridSnapshot& s) { s.Values[39].Value = 1; }, TGridRect{6, 9, 7, 9}},
+      // Entries gained or lost change the cells from the first of them to the end.
+      {"fewer entries", [](TGridSnapshot& s) { s.Values.resize(25); }, TGridRect{4, 0, 7, 9}},
+      {"first entries only", [](TGridSnapshot& s) { s.Values.resize(5); }, TGridRect{0, 0, 7, 9}},
+      {"value format", [](TGridSnapshot& s) { s.ValFormat = vfInt; }, all},
+      {"address format", [](TGridSnapshot& s) { s.AddrFormat = nbDec; }, all},
+      {"column width", [](TGridSnapshot& s) { s.Layout.ColumnWidth = 110; }, all},
+  };
+  TRegArray values;
+  for (std::uint16_t i = 0; i < 40; ++i)
+    values.push_back({i, std::uint16_t(0x100 + i)});
+  const TGridSnapshot before = TakeSnapshot({10, 4, 70}, nbHex, vfHex, values);
+  for (const Case& c : cases) {
+    TGridSnapshot after = before;
+    c.Change(after);
+    EXPECT_EQ(ChangedCells(&before, after), c.Expected) << c.Name;
+  }
+  // More entries than before: from the first new one on.
+  TGridSnapshot shorter = before;
+  shorter.Values.resize(25);
+  EXPECT_EQ(ChangedCells(&shorter, before), (TGridRect{4, 0, 7, 9}));
+  EXPECT_EQ(ChangedCells(nullptr, before), all);
+  const TGridSnapshot empty = TakeSnapshot({0, 0, 70}, nbHex, vfHex, values);
+  EXPECT_EQ(ChangedCells(&before, empty), std::nullopt);
 }
 
 TEST(GridCells, RegisterIndexOfCell) {
