@@ -2,7 +2,9 @@
 
 #include <qdrawutil.h>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace vorbel {
 
@@ -14,6 +16,11 @@ const QColor kBlink(255, 0, 0);
 
 TLinkStatusBar::TLinkStatusBar(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  FRepaintPause.setSingleShot(true);
+  FRepaintPause.setInterval(kCounterRepaintMs);
+  connect(&FRepaintPause, &QTimer::timeout, this, [this] {
+    if (std::find(FChanged.begin(), FChanged.end(), true) != FChanged.end()) RepaintChangedPanels();
+  });
 }
 
 QSize TLinkStatusBar::sizeHint() const {
@@ -28,13 +35,25 @@ QSize TLinkStatusBar::sizeHint() const {
 void TLinkStatusBar::SetLinkState(bool online, bool redFill) {
   FOnline = online;
   FRedFill = redFill;
-  update();
+  update(PanelRect(0));
 }
 
 void TLinkStatusBar::SetPanelText(int panel, const QString& text) {
   if (panel < 1 || panel >= kPanelCount) return;
-  FTexts[static_cast<std::size_t>(panel)] = text;
-  update();
+  QString& shown = FTexts[static_cast<std::size_t>(panel)];
+  if (shown == text) return;
+  shown = text;
+  FChanged[static_cast<std::size_t>(panel)] = true;
+  if (!FRepaintPause.isActive()) RepaintChangedPanels();
+}
+
+void TLinkStatusBar::RepaintChangedPanels() {
+  for (int panel = 0; panel < kPanelCount; ++panel) {
+    bool& changed = FChanged[static_cast<std::size_t>(panel)];
+    if (changed) update(PanelRect(panel));
+    changed = false;
+  }
+  FRepaintPause.start();
 }
 
 QString TLinkStatusBar::PanelText(int panel) const {
@@ -51,11 +70,12 @@ QRect TLinkStatusBar::PanelRect(int panel) const {
   return {left, 0, kPanelWidths[static_cast<std::size_t>(panel)], height()};
 }
 
-void TLinkStatusBar::paintEvent(QPaintEvent*) {
+void TLinkStatusBar::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), palette().window());
+  painter.fillRect(event->rect(), palette().window());
   for (int panel = 0; panel < kPanelCount; ++panel) {
     const QRect bounds = PanelRect(panel);
+    if (!event->region().intersects(bounds)) continue;
     qDrawShadePanel(&painter, bounds, palette(), true, 1);
     const QRect inner = bounds.adjusted(1, 1, -1, -1);
     if (panel == 0) {

@@ -4,6 +4,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 
@@ -21,7 +22,10 @@ class TLinkStatusBar : public QWidget {
   void SetLinkState(bool online, bool redFill);
   bool Online() const { return FOnline; }
   bool RedFill() const { return FRedFill; }
-  // Panels 1 to 5; panel 0 is drawn from the link state.
+  // Panels 1 to 5; panel 0 is drawn from the link state. The counters change at every exchange,
+  // far more often than anyone reads them: a changed panel is repainted at once after a quiet
+  // spell, and then at most every kCounterRepaintMs while the texts keep changing.
+  static constexpr int kCounterRepaintMs = 50;
   void SetPanelText(int panel, const QString& text);
   QString PanelText(int panel) const;
   QRect PanelRect(int panel) const;
@@ -38,10 +42,14 @@ class TLinkStatusBar : public QWidget {
 
  private:
   void PaintLinkState(QPainter& painter, const QRect& rect) const;
+  // Asks for the repaint of the panels changed since the last one and starts a pause.
+  void RepaintChangedPanels();
 
   bool FOnline = false;
   bool FRedFill = false;
   std::array<QString, kPanelCount> FTexts;
+  std::array<bool, kPanelCount> FChanged{};
+  QTimer FRepaintPause;
 };
 
 }  // namespace vorbel

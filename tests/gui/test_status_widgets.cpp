@@ -1,7 +1,9 @@
 // The drawn status widgets, checked on their pixels: the link-state panel of the status bar and
 // its panel widths, the link indicator, and the link labels of the bottom bar.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QTest>
 
 #include "gui/gui_test.h"
@@ -22,6 +24,19 @@ int CountPixels(const QImage& image, const QColor& colour) {
   }
   return count;
 }
+
+// The rectangles of a widget's paint events.
+class TPaintRecorder final : public QObject {
+ public:
+  explicit TPaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
+  QList<QRect> Rects;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) Rects.append(static_cast<QPaintEvent*>(event)->rect());
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 const QColor kGreen(0, 128, 0);
 const QColor kMaroon(128, 0, 0);
@@ -87,6 +102,41 @@ class TestStatusWidgets : public QObject {
     QCOMPARE(bar.PanelText(0), "offline");
     QCOMPARE(bar.PanelText(3), "TimeOut: 7");
     QCOMPARE(bar.PanelText(6), QString());
+  }
+
+  // The counters change at every exchange: a changed panel is repainted, and only it, but at
+  // most once every 50 ms however fast its text changes; the last text is repainted at the end
+  // of the pause. A text written again unchanged repaints nothing.
+  void CounterPanelsRepaintSpacedOut() {
+    TLinkStatusBar bar;
+    bar.resize(600, 20);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    TPaintRecorder paints(bar);
+    QTest::qWait(2 * TLinkStatusBar::kCounterRepaintMs);
+    paints.Rects.clear();
+
+    bar.SetPanelText(2, "Sent: 0");
+    QTRY_COMPARE(paints.Rects.size(), 1);
+    QVERIFY(bar.PanelRect(2).contains(paints.Rects.front()));
+
+    QElapsedTimer burst;
+    burst.start();
+    for (int n = 1; n <= 200; ++n) {
+      bar.SetPanelText(2, QStringLiteral("Sent: %1").arg(n));
+      QCoreApplication::processEvents();
+    }
+    const qint64 pauses = burst.elapsed() / TLinkStatusBar::kCounterRepaintMs + 2;
+    QVERIFY2(paints.Rects.size() <= 1 + pauses, qPrintable(QString::number(paints.Rects.size())));
+    const qsizetype duringBurst = paints.Rects.size();
+    QTRY_VERIFY(paints.Rects.size() > duringBurst);
+    QVERIFY(bar.PanelRect(2).contains(paints.Rects.back()));
+
+    QTest::qWait(2 * TLinkStatusBar::kCounterRepaintMs);
+    const qsizetype settled = paints.Rects.size();
+    bar.SetPanelText(2, "Sent: 200");
+    QTest::qWait(2 * TLinkStatusBar::kCounterRepaintMs);
+    QCOMPARE(paints.Rects.size(), settled);
   }
 
   void ReleasedButtonsReportTheirPosition() {
