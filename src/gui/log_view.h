@@ -7,10 +7,10 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QString>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vorbel {
 
@@ -59,7 +59,9 @@ class TLogView : public QAbstractScrollArea {
   void UpdateScrollBars();
   void ScrollToEnd();
 
-  std::vector<TLine> FLines;
+  // Appending to a deque never moves the lines held, which in a vector of a million lines would
+  // hold the window up for the whole move at each growth.
+  std::deque<TLine> FLines;
   int FWidest = 0;          // pixels of the widest line
   qreal FFixedAdvance = 0;  // pixels of a character of a fixed-pitch font; 0 for other fonts
   bool FRefreshPending = false;
