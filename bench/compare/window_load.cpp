@@ -149,7 +149,9 @@ class TBusyMeter {
     });
   }
 
-  void Start() {
+  // The probe timer, which wakes the thread every millisecond, stays off where CPU time is
+  // measured.
+  void Start(bool probe) {
     FLongest = {};
     FEvents = 0;
     FLongestGapNs = 0;
@@ -160,7 +162,7 @@ class TBusyMeter {
       if (ns > FLongest.Ns) FLongest = {ns, Describe(className, type)};
       if (Extra) Extra(receiver, type, ns);
     };
-    FProbe.start();
+    if (probe) FProbe.start();
   }
   void Stop() {
     FProbe.stop();
@@ -286,7 +288,7 @@ class TLoadRun {
     std::vector<std::int64_t> steps;
     WatchSteps(busy, steps);
     const Counts before = Take();
-    busy.Start();
+    busy.Start(false);
     const double cpu = CpuPercent(FMs);
     busy.Stop();
     App().PaintWatched = nullptr;
@@ -313,7 +315,7 @@ class TLoadRun {
     std::vector<std::int64_t> firstSteps;
     WatchSteps(making, firstSteps);
     const TClock::time_point start = TClock::now();
-    making.Start();
+    making.Start(true);
     ShowTab(kLargeTab);
     making.Stop();
     Result("large_first_round_ms", Ms(Ns(TClock::now() - start)));
@@ -331,7 +333,7 @@ class TLoadRun {
     const Counts before = Take();
     const double rssBefore = RssMb();
     double rssMax = rssBefore;
-    busy.Start();
+    busy.Start(true);
     const double cpuBefore = CpuSeconds();
     const TClock::time_point wallStart = TClock::now();
     for (int second = 0; second < FMs / 1000; ++second) {
@@ -382,7 +384,7 @@ class TLoadRun {
       }
       if (added == kLogLines) feeder.stop();
     });
-    busy.Start();
+    busy.Start(true);
     const TClock::time_point start = TClock::now();
     feeder.start();
     if (!RunUntil([&] { return added == kLogLines; }, 600000))
