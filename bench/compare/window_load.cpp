@@ -460,6 +460,7 @@ int Run(int seconds, const std::string& phases) {
 
   TProgramRig rig;
   if (!rig.Valid() || !rig.Start()) throw std::runtime_error("the window did not start");
+  Result("start_rss_mb", RssMb());
   TLoadRun run(rig, slave.Pid(), seconds);
   if (phases.find("idle") != std::string::npos) run.Offline();
   run.GoOnline(port);

@@ -1,9 +1,9 @@
 // The register grid of the Qt window with the register monitor behind it, on the offscreen
 // platform: a repaint of a shown grid (the cells asked of the table model), the view's share of
-// a filling (one notification), one poll step of a shown tab polled every 10 ms through the real
-// view, and a change of the column width, for tabs of 10 to 65535 registers. The reads of the
-// first poll stay pending, as with a device slower than the period, so every step also offers
-// the queue its chunks again.
+// a filling (the comparison with the filling before, at most one notification), one poll step of a
+// shown tab polled every 10 ms through the real view, and a change of the column width, for tabs of
+// 10 to 65535 registers. The reads of the first poll stay pending, as with a device slower than the
+// period, so every step also offers the queue its chunks again.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -96,7 +96,8 @@ void BM_RepaintGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintGrid)->Apply(Registers);
 
-// The view's share of a filling: the snapshot handed to the model, one notification.
+// The view's share of a filling: the snapshot handed to the model, compared with the one before;
+// the same values again notify nothing.
 void BM_ShowGrid(benchmark::State& state) {
   TShownTab tab(static_cast<int>(state.range(0)));
   const std::shared_ptr<const TGridSnapshot> shown = tab.Regs.Tabs().front()->Shown;
