@@ -87,16 +87,19 @@ void CheckRequestFrames(const TBytes& addr, const TBytes& pdu) {
 // skips the answers that ended within the bytes searched before, and must find what a search of
 // the whole buffer finds; a span found lies within the buffer and ends in its CRC.
 void CheckRtuSearch(FuzzedDataProvider& input) {
+  const TBytes request = fuzz::TakeBytes(input, 2);
   TBytes buffer;
   while (input.remaining_bytes() > 0) {
     const std::size_t tested = buffer.size();
     const TBytes chunk =
         input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(1, 16));
     buffer.insert(buffer.end(), chunk.begin(), chunk.end());
-    const std::optional<TRtuAnswerSpan> found = FindRtuAnswer(buffer, tested);
-    VORBEL_FUZZ_CHECK(found == FindRtuAnswer(buffer, 0));
+    const std::optional<TRtuAnswerSpan> found = FindRtuAnswer(buffer, tested, request);
+    VORBEL_FUZZ_CHECK(found == FindRtuAnswer(buffer, 0, request));
     if (!found) continue;
     VORBEL_FUZZ_CHECK(found->Length >= 3 && found->Start + found->Length <= buffer.size());
+    VORBEL_FUZZ_CHECK(found->Start == 0 || (buffer[found->Start] == request[0] &&
+                                            (buffer[found->Start + 1] & 0x7F) == request[1]));
     const auto start = buffer.begin() + static_cast<std::ptrdiff_t>(found->Start);
     VORBEL_FUZZ_CHECK(Crc16(TBytes(start, start + static_cast<std::ptrdiff_t>(found->Length))) ==
                       0);

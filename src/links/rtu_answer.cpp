@@ -30,7 +30,8 @@ std::optional<std::size_t> RtuAnswerLength(std::span<const std::uint8_t> bytes) 
   return std::nullopt;
 }
 
-std::optional<TRtuAnswerSpan> FindRtuAnswer(const TBytes& buffer, std::size_t tested) {
+std::optional<TRtuAnswerSpan> FindRtuAnswer(const TBytes& buffer, std::size_t tested,
+                                            std::span<const std::uint8_t> request) {
   const std::size_t size = buffer.size();
   if (size <= kCrcSize) return std::nullopt;
   const std::span<const std::uint8_t> all(buffer);
@@ -42,7 +43,11 @@ std::optional<TRtuAnswerSpan> FindRtuAnswer(const TBytes& buffer, std::size_t te
   // ending in 00h): the whole buffer is not taken before the function's length is in.
   if ((!first || *first <= size) && CrcMatches(all)) return TRtuAnswerSpan{0, size};
 
+  if (request.size() < 2) return std::nullopt;
+  const std::uint8_t address = request[0];
+  const std::uint8_t function = request[1];
   for (std::size_t start = 1; start + kShortestAnswer <= size; ++start) {
+    if (all[start] != address || (all[start + 1] & 0x7FU) != function) continue;
     const std::optional<std::size_t> length = RtuAnswerLength(all.subspan(start));
     if (!length) continue;
     const std::size_t end = start + *length;

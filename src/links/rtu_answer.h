@@ -26,11 +26,14 @@ struct TRtuAnswerSpan {
 // - at the start, the answer as long as its function says; and the whole buffer, once it is at
 //   least that long, for the functions that do not say and for a device that sends more than its
 //   byte count says;
-// - further on, behind noise or the tail of a stray frame, an answer of a function that says its
-//   length.
-// Bytes behind the answer are noise. tested is the buffer's size at the previous search: answers
-// that ended within it were tried then, and are not tried again, so that a buffer that grows a
-// byte at a time costs little.
-std::optional<TRtuAnswerSpan> FindRtuAnswer(const TBytes& buffer, std::size_t tested);
+// - further on, behind noise or the tail of a stray frame, an answer from the request's device
+//   with the request's function (or its exception), of a function that says its length: noise
+//   holds a frame with a matching CRC somewhere once in tens of thousands of answers, and only
+//   one that is the request's own could be its answer.
+// Bytes behind the answer are noise. request is the frame sent, address first. tested is the
+// buffer's size at the previous search: answers that ended within it were tried then, and are not
+// tried again, so that a buffer that grows a byte at a time costs little.
+std::optional<TRtuAnswerSpan> FindRtuAnswer(const TBytes& buffer, std::size_t tested,
+                                            std::span<const std::uint8_t> request);
 
 }  // namespace vorbel

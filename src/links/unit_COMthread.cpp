@@ -283,7 +283,7 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
       // Searched after every chunk: the answer is complete when its CRC matches. A delivered
       // frame leaves the buffer with the noise around it, so that a frame after it (the
       // request's own answer after a stray one that the queue refused) is recognised on its own.
-      if (const auto span = FindRtuAnswer(FRxBuffer, tested)) {
+      if (const auto span = FindRtuAnswer(FRxBuffer, tested, FTxFrame)) {
         const auto start = FRxBuffer.begin() + static_cast<std::ptrdiff_t>(span->Start);
         frames.emplace_back(start, start + static_cast<std::ptrdiff_t>(span->Length - 2));
         FState = TTransferState::tsReady;

@@ -1,5 +1,6 @@
 // Finding an RTU answer in the receive buffer: at its start, behind noise or a stray frame's
-// tail, with noise behind it, and not before it is as long as its function says.
+// tail (only the request's own device and function there), with noise behind it, and not before
+// it is as long as its function says.
 #include "links/rtu_answer.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ TBytes Join(const std::vector<TBytes>& parts) {
   return all;
 }
 
+const TBytes kRequest = WithCrc("01 03 00 10 00 02");
 const TBytes kRead = WithCrc("01 03 04 10 10 10 11");
 const TBytes kNoise = HexToBytes("00FF");
 
@@ -62,10 +64,17 @@ TEST(RtuAnswer, IsFoundWhereverItLiesOnceComplete) {
       {"a chance CRC before the byte count is in", chance, std::nullopt},
       {"wrong CRC", Join({TBytes(kRead.begin(), kRead.end() - 1), {0x00}}), std::nullopt},
       {"two bytes", HexToBytes("0103"), std::nullopt},
+      {"exception behind noise", Join({kNoise, exception}), TRtuAnswerSpan{2, 5}},
+      {"another device behind noise", Join({kNoise, WithCrc("05 03 04 10 10 10 11")}),
+       std::nullopt},
+      {"another function behind noise", Join({kNoise, WithCrc("01 04 04 10 10 10 11")}),
+       std::nullopt},
+      {"another device at the start, for the queue to judge", WithCrc("05 03 04 10 10 10 11"),
+       TRtuAnswerSpan{0, 9}},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    EXPECT_EQ(FindRtuAnswer(row.Buffer, 0), row.Found);
+    EXPECT_EQ(FindRtuAnswer(row.Buffer, 0, kRequest), row.Found);
   }
 }
 
@@ -73,9 +82,9 @@ TEST(RtuAnswer, IsFoundWhereverItLiesOnceComplete) {
 // the new bytes is tried now, and so is the whole buffer.
 TEST(RtuAnswer, SkipsOnlyTheAnswersThatEndedWithinTheBytesTestedBefore) {
   const TBytes buffer = Join({kNoise, kRead, kNoise});
-  EXPECT_EQ(FindRtuAnswer(buffer, 11), std::nullopt);
-  EXPECT_EQ(FindRtuAnswer(buffer, 10), (TRtuAnswerSpan{2, 9}));
-  EXPECT_EQ(FindRtuAnswer(kRead, 9), (TRtuAnswerSpan{0, 9}));
+  EXPECT_EQ(FindRtuAnswer(buffer, 11, kRequest), std::nullopt);
+  EXPECT_EQ(FindRtuAnswer(buffer, 10, kRequest), (TRtuAnswerSpan{2, 9}));
+  EXPECT_EQ(FindRtuAnswer(kRead, 9, kRequest), (TRtuAnswerSpan{0, 9}));
 }
 
 }  // namespace
