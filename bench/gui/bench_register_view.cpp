@@ -1,8 +1,9 @@
 // The register grid of the Qt window with the register monitor behind it, on the offscreen
 // platform: a repaint of a shown grid (the cells asked of the table model), the view's share of
 // a filling (the comparison with the filling before, at most one notification), one poll step of a
-// shown tab polled every 10 ms through the real view, and a change of the column width, for tabs of
-// 10 to 65535 registers. The reads of the first poll stay pending, as with a device slower than the
+// shown tab polled every 10 ms through the real view (with the values unchanged, and with every
+// value new and the repaint after it), and a change of the column width, for tabs of 10 to 65535
+// registers. The reads of the first poll stay pending, as with a device slower than the
 // period, so every step also offers the queue its chunks again.
 #include <benchmark/benchmark.h>
 
@@ -127,6 +128,26 @@ void BM_PollStepAndRepaint(benchmark::State& state) {
   CountCells(state, tab, before);
 }
 BENCHMARK(BM_PollStepAndRepaint)->Apply(Registers);
+
+// One poll step that brings every register a new value, and the repaint that follows: the
+// cells' texts are new at every step.
+void BM_PollStepChangedAndRepaint(benchmark::State& state) {
+  const auto count = static_cast<std::uint16_t>(state.range(0));
+  TShownTab tab(count);
+  TRegArray answer(count);
+  std::uint16_t round = 0;
+  const std::int64_t before = tab.Model().DataCalls();
+  for (auto _ : state) {
+    ++round;
+    for (std::uint16_t a = 0; a < count; ++a)
+      answer[a] = {a, static_cast<std::uint16_t>(a * 7 + round)};
+    tab.Regs.StoreAnswer(answer);
+    tab.Step();
+    tab.Repaint();
+  }
+  CountCells(state, tab, before);
+}
+BENCHMARK(BM_PollStepChangedAndRepaint)->Apply(Registers);
 
 // The operator switches the address format between hex and binary: every column of the grid
 // changes its width (70 and 110 pixels), then the grid is filled again.
