@@ -144,7 +144,8 @@ void TMainForm::SendStep() {
   if (!FQue->Framing.Serial) {
     const std::int64_t timeOutsBefore = FQue->TimeOuts() + FQue->Repeats();
     const std::optional<TBytes> frame = FQue->SendTick();
-    if (FQue->TimeOuts() + FQue->Repeats() != timeOutsBefore) FTcpLink.DropIncompleteFrame();
+    FTcpLink.CheckIncompleteFrame(FClock.NowMs(), FTiming.TimeOut.load(),
+                                  FQue->TimeOuts() + FQue->Repeats() != timeOutsBefore);
     if (frame) FTcpLink.Send(*frame);
     return;
   }

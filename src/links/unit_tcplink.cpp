@@ -1,5 +1,6 @@
 #include "links/unit_tcplink.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "engine/unit_utils.h"
@@ -17,6 +18,7 @@ TTcpLink::~TTcpLink() {
 void TTcpLink::Connect(const std::string& host, const std::string& port) {
   FSocket.Close();
   FRxBuffer.clear();
+  FIncompleteSince.reset();
   FSocket.Connect(host, port);
 }
 
@@ -28,20 +30,27 @@ void TTcpLink::Send(const TBytes& frame) {
   FSocket.Send(frame);
 }
 
-void TTcpLink::DropIncompleteFrame() {
-  if (!FRxBuffer.empty()) DropUnframedBytes();
+void TTcpLink::CheckIncompleteFrame(std::uint64_t nowMs, std::int32_t timeOutMs,
+                                    bool requestTimedOut) {
+  if (FRxBuffer.empty()) return;
+  if (!FIncompleteSince) FIncompleteSince = nowMs;
+  const std::uint64_t waited = nowMs - *FIncompleteSince;
+  const auto timeOut = static_cast<std::uint64_t>(std::max(timeOutMs, 0));
+  if (waited > timeOut || (requestTimedOut && 2 * waited >= timeOut)) DropUnframedBytes();
 }
 
 // The caption gets a "+" and the console log the bytes' dump.
 void TTcpLink::DropUnframedBytes() {
   const std::string dump = HexDump(FRxBuffer, THexStyle::Spaced);
   FRxBuffer.clear();
+  FIncompleteSince.reset();
   FHost.AppendCaptionMark("+");
   FHost.AddConsoleLine(dump);
 }
 
 void TTcpLink::WSocketSessionConnected() {
   FRxBuffer.clear();
+  FIncompleteSince.reset();
   FHost.ClearQueue();
   FHost.SetOnline(true);
 }
@@ -61,6 +70,7 @@ void TTcpLink::WSocketStartFailed(const std::string& errorText) {
 
 void TTcpLink::WSocketSessionClosed() {
   FRxBuffer.clear();
+  FIncompleteSince.reset();
   FHost.SetOnline(false);
 }
 
@@ -79,6 +89,8 @@ void TTcpLink::WSocketDataAvailable(const TBytes& data) {
     if (std::ssize(FRxBuffer) < frameSize) return;
     const TBytes frame(FRxBuffer.begin(), FRxBuffer.begin() + frameSize);
     FRxBuffer.erase(FRxBuffer.begin(), FRxBuffer.begin() + frameSize);
+    // What is left begins a frame of its own.
+    FIncompleteSince.reset();
     FHost.DeliverFrame(frame);
   }
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/unit_types.h"
@@ -47,11 +49,13 @@ class TTcpLink final : public ISocketEvents {
   void Disconnect();
   // Writes one whole frame as the queue built it.
   void Send(const TBytes& frame);
-  // Called when a request has waited its whole time-out. An incomplete frame then is one whose
-  // header promised more bytes than the device sent (a length field it does not fill), and
-  // waiting on would take the following answers into it for good: it is dropped as bytes without
-  // framing are, and the stream starts afresh at the next bytes.
-  void DropIncompleteFrame();
+  // Called at every send step, and told whether a request has just waited its whole time-out. A
+  // frame that TCP splits is completed within moments; one that has waited half an answer
+  // time-out when a request times out, or a whole one at any step, has a header that promised
+  // more bytes than the device sent (a length field it does not fill). Waiting on would take the
+  // following answers into it for good: it is dropped as bytes without framing are, and the
+  // stream starts afresh at the next bytes.
+  void CheckIncompleteFrame(std::uint64_t nowMs, std::int32_t timeOutMs, bool requestTimedOut);
 
   void WSocketSessionConnected() override;
   void WSocketConnectFailed() override;
@@ -66,6 +70,8 @@ class TTcpLink final : public ISocketEvents {
 
   // Bytes of the current connection not yet cut into a frame: at most one incomplete frame.
   TBytes FRxBuffer;
+  // ms: when a send step first found the incomplete frame in FRxBuffer.
+  std::optional<std::uint64_t> FIncompleteSince;
 };
 
 }  // namespace vorbel

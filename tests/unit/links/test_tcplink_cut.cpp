@@ -2,6 +2,7 @@
 // read, a length field that no frame can carry, and one that the device does not fill.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -119,24 +120,43 @@ TEST(TcpLinkCutSizes, FrameArrivingOneByteAtATimeIsDeliveredOnceAtItsLastByte) {
   EXPECT_EQ(host.Log, (std::vector<std::string>{"Frame " + kFrameA, "Frame " + kFrameB}));
 }
 
-// A length field within the limit that the device does not fill: the frame is dropped once a
-// request has waited its whole time-out, and the next answer is framed on its own; with nothing
-// incomplete the drop does nothing.
-TEST(TcpLinkCutSizes, AnIncompleteFrameIsDroppedAfterATimeOutAndTheNextIsFramedAfresh) {
-  TFakeSocket socket;
-  TRecordingTcpHost host;
-  TTcpLink link(socket, host);
-  socket.Accept();
-  host.Log.clear();
+// A length field within the limit that the device does not fill: the frame waits for its rest
+// until it has waited half the time-out when a request times out, or a whole time-out at any
+// send step; the next answer is then framed on its own. A frame that TCP has split is not
+// dropped by a time-out of another request at once.
+TEST(TcpLinkCutSizes, AnIncompleteFrameIsDroppedOnceItHasWaitedTooLong) {
+  const std::vector<std::string> dropped{
+      "Caption +", "Console 00 01 00 00  00 FE 01 03  04 10 00 10  01 ", "Frame " + kFrameB};
+  struct TRow {
+    const char* Name;
+    std::uint64_t LaterMs;
+    bool TimedOut;
+    bool Dropped;
+  } const rows[] = {
+      {"a time-out at once", 0, true, false},
+      {"a time-out after half the time-out", 50, true, true},
+      {"no time-out after half the time-out", 50, false, false},
+      {"no time-out after the whole time-out", 100, false, false},
+      {"no time-out after more than the time-out", 101, false, true},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TFakeSocket socket;
+    TRecordingTcpHost host;
+    TTcpLink link(socket, host);
+    socket.Accept();
+    host.Log.clear();
 
-  link.DropIncompleteFrame();
-  socket.Receive(FrameBytes("00 01 00 00 00 FE 01 03 04 10 00 10 01"));
-  EXPECT_TRUE(host.Log.empty());
-  link.DropIncompleteFrame();
-  socket.Receive(FrameBytes(kFrameB));
-  EXPECT_EQ(host.Log, (std::vector<std::string>{
-                          "Caption +", "Console 00 01 00 00  00 FE 01 03  04 10 00 10  01 ",
-                          "Frame " + kFrameB}));
+    link.CheckIncompleteFrame(1000, 100, true);
+    socket.Receive(FrameBytes("00 01 00 00 00 FE 01 03 04 10 00 10 01"));
+    link.CheckIncompleteFrame(1000, 100, false);
+    link.CheckIncompleteFrame(1000 + row.LaterMs, 100, row.TimedOut);
+    socket.Receive(FrameBytes(kFrameB));
+    if (row.Dropped)
+      EXPECT_EQ(host.Log, dropped);
+    else
+      EXPECT_TRUE(host.Log.empty());
+  }
 }
 
 }  // namespace
