@@ -42,6 +42,7 @@ void TQue::Enqueue(TBytes pdu, TBytes addr, std::int32_t value, TReqPurpose purp
   pack.Pdu = std::move(pdu);
   pack.Value = value;
   pack.Purpose = purpose;
+  pack.Key = FNextKey++;
   FRequests.push_back(std::move(pack));
   ShowCounters();  // the "В очереди:" panel follows every change of the queue
 }

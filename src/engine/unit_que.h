@@ -98,9 +98,10 @@ class TQue {
   void HandleRightDevice(std::size_t index, const TBytes& body);
   void HandleReadAnswer(std::size_t index, const TBytes& rest);
   void HandleWrongDevice(std::size_t index, const TBytes& body);
-  // Removes the request whose answer was handled, found again in case a consumer called back
-  // into the queue meanwhile.
-  void RemoveAnswered(std::size_t index);
+  // Removes the request whose answer was handled, found again by its key: a consumer's callback
+  // may have run the event loop meanwhile, and the answers handled in it may have moved the
+  // request or removed others that are being answered further out.
+  void RemoveAnswered(std::uint64_t key);
   void EnqueueProbe(TBytes address);
   std::string SearchIdText() const;
   // Takes each panel's text again; a panel whose text changed has its number written anew.
@@ -111,6 +112,7 @@ class TQue {
   const TTiming& FTiming;
 
   std::uint16_t FNextTransId = 0;
+  std::uint64_t FNextKey = 1;
   TRegArray FReadResult;
   TRegArray FLastResult;
   std::string FSearchFormat = "%s";

@@ -65,9 +65,8 @@ void TQue::HandleAnswer(const TBytes& frame) {
     // sent yet cannot be answered (a frame that comes before it went out is a stray copy), and
     // one whose answer is being handled is no longer in flight: a consumer's message box runs the
     // event loop, and a frame that comes in meanwhile answers the request sent after it, or none.
-    const auto oldest = std::find_if(FRequests.begin(), FRequests.end(), [](const TPack& r) {
-      return r.State == TPackState::psSent;
-    });
+    const auto oldest = std::find_if(FRequests.begin(), FRequests.end(),
+                                     [](const TPack& r) { return r.State == TPackState::psSent; });
     index = static_cast<std::size_t>(oldest - FRequests.begin());
     body = frame;
   } else {
@@ -119,6 +118,7 @@ void TQue::RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateB
 }
 
 void TQue::HandleRightDevice(std::size_t index, const TBytes& body) {
+  const std::uint64_t key = FRequests[index].Key;
   FWindow.SetIndicator(colors::Green);
   const TBytes rest(body.begin() + 1, body.end());
   if (!rest.empty()) {
@@ -146,7 +146,7 @@ void TQue::HandleRightDevice(std::size_t index, const TBytes& body) {
   }
   // The ping and the search have queued their next request while this one was still listed as
   // answered; only now does it leave the queue.
-  RemoveAnswered(index);
+  RemoveAnswered(key);
 }
 
 void TQue::HandleReadAnswer(std::size_t index, const TBytes& rest) {
@@ -227,15 +227,11 @@ void TQue::HandleWrongDevice(std::size_t index, const TBytes& body) {
   MoveOn(purpose);
 }
 
-void TQue::RemoveAnswered(std::size_t index) {
-  if (index < FRequests.size() && FRequests[index].State == TPackState::psAnswered) {
-    Remove(index);
-    return;
-  }
-  const auto answered = std::find_if(FRequests.begin(), FRequests.end(), [](const TPack& r) {
-    return r.State == TPackState::psAnswered;
+void TQue::RemoveAnswered(std::uint64_t key) {
+  const auto answered = std::find_if(FRequests.begin(), FRequests.end(), [&](const TPack& r) {
+    return r.Key == key && r.State == TPackState::psAnswered;
   });
-  if (answered != FRequests.end()) FRequests.erase(answered);
+  if (answered != FRequests.end()) Remove(static_cast<std::size_t>(answered - FRequests.begin()));
 }
 
 }  // namespace vorbel

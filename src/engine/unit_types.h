@@ -36,6 +36,9 @@ struct TPack {
   std::int32_t Attempts = 0;
   TPackState State = TPackState::psNew;
   TReqPurpose Purpose = TReqPurpose::rpConsole;
+  // Given by the queue at Enqueue, one of its own per request: finds a request again after a
+  // consumer's callback has changed the queue around it.
+  std::uint64_t Key = 0;
 };
 
 struct TRegEntry {

@@ -83,5 +83,39 @@ TEST(FuzzRegressions, AnswersWhileAnAnswerIsHandledAreNotTakenForIt) {
   }
 }
 
+// The campaign's case: on TCP three reads are in flight, the configurator's read X first, a
+// register read B, then the configurator's read A. X's box is open when A is answered, and A's
+// box is open when B is answered. B leaves the queue, so A moves up one place; the end of A's
+// handling then removed the request found at A's old place or, with none there, the first
+// answered one: X, from under its own handler, which still runs.
+TEST(FuzzRegressions, AnAnswerHandledInsideAnotherRemovesOnlyItsOwnRequest) {
+  FakeQueRig rig;
+  rig.Que.Framing.Serial = false;
+  rig.Que.EnqueueConfigRead(100, 1, 3);  // X, transaction 0
+  rig.Que.EnqueueRead(200, 1, 3);        // B, transaction 1
+  rig.Que.EnqueueConfigRead(300, 1, 3);  // A, transaction 2
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(rig.Que.SendTick());
+
+  std::vector<std::vector<std::int32_t>> answeredInsideX;
+  rig.Configurator.OnAccept = [&](const TRegArray& values, std::uint8_t) {
+    if (values[0].Addr == 100) {
+      rig.Que.HandleAnswer(TcpFrame(2, {0x01, 0x03, 0x02, 0x00, 0x03}));
+      std::vector<std::int32_t> held;
+      for (const TPack& pack : rig.Que.Requests())
+        if (pack.State == TPackState::psAnswered) held.push_back(pack.Value);
+      answeredInsideX.push_back(held);
+    } else if (values[0].Addr == 300) {
+      rig.Que.HandleAnswer(TcpFrame(1, {0x01, 0x03, 0x02, 0x00, 0x02}));
+    }
+  };
+  rig.Que.HandleAnswer(TcpFrame(0, {0x01, 0x03, 0x02, 0x00, 0x01}));
+
+  EXPECT_EQ(answeredInsideX, (std::vector<std::vector<std::int32_t>>{{100}}));
+  EXPECT_EQ(rig.Registers.Stored, (std::vector<TRegArray>{{{200, 0x0002}}}));
+  EXPECT_EQ(rig.Configurator.Answers.size(), 2U);
+  EXPECT_EQ(rig.Que.QueuedCount(), 0U);
+}
+
 }  // namespace
 }  // namespace vorbel
