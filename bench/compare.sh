@@ -3,7 +3,9 @@
 # registers over Modbus TCP on the loopback, against the libmodbus test slave, and how much CPU
 # the window takes when idle. Prints ratios against the other tools and the goals they meet.
 #   bench/compare.sh [--exchanges N] [--rounds R] [--mbpoll-seconds S] [--idle-seconds S]
-# (defaults: 20000 exchanges per tool and round, 3 rounds, mbpoll 3 s, 10 s of each idle state)
+#                    [--cpus SLAVE,TOOLS]
+# (defaults: 20000 exchanges per tool and round, 3 rounds, mbpoll 3 s, 10 s of each idle state;
+# --cpus runs the slave on one CPU and every TCP tool on another, or the same, one)
 # Builds what it needs in build/release and installs the Debian packages it uses when missing.
 set -euo pipefail
 
@@ -14,6 +16,7 @@ exchanges=20000
 mbpoll_seconds=3
 rounds=3
 idle_seconds=10
+cpus=""
 
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -21,17 +24,31 @@ while [[ $# -gt 0 ]]; do
     --mbpoll-seconds) mbpoll_seconds=$2; shift 2 ;;
     --idle-seconds) idle_seconds=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
-    -h | --help) sed -n '2,7p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --cpus) cpus=$2; shift 2 ;;
+    -h | --help) sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
 for n in "$exchanges" "$mbpoll_seconds" "$idle_seconds" "$rounds"; do
   [[ "$n" =~ ^[1-9][0-9]*$ ]] || { echo "counts and seconds are positive whole numbers" >&2; exit 2; }
 done
+# Where the slave and the tools run decides what the TCP figures show. On one CPU an exchange
+# costs the two processes' work and two switches between them; on two CPUs each side wakes the
+# other across CPUs, which on some machines (virtual ones above all) costs tens of microseconds
+# and outweighs the work. Left to the scheduler, the placement can change from run to run.
+pin_slave=()
+pin_tool=()
+placement="CPUs as the scheduler placed them"
+if [[ -n "$cpus" ]]; then
+  [[ "$cpus" =~ ^([0-9]+),([0-9]+)$ ]] || { echo "--cpus takes SLAVE,TOOLS, two CPU numbers" >&2; exit 2; }
+  pin_slave=(taskset -c "${BASH_REMATCH[1]}")
+  pin_tool=(taskset -c "${BASH_REMATCH[2]}")
+  placement="slave on CPU ${BASH_REMATCH[1]}, tools on CPU ${BASH_REMATCH[2]}"
+fi
 
 # --- Packages -----------------------------------------------------------------------------------
 packages=(cmake ninja-build g++ gcc pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev python3-pymodbus mbpoll procps)
+  libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev python3-pymodbus mbpoll procps util-linux)
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
@@ -67,7 +84,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-coproc SLAVE { exec "$slave_program" tcp 0; }
+coproc SLAVE { exec "${pin_slave[@]}" "$slave_program" tcp 0; }
 # shellcheck disable=SC2153  # set by coproc
 slave_pid=$SLAVE_PID
 slave_out=${SLAVE[0]}
@@ -95,7 +112,7 @@ vorbel_tops=()
 slave_stats >/dev/null
 for ((round = 1; round <= rounds; ++round)); do
   echo "round $round of $rounds: vorbel-cli, libmodbus loop, pymodbus loop, $exchanges exchanges each ..."
-  summary=$("$cli" -l "127.0.0.1:$port" read 3 0 10 --polls "$exchanges" --period 0 --quiet)
+  summary=$("${pin_tool[@]}" "$cli" -l "127.0.0.1:$port" read 3 0 10 --polls "$exchanges" --period 0 --quiet)
   read -r _ gap50 gap90 gapmax service50 gap99 <<<"$(slave_stats)"
   rates[vorbel]+=" $(awk '{ for (i = 1; i <= NF; ++i) if ($i == "exchanges/s") print $(i - 1) }' <<<"$summary")"
   p50s[vorbel]+=" $((gap50 + service50))"
@@ -103,13 +120,13 @@ for ((round = 1; round <= rounds; ++round)); do
   p99s[vorbel]+=" $((gap99 + service50))"
   vorbel_tops+=("$((gapmax + service50))")
 
-  read -r _ count seconds n50 n99 <<<"$("$client" 127.0.0.1 "$port" "$exchanges")"
+  read -r _ count seconds n50 n99 <<<"$("${pin_tool[@]}" "$client" 127.0.0.1 "$port" "$exchanges")"
   slave_stats >/dev/null
   rates[libmodbus]+=" $(awk -v c="$count" -v s="$seconds" 'BEGIN { printf "%.1f", c / s }')"
   p50s[libmodbus]+=" $n50"
   p99s[libmodbus]+=" $n99"
 
-  read -r _ count seconds n50 n99 <<<"$("$python" "$here/pymodbus_client.py" 127.0.0.1 "$port" "$exchanges")"
+  read -r _ count seconds n50 n99 <<<"$("${pin_tool[@]}" "$python" "$here/pymodbus_client.py" 127.0.0.1 "$port" "$exchanges")"
   slave_stats >/dev/null
   rates[pymodbus]+=" $(awk -v c="$count" -v s="$seconds" 'BEGIN { printf "%.1f", c / s }')"
   p50s[pymodbus]+=" $n50"
@@ -121,7 +138,7 @@ done
 # its own.
 echo "mbpoll: ${mbpoll_seconds} s at its 10 ms poll rate ..."
 start=$(now_ns)
-timeout "$mbpoll_seconds" mbpoll -m tcp -a 1 -t 4 -0 -r 0 -c 10 -l 10 -p "$port" 127.0.0.1 \
+timeout "$mbpoll_seconds" "${pin_tool[@]}" mbpoll -m tcp -a 1 -t 4 -0 -r 0 -c 10 -l 10 -p "$port" 127.0.0.1 \
   >/dev/null 2>&1 || true
 finish=$(now_ns)
 read -r gaps _ _ _ _ <<<"$(slave_stats)"
@@ -180,7 +197,7 @@ read -r _ rig_offline rig_online rig_exchanges <<<"$(QT_QPA_PLATFORM=offscreen "
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 verdict() { awk -v c="$1" 'BEGIN { print (c ? "met" : "MISSED") }'; }
 echo
-echo "Modbus TCP on 127.0.0.1, read 10 holding registers: median of $rounds rounds of $exchanges exchanges (mbpoll ${mbpoll_seconds} s)"
+echo "Modbus TCP on 127.0.0.1, read 10 holding registers: median of $rounds rounds of $exchanges exchanges (mbpoll ${mbpoll_seconds} s); $placement"
 printf '%-11s %14s %10s %10s  %s\n' "tool" "exchanges/s" "p50 us" "p99 us" "timed by"
 for tool in vorbel libmodbus pymodbus mbpoll; do
   printf '%-11s %14s %10s %10s  %s\n' "$tool" "${rate[$tool]}" "${p50[$tool]:--}" "${p99[$tool]:--}" "${note[$tool]}"
