@@ -40,19 +40,25 @@ void TRegisterCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 }
 
 const QStaticText& TRegisterCellDelegate::LaidOut(const QString& text, const QFont& font) const {
-  if (font != FLaidFont || FLaidTexts.size() >= kMaxLaidTexts) {
+  if (font != FLaidFont) {
     FLaidTexts.clear();
+    FOlderTexts.clear();
     FLaidFont = font;
   }
-  auto found = FLaidTexts.find(text);
-  if (found == FLaidTexts.end()) {
-    QStaticText laid(text);
+  if (const auto found = FLaidTexts.constFind(text); found != FLaidTexts.constEnd()) return *found;
+  if (FLaidTexts.size() >= kLaidTextsPerGeneration) {
+    FOlderTexts = std::exchange(FLaidTexts, {});
+  }
+  QStaticText laid;
+  if (const auto older = FOlderTexts.constFind(text); older != FOlderTexts.constEnd()) {
+    laid = *older;
+  } else {
+    laid.setText(text);
     laid.setTextFormat(Qt::PlainText);
     laid.setPerformanceHint(QStaticText::AggressiveCaching);
     laid.prepare(QTransform(), font);
-    found = FLaidTexts.insert(text, laid);
   }
-  return *found;
+  return *FLaidTexts.insert(text, laid);
 }
 
 }  // namespace vorbel

@@ -30,13 +30,16 @@ class TRegisterCellDelegate final : public QStyledItemDelegate {
              const QModelIndex& index) const override;
 
  private:
-  // The cell texts laid out once: a repaint of a grid whose cells are already known shapes no
-  // text. The cache is emptied when it holds more texts than a screen of cells.
-  static constexpr int kMaxLaidTexts = 8192;
+  // The cell texts laid out once, so that a repaint of cells already drawn shapes no text. Two
+  // generations of at most kLaidTextsPerGeneration texts each: a text drawn again moves to the
+  // newer one, and when that is full the older is dropped, so the texts on view stay and the
+  // memory stays bounded however many values the polls bring.
+  static constexpr int kLaidTextsPerGeneration = 1024;
   const QStaticText& LaidOut(const QString& text, const QFont& font) const;
 
   TFlashSource FFlash;
   mutable QHash<QString, QStaticText> FLaidTexts;
+  mutable QHash<QString, QStaticText> FOlderTexts;
   mutable QFont FLaidFont;
 };
 
