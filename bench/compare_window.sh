@@ -85,8 +85,10 @@ row "memory: program start / before the tab / tab made, MB" \
   "(reference)" "the tab: ${mb_per_register} bytes per register"
 row "memory: after the first round / after the polls, MB" \
   "${r[large_rss_polled_mb]} / ${r[large_rss_end_mb]}" "(reference)" ""
-row "memory growth over $(whole "${r[large_polls]}") polls, MB" "${r[large_rss_growth_mb]}" "< 1" \
-  "$(below "${r[large_rss_growth_mb]}" 1) (highest RSS meanwhile less RSS after the first round)"
+row "memory growth over $(whole "${r[large_polls]}") polls, MB" "${r[large_rss_growth_mb]}" "(reference)" \
+  "highest RSS meanwhile less RSS after the first round"
+row "memory growth over the second half of the polls, MB" "${r[large_rss_late_growth_mb]}" "< 1" \
+  "$(below "${r[large_rss_late_growth_mb]}" 1) (highest RSS of the second half less that of the first)"
 row "console log: 1,000,000 lines added, s" "${r[log_add_s]}" "(reference)" \
   "in chunks of 1,000 per turn of the event loop"
 row "console log: longest busy stretch, ms" "${r[log_busy_max_ms]}" "< 16" \

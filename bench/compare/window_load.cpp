@@ -332,13 +332,14 @@ class TLoadRun {
     WatchSteps(busy, steps);
     const Counts before = Take();
     const double rssBefore = RssMb();
-    double rssMax = rssBefore;
+    // The resident memory at the end of each second of the polls.
+    std::vector<double> rss;
     busy.Start(true);
     const double cpuBefore = CpuSeconds();
     const TClock::time_point wallStart = TClock::now();
     for (int second = 0; second < FMs / 1000; ++second) {
       RunFor(1000);
-      rssMax = std::max(rssMax, RssMb());
+      rss.push_back(RssMb());
     }
     const double wall = std::chrono::duration<double>(TClock::now() - wallStart).count();
     const double cpu = 100.0 * (CpuSeconds() - cpuBefore) / wall;
@@ -359,7 +360,13 @@ class TLoadRun {
     Result("large_timeouts", static_cast<double>(after.TimeOuts - before.TimeOuts));
     Result("large_rss_polled_mb", rssBefore);
     Result("large_rss_end_mb", rssEnd);
-    Result("large_rss_growth_mb", rssMax - rssBefore);
+    // Caches that fill up to their bounds (the grid's laid-out texts, the heap's own) make the
+    // memory rise at first; growth with the polls shows in the second half as much as in the
+    // first.
+    const auto half = rss.begin() + static_cast<std::ptrdiff_t>(rss.size() / 2);
+    const double firstHalf = std::max(rssBefore, *std::max_element(rss.begin(), half));
+    Result("large_rss_growth_mb", *std::max_element(rss.begin(), rss.end()) - rssBefore);
+    Result("large_rss_late_growth_mb", *std::max_element(half, rss.end()) - firstHalf);
     SetChanging(false);
   }
 
