@@ -190,7 +190,7 @@ void TMainForm::SetIndicator(TColor colour) {
 }
 
 void TMainForm::WriteCounterPanels(const std::array<std::string, 5>& panels) {
-  FView.WriteCounterPanels({panels.begin(), panels.end()});
+  FView.WriteCounterPanels(panels);
 }
 
 void TMainForm::RestoreBaseCaption() {

@@ -3,6 +3,7 @@
 // that is a map from control to state, so that a test types into a field as an operator would.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,7 +152,7 @@ class IMainView {
 
   // Status bar: panel 0 from the link state (red fill during the offline blink) and panels 1 to 5.
   virtual void DrawLinkState(bool online, bool redFill) = 0;
-  virtual void WriteCounterPanels(const std::vector<std::string>& panels) = 0;
+  virtual void WriteCounterPanels(const std::array<std::string, 5>& panels) = 0;
   virtual void SetIndicator(TColor colour) = 0;
 
   // Logs: console line with an optional colour; error line that marks the "Ошибки" tab when

@@ -42,7 +42,7 @@ class THeadlessView final : public TControlStateView {
   TColor Indicator() const { return FIndicator; }
 
   void DrawLinkState(bool, bool) override {}
-  void WriteCounterPanels(const std::vector<std::string>&) override {}
+  void WriteCounterPanels(const std::array<std::string, 5>&) override {}
   void SetIndicator(TColor colour) override { FIndicator = colour; }
   void AppendConsoleLine(const std::string& text, std::optional<TColor> colour) override;
   void AppendErrorLine(const std::string& text) override;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/clock.h"
@@ -96,7 +97,7 @@ class TQue {
   // request is left as it was.
   void RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateBefore);
   void HandleRightDevice(std::size_t index, const TBytes& body);
-  void HandleReadAnswer(std::size_t index, const TBytes& rest);
+  void HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> rest);
   void HandleWrongDevice(std::size_t index, const TBytes& body);
   // Removes the request whose answer was handled, found again by its key: a consumer's callback
   // may have run the event loop meanwhile, and the answers handled in it may have moved the

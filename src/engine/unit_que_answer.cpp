@@ -34,7 +34,7 @@ std::uint16_t Word(std::uint8_t high, std::uint8_t low) {
 // with the exception flag), and on a serial line a read answer must carry the bytes that the
 // request's count needs: two per register, one per eight coils or inputs begun. On TCP the
 // transaction id has matched already and the function alone is checked.
-bool AnswersRequest(const TBytes& rest, const TPack& pack, bool serial) {
+bool AnswersRequest(std::span<const std::uint8_t> rest, const TPack& pack, bool serial) {
   if (rest.empty() || pack.Pdu.empty()) return false;
   const std::uint8_t fc = rest[0];
   if (static_cast<std::uint8_t>(fc & ~kExceptionFlag) != pack.Pdu[0]) return false;
@@ -98,7 +98,7 @@ void TQue::HandleAnswer(const TBytes& frame) {
   }
 
   const bool rightDevice = !body.empty() && pack.Addr.size() == 1 && body[0] == pack.Addr[0];
-  if (rightDevice && !AnswersRequest(TBytes(body.begin() + 1, body.end()), pack, Framing.Serial))
+  if (rightDevice && !AnswersRequest(std::span(body).subspan(1), pack, Framing.Serial))
     RefuseAnswer(index, body, stateBefore);
   else if (rightDevice)
     HandleRightDevice(index, body);
@@ -120,7 +120,7 @@ void TQue::RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateB
 void TQue::HandleRightDevice(std::size_t index, const TBytes& body) {
   const std::uint64_t key = FRequests[index].Key;
   FWindow.SetIndicator(colors::Green);
-  const TBytes rest(body.begin() + 1, body.end());
+  const std::span<const std::uint8_t> rest = std::span(body).subspan(1);
   if (!rest.empty()) {
     const TPack& pack = FRequests[index];
     const TReqPurpose purpose = pack.Purpose;
@@ -149,7 +149,7 @@ void TQue::HandleRightDevice(std::size_t index, const TBytes& body) {
   RemoveAnswered(key);
 }
 
-void TQue::HandleReadAnswer(std::size_t index, const TBytes& rest) {
+void TQue::HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> rest) {
   const TPack& pack = FRequests[index];
   const TReqPurpose purpose = pack.Purpose;
   const std::uint8_t fc = rest[0];

@@ -42,7 +42,7 @@ std::uint8_t Lrc(const TBytes& bytes) {
   return static_cast<std::uint8_t>(0x100U - (sum & 0xFFU));
 }
 
-std::string HexDump(const TBytes& bytes, THexStyle style) {
+std::string HexDump(std::span<const std::uint8_t> bytes, THexStyle style) {
   std::string text;
   const bool spaced = style == THexStyle::Spaced;
   text.reserve(bytes.size() * (spaced ? 3 : 2) + (spaced ? bytes.size() / 4 : 0));

@@ -23,7 +23,7 @@ std::uint8_t Lrc(const TBytes& bytes);
 
 // Two upper-case digits per byte; Spaced puts one blank after each byte and two after every
 // fourth, so a non-empty dump ends in one or two blanks.
-std::string HexDump(const TBytes& bytes, THexStyle style = THexStyle::Spaced);
+std::string HexDump(std::span<const std::uint8_t> bytes, THexStyle style = THexStyle::Spaced);
 
 // The text without every character that is not a hexadecimal digit; letters keep their case.
 std::string KeepHexDigits(std::string_view text);

@@ -495,7 +495,7 @@ void TMainWindow::DrawLinkState(bool online, bool redFill) {
   FUi->StatusBar->SetLinkState(online, redFill);
 }
 
-void TMainWindow::WriteCounterPanels(const std::vector<std::string>& panels) {
+void TMainWindow::WriteCounterPanels(const std::array<std::string, 5>& panels) {
   for (std::size_t i = 0; i < panels.size() && i + 1 < TLinkStatusBar::kPanelCount; ++i)
     FUi->StatusBar->SetPanelText(static_cast<int>(i) + 1, ToQt(panels[i]));
 }

@@ -78,7 +78,7 @@ class TMainWindow : public QWidget, public IMainView {
   std::string Caption() const override;
   void SetCaption(const std::string& caption) override;
   void DrawLinkState(bool online, bool redFill) override;
-  void WriteCounterPanels(const std::vector<std::string>& panels) override;
+  void WriteCounterPanels(const std::array<std::string, 5>& panels) override;
   void SetIndicator(TColor colour) override;
   void AppendConsoleLine(const std::string& text, std::optional<TColor> colour) override;
   void AppendErrorLine(const std::string& text) override;

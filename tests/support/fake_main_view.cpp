@@ -12,8 +12,8 @@ void FakeMainView::DrawLinkState(bool online, bool redFill) {
   ++LinkStateDraws;
 }
 
-void FakeMainView::WriteCounterPanels(const std::vector<std::string>& panels) {
-  CounterPanels = panels;
+void FakeMainView::WriteCounterPanels(const std::array<std::string, 5>& panels) {
+  CounterPanels.assign(panels.begin(), panels.end());
   ++CounterPanelWrites;
 }
 

@@ -35,7 +35,7 @@ class FakeMainView : public TControlStateView {
 
   // Where the window's output goes: recorded for the test.
   void DrawLinkState(bool online, bool redFill) override;
-  void WriteCounterPanels(const std::vector<std::string>& panels) override;
+  void WriteCounterPanels(const std::array<std::string, 5>& panels) override;
   void SetIndicator(TColor colour) override { Indicator = colour; }
   void AppendConsoleLine(const std::string& text, std::optional<TColor> colour) override;
   void AppendErrorLine(const std::string& text) override;

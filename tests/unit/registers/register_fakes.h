@@ -62,7 +62,7 @@ class FakeFields final : public IMainView {
   std::string Caption() const override { return {}; }
   void SetCaption(const std::string&) override {}
   void DrawLinkState(bool, bool) override {}
-  void WriteCounterPanels(const std::vector<std::string>&) override {}
+  void WriteCounterPanels(const std::array<std::string, 5>&) override {}
   void SetIndicator(TColor) override {}
   void AppendConsoleLine(const std::string&, std::optional<TColor>) override {}
   void AppendErrorLine(const std::string&) override {}
