@@ -28,20 +28,7 @@ done
 [[ "$exchanges" -ge 2 ]] || { echo "at least 2 exchanges: the line's rate runs between requests" >&2; exit 2; }
 
 # --- Packages -----------------------------------------------------------------------------------
-packages=(cmake ninja-build g++ gcc pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev procps)
-missing=()
-for pkg in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-  echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
-fi
+bash "$root/scripts/install-deps.sh" bench
 
 # --- Build --------------------------------------------------------------------------------------
 echo "Building in $build ..."

@@ -3,15 +3,23 @@
 # Safe to run again: packages already present are left alone.
 #   scripts/install-deps.sh run    build tools and Qt, for building and starting the program
 #   scripts/install-deps.sh test   the above, plus the test frameworks and the real test peers
+#   scripts/install-deps.sh bench  the above, plus the other masters of the comparisons (mbpoll)
+#                                  and taskset for placing them on CPUs
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   python3-pymodbus libmodbus-dev socat xvfb xauth procps)
 
+bench_packages=(mbpoll util-linux)
+
+mode=${1:-test}
 wanted=("${run_packages[@]}")
-if [[ "${1:-test}" == "test" ]]; then
+if [[ "$mode" == "test" || "$mode" == "bench" ]]; then
   wanted+=("${test_packages[@]}")
+fi
+if [[ "$mode" == "bench" ]]; then
+  wanted+=("${bench_packages[@]}")
 fi
 
 missing=()

@@ -6,24 +6,12 @@
 // Prints "RESULT <exchanges> <seconds> <median ns> <99th percentile ns>".
 #include <modbus.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-namespace {
-
-using TClock = std::chrono::steady_clock;
-
-std::int64_t Nanoseconds(TClock::duration d) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-}
-
-}  // namespace
+#include "timed_reads.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
@@ -42,24 +30,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", argv[1], modbus_strerror(errno));
     return EXIT_FAILURE;
   }
-  std::vector<std::int64_t> times(static_cast<std::size_t>(count));
-  std::uint16_t registers[10];
-  const TClock::time_point start = TClock::now();
-  for (std::int64_t& time : times) {
-    const TClock::time_point sent = TClock::now();
-    if (modbus_read_registers(ctx, 0, 10, registers) != 10) {
-      std::fprintf(stderr, "read: %s\n", modbus_strerror(errno));
-      return EXIT_FAILURE;
-    }
-    time = Nanoseconds(TClock::now() - sent);
-  }
-  const double seconds = static_cast<double>(Nanoseconds(TClock::now() - start)) / 1e9;
-  std::sort(times.begin(), times.end());
-  const std::size_t last = times.size() - 1;
-  std::printf("RESULT %ld %.6f %lld %lld\n", count, seconds,
-              static_cast<long long>(times[last * 50 / 100]),
-              static_cast<long long>(times[last * 99 / 100]));
-  modbus_close(ctx);
-  modbus_free(ctx);
-  return EXIT_SUCCESS;
+  return vorbel::compare::TimeReads(ctx, count);
 }
