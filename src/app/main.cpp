@@ -136,6 +136,14 @@ void TMainForm::FormResize() {
   FRegisters->RefreshGrid();
 }
 
+bool TMainForm::SendStepWanted() const {
+  return FOnline && FQue->QueuedCount() > 0;
+}
+
+bool TMainForm::PollStepWanted() const {
+  return FOnline && FView.ActivePage() == TMainPage::Registers;
+}
+
 void TMainForm::Timer1Timer() {
   if (FOnline) SendStep();
 }

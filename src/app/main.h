@@ -100,6 +100,12 @@ class TMainForm final : private IQueWindow,
   void StartOfflineBlink() override;
 
   bool Online() const { return FOnline; }
+  // Whether Timer1's send step and RegistryTick's poll step have work: the send step while the
+  // link is online and a request waits in the queue or for its answer, the poll step while online
+  // with the "Регистры" page shown. A 1 ms timer with nothing to do still wakes the program a
+  // thousand times a second, so the window runs each only while it has work.
+  bool SendStepWanted() const;
+  bool PollStepWanted() const;
   std::int32_t BlinkCount() const { return FBlinkCount; }
   const std::string& BaseCaption() const { return FBaseCaption; }
   const std::string& DeviceAddrHex() const { return FDeviceAddrHex; }

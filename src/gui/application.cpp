@@ -61,9 +61,7 @@ void TApplication::ConnectRegisterTabs() {
 }
 
 // The send and poll steps ask for 1 ms, so they run as often as the system's timers allow, but
-// only while they have work: a timer of 1 ms with nothing to do still wakes the program a
-// thousand times a second. The send step runs while a request waits in the queue or for its
-// answer, the poll step while the "Регистры" page is shown, both only while the link is online.
+// only while the logic says they have work (TMainForm::SendStepWanted and PollStepWanted).
 void TApplication::SetUpTimers() {
   for (QTimer* fast : {&FTimer1, &FRegistryTick}) {
     fast->setTimerType(Qt::PreciseTimer);
@@ -95,15 +93,14 @@ void TApplication::SetUpTimers() {
 }
 
 void TApplication::RunFastTimers() {
-  const bool online = FWindow.FastTimersRunning();
   const auto run = [](QTimer& timer, bool running) {
     if (running && !timer.isActive())
       timer.start();
     else if (!running && timer.isActive())
       timer.stop();
   };
-  run(FTimer1, online && FForm.Que().QueuedCount() > 0);
-  run(FRegistryTick, online && FWindow.ActivePage() == TMainPage::Registers);
+  run(FTimer1, FForm.SendStepWanted());
+  run(FRegistryTick, FForm.PollStepWanted());
 }
 
 }  // namespace vorbel

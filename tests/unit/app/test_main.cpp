@@ -133,6 +133,26 @@ TEST_F(MainFormTest, APollThatQueuesReadsSendsTheFirstAtOnce) {
   EXPECT_EQ(Socket.Sent.size(), 1U);
 }
 
+// The fast timers have work only online: the send step while a request waits, the poll step
+// while the "Регистры" page is shown.
+TEST_F(MainFormTest, TheStepsHaveWorkOnlyOnlineWithARequestOrTheRegisterPage) {
+  View.SetActivePage(TMainPage::Registers);
+  Form->Que().EnqueueRead(0, 1, 3);
+  EXPECT_FALSE(Form->SendStepWanted());
+  EXPECT_FALSE(Form->PollStepWanted());
+  OpenTcp("plc");  // going online clears the queue
+  EXPECT_FALSE(Form->SendStepWanted());
+  EXPECT_TRUE(Form->PollStepWanted());
+  Form->Que().EnqueueRead(0, 1, 3);
+  EXPECT_TRUE(Form->SendStepWanted());
+  Form->Timer1Timer();  // sent, waiting for its answer
+  EXPECT_TRUE(Form->SendStepWanted());
+  Socket.Receive({0, 0, 0, 0, 0, 5, 1, 3, 2, 0x12, 0x34});
+  EXPECT_FALSE(Form->SendStepWanted());
+  View.SetActivePage(TMainPage::Commands);
+  EXPECT_FALSE(Form->PollStepWanted());
+}
+
 TEST_F(MainFormTest, ARefusedConnectionEndsOfflineWithTheBlinkAndAnEmptyQueue) {
   Form->Que().EnqueueRead(0, 1, 3);
   View.SetText(TControl::AddrComboBox, "127.0.0.1:1");
