@@ -8,8 +8,10 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
+# python3-pymodbus only recommends the serial modules that its server imports, and
+# --no-install-recommends leaves them out.
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-  python3-pymodbus libmodbus-dev socat xvfb xauth procps)
+  python3-pymodbus python3-serial python3-serial-asyncio libmodbus-dev socat xvfb xauth procps)
 
 bench_packages=(mbpoll util-linux)
 
@@ -28,11 +30,17 @@ for pkg in "${wanted[@]}"; do
     missing+=("$pkg")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -gt 0 ]]; then
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
 
-sudo_cmd=()
-[[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-  "${missing[@]}"
+# A package can be installed and its peer still not start (a module that a package only
+# recommends): every test peer is tried here, so that a missing piece is named before the build.
+if [[ "$mode" == "test" || "$mode" == "bench" ]]; then
+  bash "$(dirname "$0")/check-peers.sh"
+fi

@@ -17,9 +17,9 @@ cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs" --timeout 600
 
 cmake --preset tsan -DVORBEL_BUILD_TESTS=ON -DVORBEL_BUILD_GUI=OFF >/dev/null
-cmake --build --preset tsan -j "$jobs" --target vorbel_unit_links vorbel_unit_app
-ctest --preset tsan -j "$jobs" --timeout 600 \
-  -R 'ComThread|CommPort|CommEvent|Connection|LineExchange|MainFormSerial'
+# The executables of the tests that run threads of their own; CTest knows them by their label.
+cmake --build --preset tsan -j "$jobs" --target vorbel_unit_serial vorbel_unit_app_serial
+ctest --preset tsan -j "$jobs" --timeout 600 -L threaded
 
 cmake --preset release -DVORBEL_BUILD_TESTS=ON -DVORBEL_BUILD_BENCH=ON >/dev/null
 cmake --build --preset release -j "$jobs"

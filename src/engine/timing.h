@@ -12,4 +12,10 @@ struct TTiming {
   std::atomic<std::int32_t> MaxAttempts{5};  // greatest number of transmissions of one request
 };
 
+// On a serial line device 0 addresses every device at once (a broadcast), and none answers: the
+// request is sent once, and the line is left to the devices for the turnaround delay, which the
+// serial line's rules put at 100 to 200 ms, before the next request goes out.
+inline constexpr std::uint8_t kBroadcastAddress = 0;
+inline constexpr std::int32_t kBroadcastTurnaroundMs = 200;
+
 }  // namespace vorbel

@@ -30,6 +30,9 @@ import asyncio
 import logging
 import sys
 
+# pymodbus imports it only when a serial server starts; imported here so that a machine without
+# it fails at once, and the install step's check of the peers sees it.
+import serial_asyncio  # noqa: F401
 from pymodbus.datastore import (
     ModbusSequentialDataBlock,
     ModbusServerContext,

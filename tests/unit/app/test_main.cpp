@@ -3,64 +3,14 @@
 // the opening and closing of links as the operator does it.
 #include <gtest/gtest.h>
 
-#include "app/main.h"
-#include "app_test_files.h"
-#include "support/fake_main_view.h"
-#include "support/fake_que_ports.h"
-#include "support/fake_register_view.h"
-#include "support/fake_socket.h"
-#include "support/manual_dispatcher.h"
-#include "support/pty_pair.h"
+#include "main_form_fixture.h"
 
 namespace vorbel {
 namespace {
 
 using test::FakeMainView;
+using test::MainFormTest;
 using test::TBoxKind;
-
-class MainFormTest : public ::testing::Test {
- protected:
-  MainFormTest() {
-    View.SetDesignedState();
-    Form = std::make_unique<TMainForm>(
-        TMainFormSetup{View, Tabs, SetRegForm, Dispatcher, Clock, Socket, Files.Folder(),
-                       Files.Folder() + "vorbel.ini", Files.Folder() + "language.ini"});
-    // The window forwards its controls' changes as the Qt window does.
-    using C = TControl;
-    View.OnChange(C::AddrComboBox, [this] { Form->AddrComboBoxChange(); });
-    View.OnChange(C::DeviceEdit, [this] { Form->DeviceEditChange(); });
-    for (const C c : {C::SpeedBox, C::ParityBox, C::CRCCheckBox, C::asciiCheckBox})
-      View.OnChange(c, [this] { Form->SpeedBoxChange(); });
-    View.OnChange(C::TimeOutEdit, [this] { Form->TimeOutEditChange(); });
-    View.OnChange(C::AttemptsEdit, [this] { Form->AttemptsEditChange(); });
-    View.OnChange(C::CheckBox1, [this] { Form->SearchPage().CheckBox1Click(); });
-  }
-
-  // Runs the blink timer n times and records whether panel 0 was drawn red each time.
-  std::vector<bool> BlinkTicks(int n) {
-    std::vector<bool> red;
-    for (int i = 0; i < n; ++i) {
-      Form->BlinkTimerTimer();
-      red.push_back(View.LinkStateRedFill);
-    }
-    return red;
-  }
-
-  void OpenTcp(const std::string& address) {
-    View.SetText(TControl::AddrComboBox, address);
-    Form->AddrComboBoxKeyPress();
-    Socket.Accept();
-  }
-
-  test::TTempFolder Files;
-  FakeMainView View;
-  testing::FakeTabsView Tabs;
-  testing::FakeSetRegForm SetRegForm;
-  test::TManualDispatcher Dispatcher;
-  testing::FakeClock Clock;
-  test::TFakeSocket Socket;
-  std::unique_ptr<TMainForm> Form;
-};
 
 TEST_F(MainFormTest, FreshStartIsOfflineWithBuiltInStateAndNoFiles) {
   Form->FormShow([](const TTranslation&) {});
@@ -260,53 +210,6 @@ TEST(MainFormFunctions, SpeedsOfTheSpeedBoxEntries) {
   EXPECT_EQ(SpeedOfEntry(items, 3), 1200);
   EXPECT_EQ(SpeedOfEntry(items, -1), 0);
   EXPECT_EQ(SpeedOfEntry(items, 4), 0);
-}
-
-// A serial link on a pseudo-terminal: online once the thread has opened the port, reopened with
-// the new parity about 210 ms after a change, and a port that does not exist never online.
-class MainFormSerialTest : public MainFormTest {
- protected:
-  void OpenSerial(const std::string& path) {
-    View.SetItemIndex(TControl::SpeedBox, 6);
-    View.SetText(TControl::AddrComboBox, path);
-    Form->AddrComboBoxKeyPress();
-  }
-  test::TPtyPair Pty;
-};
-
-TEST_F(MainFormSerialTest, OpensExchangesAndCloses) {
-  View.SetText(TControl::DeviceEdit, "1");
-  OpenSerial(Pty.Path());
-  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
-  EXPECT_TRUE(View.Visible(TControl::Panel2));
-  Form->Que().EnqueueRead(0, 1, 3);
-  ASSERT_TRUE(Dispatcher.PumpUntil([&] {
-    Form->Timer1Timer();
-    return Form->Que().Sent() == 1;
-  }));
-  EXPECT_EQ(Pty.Far().Read(8, std::chrono::seconds(2)), (TBytes{1, 3, 0, 0, 0, 1, 0x84, 0x0A}));
-  Pty.Far().Write(TBytes{1, 3, 2, 0x12, 0x34, 0xB5, 0x33});
-  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Que().QueuedCount() == 0; }));
-  EXPECT_EQ(View.Indicator, colors::Green);
-  Form->StatusBarMouseUp(0);
-  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return !Form->Online(); }));
-}
-
-TEST_F(MainFormSerialTest, ChangingTheParityReopensThePort) {
-  OpenSerial(Pty.Path());
-  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
-  View.SetItemIndex(TControl::ParityBox, 2);
-  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return !Form->Online(); }));
-  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
-}
-
-TEST_F(MainFormSerialTest, APortThatDoesNotExistNeverGoesOnline) {
-  View.SetText(TControl::DeviceEdit, "1");
-  OpenSerial("/dev/vorbel-no-such-port");
-  Dispatcher.PumpFor(std::chrono::milliseconds(100));
-  EXPECT_FALSE(Form->Online());
-  EXPECT_TRUE(View.Boxes.empty());
-  EXPECT_EQ(Form->BlinkCount(), 0);  // the offline blink started
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// A serial link of the main window's logic on a pseudo-terminal: its I/O thread opens the port,
+// carries an exchange and closes it again.
+#include "main_form_fixture.h"
+#include "support/pty_pair.h"
+
+namespace vorbel {
+namespace {
+
+using test::MainFormTest;
+
+// A serial link on a pseudo-terminal: online once the thread has opened the port, reopened with
+// the new parity about 210 ms after a change, and a port that does not exist never online.
+class MainFormSerialTest : public MainFormTest {
+ protected:
+  void OpenSerial(const std::string& path) {
+    View.SetItemIndex(TControl::SpeedBox, 6);
+    View.SetText(TControl::AddrComboBox, path);
+    Form->AddrComboBoxKeyPress();
+  }
+  test::TPtyPair Pty;
+};
+
+TEST_F(MainFormSerialTest, OpensExchangesAndCloses) {
+  View.SetText(TControl::DeviceEdit, "1");
+  OpenSerial(Pty.Path());
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
+  EXPECT_TRUE(View.Visible(TControl::Panel2));
+  Form->Que().EnqueueRead(0, 1, 3);
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] {
+    Form->Timer1Timer();
+    return Form->Que().Sent() == 1;
+  }));
+  EXPECT_EQ(Pty.Far().Read(8, std::chrono::seconds(2)), (TBytes{1, 3, 0, 0, 0, 1, 0x84, 0x0A}));
+  Pty.Far().Write(TBytes{1, 3, 2, 0x12, 0x34, 0xB5, 0x33});
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Que().QueuedCount() == 0; }));
+  EXPECT_EQ(View.Indicator, colors::Green);
+  Form->StatusBarMouseUp(0);
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return !Form->Online(); }));
+}
+
+TEST_F(MainFormSerialTest, ChangingTheParityReopensThePort) {
+  OpenSerial(Pty.Path());
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
+  View.SetItemIndex(TControl::ParityBox, 2);
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return !Form->Online(); }));
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
+}
+
+TEST_F(MainFormSerialTest, APortThatDoesNotExistNeverGoesOnline) {
+  View.SetText(TControl::DeviceEdit, "1");
+  OpenSerial("/dev/vorbel-no-such-port");
+  Dispatcher.PumpFor(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Form->Online());
+  EXPECT_TRUE(View.Boxes.empty());
+  EXPECT_EQ(Form->BlinkCount(), 0);  // the offline blink started
+}
+
+}  // namespace
+}  // namespace vorbel
