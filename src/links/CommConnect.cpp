@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -137,6 +138,10 @@ EComError::EComError(int errorCode, const std::string& functionName)
       FFunctionName(functionName) {}
 
 std::string CommDevicePath(const std::string& deviceName) {
+  if (deviceName.starts_with("~/")) {
+    const char* home = std::getenv("HOME");
+    return home != nullptr && *home != '\0' ? home + deviceName.substr(1) : deviceName;
+  }
   // Nine digits at most, so that the number cannot overflow.
   if (deviceName.size() < 4 || deviceName.size() > 12) return deviceName;
   for (std::size_t i = 0; i < 3; ++i) {

@@ -132,7 +132,8 @@ class EComError : public EConnectError {
 };
 
 // The device path for a port name: COM1, COM2, ... in any case stand for /dev/ttyS0, /dev/ttyS1,
-// ...; every other name is a path already (/dev/ttyUSB0).
+// ...; "~/" at the start stands for the home folder ($HOME), as a shell reads it; every other name
+// is a path already (/dev/ttyUSB0).
 std::string CommDevicePath(const std::string& deviceName);
 
 class TCommHandle;

@@ -7,7 +7,7 @@
 namespace vorbel {
 
 bool IsSerialAddress(std::string_view text) {
-  if (text.starts_with("/dev/")) return true;
+  if (text.starts_with("/") || text.starts_with("~/")) return true;
   if (text.size() < 3) return false;
   for (std::size_t i = 0; i < 3; ++i)
     if (std::toupper(static_cast<unsigned char>(text[i])) != "COM"[i]) return false;

@@ -1,5 +1,5 @@
-// Reading the link address that the operator types: a serial port (COM and a number, or a device
-// path under /dev/) or a Modbus TCP host with an optional port.
+// Reading the link address that the operator types: a serial port (COM and a number, or the path
+// of a device) or a Modbus TCP host with an optional port.
 #pragma once
 
 #include <string>
@@ -17,7 +17,9 @@ struct TLinkAddress {
 };
 
 // "COM" in any case followed by a text that reads completely as an integer ("COM3", "com12",
-// "Com 3"), or any text beginning with "/dev/".
+// "Com 3"), or a path: an absolute one wherever it lies (/dev/ttyUSB0, /dev/serial/by-id/...,
+// a pseudo-terminal's link that socat made under /run or a home folder), or one in the user's
+// home folder ("~/ttyV0"). No host name begins with "/" or "~/".
 bool IsSerialAddress(std::string_view text);
 
 // A serial address keeps the whole text as the port name. Otherwise the text is a TCP address:

@@ -1,5 +1,7 @@
 // A serial link of the main window's logic on a pseudo-terminal: its I/O thread opens the port,
 // carries an exchange and closes it again.
+#include <filesystem>
+
 #include "main_form_fixture.h"
 #include "support/pty_pair.h"
 
@@ -36,6 +38,16 @@ TEST_F(MainFormSerialTest, OpensExchangesAndCloses) {
   EXPECT_EQ(View.Indicator, colors::Green);
   Form->StatusBarMouseUp(0);
   ASSERT_TRUE(Dispatcher.PumpUntil([&] { return !Form->Online(); }));
+}
+
+// A link that socat or udev made to a device, outside /dev: the address names the port.
+TEST_F(MainFormSerialTest, AnAbsolutePathOutsideDevIsASerialPort) {
+  const std::string link = Files.Folder() + "ttyV0";
+  std::filesystem::create_symlink(Pty.Path(), link);
+  OpenSerial(link);
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
+  EXPECT_TRUE(View.Visible(TControl::Panel2));
+  EXPECT_TRUE(View.Boxes.empty());
 }
 
 TEST_F(MainFormSerialTest, ChangingTheParityReopensThePort) {

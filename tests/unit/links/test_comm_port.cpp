@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,8 @@ TEST(CommDevicePath, ComNamesStandForTheSerialDevices) {
   };
   for (const auto& [name, path] : rows)
     EXPECT_EQ(CommDevicePath(name), path) << name;
+  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  if (!home.empty()) EXPECT_EQ(CommDevicePath("~/ttyV0"), home + "/ttyV0");
 }
 
 TEST(CommError, NamesTheErrorItsTextAndTheCall) {
