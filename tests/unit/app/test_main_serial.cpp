@@ -44,6 +44,7 @@ TEST_F(MainFormSerialTest, OpensExchangesAndCloses) {
 TEST_F(MainFormSerialTest, AnAbsolutePathOutsideDevIsASerialPort) {
   const std::string link = Files.Folder() + "ttyV0";
   std::filesystem::create_symlink(Pty.Path(), link);
+  View.SetText(TControl::DeviceEdit, "1");
   OpenSerial(link);
   ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
   EXPECT_TRUE(View.Visible(TControl::Panel2));
