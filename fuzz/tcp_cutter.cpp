@@ -1,7 +1,8 @@
 // Fuzzes the TCP link's cutting of the received stream into frames: arbitrary bytes in arbitrary
-// chunks. Every delivered frame is a header and as many bytes as its length field counts, at most
-// 254; the frames delivered and the bytes dropped with a broken header, in the order they come
-// out, are the stream fed, once a last run of bytes has pushed out whatever was still pending.
+// chunks. Every delivered frame is a header with protocol id 0 and as many bytes as its length
+// field counts, 2 to 254; the frames delivered and the bytes dropped because no frame could
+// begin with them, in the order they come out, are the stream fed, once a last run of bytes and
+// the drop of an incomplete frame have pushed out whatever was still pending.
 // A host may open a new connection from inside a delivery, as the queue's handling may lead to:
 // then nothing of the old connection comes out afterwards.
 #include <algorithm>
@@ -20,6 +21,7 @@ namespace {
 using namespace vorbel;
 
 constexpr std::size_t kHeader = TTcpLink::kHeaderSize;
+constexpr std::size_t kMinLength = TTcpLink::kMinLengthField;
 constexpr std::size_t kMaxLength = TTcpLink::kMaxLengthField;
 
 // Follows the stream fed: every byte that leaves the link must be the next one of the current
@@ -30,21 +32,21 @@ class TCheckingHost final : public ITcpLinkHost {
   void SetOnline(bool) override {}
   void DeliverFrame(const TBytes& frame) override {
     VORBEL_FUZZ_CHECK(frame.size() >= kHeader);
+    VORBEL_FUZZ_CHECK(frame[2] == 0 && frame[3] == 0);
     const std::size_t length = std::size_t{frame[4]} * 256 + frame[5];
-    VORBEL_FUZZ_CHECK(length <= kMaxLength);
+    VORBEL_FUZZ_CHECK(length >= kMinLength && length <= kMaxLength);
     VORBEL_FUZZ_CHECK(frame.size() == kHeader + length);
     TakeOut(frame);
     ++Frames;
     if (OnFrame) OnFrame();
   }
   void AppendCaptionMark(const std::string& mark) override { VORBEL_FUZZ_CHECK(mark == "+"); }
-  // The dropped bytes, as the console line shows them: only ever a whole broken header and what
-  // followed it.
+  // The dropped bytes, as the console line shows them: never nothing, and never a whole frame
+  // that the cutting had to deliver.
   void AddConsoleLine(const std::string& text) override {
     const TBytes dropped = HexToBytes(KeepHexDigits(text));
     VORBEL_FUZZ_CHECK(HexDump(dropped, THexStyle::Spaced) == text);
-    VORBEL_FUZZ_CHECK(dropped.size() >= kHeader);
-    VORBEL_FUZZ_CHECK(std::size_t{dropped[4]} * 256 + dropped[5] > kMaxLength);
+    VORBEL_FUZZ_CHECK(!dropped.empty());
     TakeOut(dropped);
   }
   void ShowError(const std::string&) override {}
@@ -94,10 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (input.remaining_bytes() > 0)
     host.Feed(link, fuzz::TakeBytes(input, 600));
 
-  // At most one incomplete frame is pending; a header of FFh bytes after it completes it (its
-  // length is at most 254) and then is dropped itself, which empties the buffer: every byte fed
-  // has come out.
+  // At most one incomplete frame is pending; FFh bytes after it complete it (its length is at
+  // most 254) and then are dropped themselves, as no header holds FFh in its protocol id, but for
+  // the last two, which may still begin one. Dropping the incomplete rest, as a request's time-out
+  // does, empties the buffer: every byte fed has come out.
   host.Feed(link, TBytes(kHeader + kMaxLength, 0xFF));
+  link.CheckIncompleteFrame(0, 0, true);
   if (!host.Reconnected) VORBEL_FUZZ_CHECK(host.Consumed == host.Fed.size());
   return 0;
 }

@@ -15,10 +15,33 @@ TTcpLink::~TTcpLink() {
   FSocket.SetEvents(nullptr);
 }
 
+bool TTcpLink::CanStartFrame(std::span<const std::uint8_t> bytes) {
+  // Protocol id 0, and a length whose high byte is 0 and whose low byte is 2 to 254.
+  for (std::size_t i = 2; i < 5 && i < bytes.size(); ++i)
+    if (bytes[i] != 0) return false;
+  return bytes.size() < kHeaderSize || (bytes[5] >= kMinLengthField && bytes[5] <= kMaxLengthField);
+}
+
+bool TTcpLink::CanResumeAt(std::span<const std::uint8_t> bytes) {
+  if (!CanStartFrame(bytes)) return false;
+  if (bytes.size() < kHeaderSize) return true;
+  const std::size_t frameSize = kHeaderSize + bytes[5];
+  return bytes.size() <= frameSize || CanStartFrame(bytes.subspan(frameSize));
+}
+
+std::span<const std::uint8_t> TTcpLink::Pending() const {
+  return std::span<const std::uint8_t>(FRxBuffer).subspan(FRxStart);
+}
+
+void TTcpLink::ClearPending() {
+  FRxBuffer.clear();
+  FRxStart = 0;
+  FIncompleteSince.reset();
+}
+
 void TTcpLink::Connect(const std::string& host, const std::string& port) {
   FSocket.Close();
-  FRxBuffer.clear();
-  FIncompleteSince.reset();
+  ClearPending();
   FSocket.Connect(host, port);
 }
 
@@ -32,25 +55,26 @@ void TTcpLink::Send(const TBytes& frame) {
 
 void TTcpLink::CheckIncompleteFrame(std::uint64_t nowMs, std::int32_t timeOutMs,
                                     bool requestTimedOut) {
-  if (FRxBuffer.empty()) return;
+  if (Pending().empty()) return;
   if (!FIncompleteSince) FIncompleteSince = nowMs;
   const std::uint64_t waited = nowMs - *FIncompleteSince;
   const auto timeOut = static_cast<std::uint64_t>(std::max(timeOutMs, 0));
-  if (waited > timeOut || (requestTimedOut && 2 * waited >= timeOut)) DropUnframedBytes();
+  if (waited > timeOut || (requestTimedOut && 2 * waited >= timeOut)) {
+    DropPending(Pending().size());
+    ClearPending();
+  }
 }
 
-// The caption gets a "+" and the console log the bytes' dump.
-void TTcpLink::DropUnframedBytes() {
-  const std::string dump = HexDump(FRxBuffer, THexStyle::Spaced);
-  FRxBuffer.clear();
+void TTcpLink::DropPending(std::size_t count) {
+  const std::string dump = HexDump(Pending().first(count), THexStyle::Spaced);
+  FRxStart += count;
   FIncompleteSince.reset();
   FHost.AppendCaptionMark("+");
   FHost.AddConsoleLine(dump);
 }
 
 void TTcpLink::WSocketSessionConnected() {
-  FRxBuffer.clear();
-  FIncompleteSince.reset();
+  ClearPending();
   FHost.ClearQueue();
   FHost.SetOnline(true);
 }
@@ -69,30 +93,39 @@ void TTcpLink::WSocketStartFailed(const std::string& errorText) {
 }
 
 void TTcpLink::WSocketSessionClosed() {
-  FRxBuffer.clear();
-  FIncompleteSince.reset();
+  ClearPending();
   FHost.SetOnline(false);
 }
 
 // A frame that TCP splits over several reads is completed by the later reads. Each frame is cut
-// off the buffer before it is delivered, so that whatever the queue's handling of it leads to
-// (even a new connection, which empties the buffer) leaves the loop on consistent ground.
+// off the pending bytes before it is delivered, so that whatever the queue's handling of it leads
+// to (even a new connection, which empties the buffer, or an answer handled inside it) leaves the
+// loop on consistent ground: the loop reads the members anew at every turn.
 void TTcpLink::WSocketDataAvailable(const TBytes& data) {
   FRxBuffer.insert(FRxBuffer.end(), data.begin(), data.end());
-  while (FRxBuffer.size() >= kHeaderSize) {
-    const std::size_t lengthField = std::size_t{FRxBuffer[4]} * 256 + FRxBuffer[5];
-    if (lengthField > kMaxLengthField) {
-      DropUnframedBytes();
-      return;
+  for (;;) {
+    const std::span<const std::uint8_t> pending = Pending();
+    if (!CanStartFrame(pending)) {
+      // Up to the next place where the stream can go on; a header's bytes hold only a few
+      // values, so the search rarely looks at more than a byte or two at each place.
+      std::size_t next = 1;
+      while (next < pending.size() && !CanResumeAt(pending.subspan(next)))
+        ++next;
+      DropPending(next);
+      continue;
     }
-    const auto frameSize = static_cast<std::ptrdiff_t>(kHeaderSize + lengthField);
-    if (std::ssize(FRxBuffer) < frameSize) return;
-    const TBytes frame(FRxBuffer.begin(), FRxBuffer.begin() + frameSize);
-    FRxBuffer.erase(FRxBuffer.begin(), FRxBuffer.begin() + frameSize);
+    if (pending.size() < kHeaderSize) break;
+    const std::size_t frameSize = kHeaderSize + pending[5];
+    if (pending.size() < frameSize) break;
+    const TBytes frame(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(frameSize));
+    FRxStart += frameSize;
     // What is left begins a frame of its own.
     FIncompleteSince.reset();
     FHost.DeliverFrame(frame);
   }
+  // The bytes cut off leave the buffer at once, in one piece.
+  FRxBuffer.erase(FRxBuffer.begin(), FRxBuffer.begin() + static_cast<std::ptrdiff_t>(FRxStart));
+  FRxStart = 0;
 }
 
 }  // namespace vorbel

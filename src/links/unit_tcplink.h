@@ -1,10 +1,13 @@
 // The Modbus TCP link: opens and closes the connection, writes the queue's frames, and cuts the
-// received byte stream into whole frames by the length field of their header.
+// received byte stream into whole frames by the length field of their header. Bytes that cannot
+// begin a frame are dropped up to the next place where one can begin, so that a device that adds
+// bytes to its answers costs those bytes, not the answers behind them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/unit_types.h"
@@ -32,11 +35,21 @@ class ITcpLinkHost {
 
 class TTcpLink final : public ISocketEvents {
  public:
-  // Every Modbus TCP frame starts with a 6-byte header whose last two bytes count what follows.
+  // Every Modbus TCP frame starts with a 6-byte header: transaction id, protocol id 0, and the
+  // length of what follows.
   static constexpr std::size_t kHeaderSize = 6;
-  // Unit identifier and the longest PDU of 253 bytes; a larger length field means the stream
-  // has lost its framing.
+  // What follows is the unit identifier and a PDU of 1 to 253 bytes: a protocol id other than 0,
+  // or a length outside 2 to 254, means the bytes are no frame's header.
+  static constexpr std::size_t kMinLengthField = 2;
   static constexpr std::size_t kMaxLengthField = 254;
+
+  // Whether a frame's header can begin with these bytes, as far as they go (fewer than a header:
+  // nothing speaks against it yet).
+  static bool CanStartFrame(std::span<const std::uint8_t> bytes);
+  // Whether the stream can go on at these bytes after bytes without framing: a frame can begin
+  // here, and when it is whole, another can begin behind it. Runs of zero bytes hold headers of
+  // their own ("00 00 00 00 00 02"); the bytes behind such a frame show it up.
+  static bool CanResumeAt(std::span<const std::uint8_t> bytes);
 
   TTcpLink(ISocket& socket, ITcpLinkHost& host);
   ~TTcpLink() override;
@@ -64,12 +77,20 @@ class TTcpLink final : public ISocketEvents {
   void WSocketDataAvailable(const TBytes& data) override;
 
  private:
+  // The received bytes not cut into frames yet.
+  std::span<const std::uint8_t> Pending() const;
+  // Drops the first count pending bytes: the caption gets a "+" and the console log their dump.
+  void DropPending(std::size_t count);
+  void ClearPending();
+
   ISocket& FSocket;
   ITcpLinkHost& FHost;
-  void DropUnframedBytes();
 
-  // Bytes of the current connection not yet cut into a frame: at most one incomplete frame.
+  // Bytes of the current connection from FRxStart on are not cut into frames yet: at most one
+  // incomplete frame. The bytes before it are cut already; they are removed once per read, so
+  // that cutting many frames out of one read costs time in proportion to its bytes.
   TBytes FRxBuffer;
+  std::size_t FRxStart = 0;
   // ms: when a send step first found the incomplete frame in FRxBuffer.
   std::optional<std::uint64_t> FIncompleteSince;
 };

@@ -106,33 +106,37 @@ TEST_P(TcpFault, EndsAsScriptedAndTheNextReadSucceeds) {
 std::vector<TTcpRow> Rows() {
   const std::string answer = kAnswer;
   return {
-      // A header of 6 bytes is a frame of its own: it has no body, so it comes from no device.
+      // A length below 2 holds no function code and one above 254 more than any PDU: no frame
+      // begins there. The bytes are dropped with a "+" and their dump up to the next place where
+      // one can begin; the last bytes of a read wait, as they may begin a frame that the next
+      // read completes, and are dropped when it shows that none does.
       {.Name = "mbap_length_0_then_the_answer",
        .Steps = {"send: ID 00 00 00 00 " + answer},
-       .Counters = {1, 0, 0, 1},
-       .Errors = {" on fnc=03"}},
-      // The device address alone does not answer a read: refused, and the read waits on until
-      // its repeat is answered.
+       .Counters = {1, 0, 0, 0},
+       .Stored = true,
+       .CaptionMarks = "+",
+       .Console = {"00 00 00 00  00 00 "}},
       {.Name = "mbap_length_1",
        .Steps = {"send: ID 00 00 00 01 01"},
        .TimeOut = 500,
-       .Counters = {2, 1, 0, 1},
-       .Errors = {"01  on fnc=03"},
-       .Stored = true},
+       .Counters = {2, 1, 0, 0},
+       .Stored = true,
+       .CaptionMarks = "++",
+       .Console = {"00 00 00 00  00 ", "01 01 "}},
       {.Name = "mbap_length_255",
        .Steps = {"send: ID 00 00 00 FF 01 03 04 10 10 10 11"},
        .TimeOut = 500,
        .Counters = {2, 1, 0, 0},
        .Stored = true,
-       .CaptionMarks = "+",
-       .Console = {"00 00 00 00  00 FF 01 03  04 10 10 10  11 "}},
+       .CaptionMarks = "++",
+       .Console = {"00 00 00 00  00 FF 01 03  04 10 10 ", "10 11 "}},
       {.Name = "mbap_length_65535",
        .Steps = {"send: ID 00 00 FF FF 01 03 04 10 10 10 11"},
        .TimeOut = 500,
        .Counters = {2, 1, 0, 0},
        .Stored = true,
-       .CaptionMarks = "+",
-       .Console = {"00 00 00 00  FF FF 01 03  04 10 10 10  11 "}},
+       .CaptionMarks = "++",
+       .Console = {"00 00 00 00  FF FF 01 03  04 10 10 ", "10 11 "}},
       // The link completes a frame over as many reads as it takes.
       {.Name = "answer_one_byte_at_a_time",
        .Steps = {"bytes: " + answer},
@@ -201,6 +205,26 @@ std::vector<TTcpRow> ExceptionRows() {
   return rows;
 }
 
+// Bytes that no frame can begin with are dropped up to the next place where one can, so the
+// answers behind them are framed as they come.
+std::vector<TTcpRow> StreamRows() {
+  return {
+      // A byte more after every answer: each costs a "+" and its dump once the next answer shows
+      // that no header begins with it; the good read is answered at its first transmission.
+      {.Name = "a_byte_after_each_answer",
+       .Steps = {"tail: FF", "tail: FF"},
+       .Counters = {1, 0, 0, 0},
+       .Stored = true},
+      // 4 MiB of frames for no request in one read, the answer behind them.
+      {.Name = "flood_of_frames_before_the_answer",
+       .Steps = {"flood: 77 77 00 00 00 05 01 03 02 AA AA"},
+       .TimeOut = 10000,
+       .Attempts = 1,
+       .Counters = {1, 0, 0, 0},
+       .Stored = true},
+  };
+}
+
 // A length field the device does not fill, yet within the longest frame: the bytes wait for the
 // rest until the request has waited its whole time-out.
 std::vector<TTcpRow> ResyncRows() {
@@ -221,6 +245,7 @@ std::string RowName(const ::testing::TestParamInfo<TTcpRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Scripted, TcpFault, ::testing::ValuesIn(Rows()), RowName);
 INSTANTIATE_TEST_SUITE_P(ExceptionCodes, TcpFault, ::testing::ValuesIn(ExceptionRows()), RowName);
+INSTANTIATE_TEST_SUITE_P(Stream, TcpFault, ::testing::ValuesIn(StreamRows()), RowName);
 // The short frame is dropped when its request has waited its whole time-out, and the stream is
 // framed afresh from the good read's answer on.
 INSTANTIATE_TEST_SUITE_P(Resync, TcpFault, ::testing::ValuesIn(ResyncRows()), RowName);

@@ -13,12 +13,16 @@ is not played again on the next. MODE is one of
   hold      write them together with the answer to the next request, before it
   silent    no answer
   good      the proper answer (HEX is not used)
+  tail      the proper answer followed by the bytes, in one write
+  flood     the bytes again and again up to 4 MiB, then the proper answer, in one write
 Prints "READY <port>" once it listens on 127.0.0.1 at a free port. One connection at a time.
 """
 import socket
 import struct
 import sys
 import time
+
+FLOOD_BYTES = 4 * 1024 * 1024
 
 
 def proper_answer(request):
@@ -66,7 +70,15 @@ def serve(conn, steps, counter):
         step = steps[number - 1] if number <= len(steps) else "good"
         mode, _, text = step.partition(":")
         mode = mode.strip()
-        answer = proper_answer(request) if mode == "good" else scripted_bytes(text, request)
+        if mode == "good":
+            answer = proper_answer(request)
+        elif mode == "tail":
+            answer = proper_answer(request) + scripted_bytes(text, request)
+        elif mode == "flood":
+            frame = scripted_bytes(text, request)
+            answer = frame * (FLOOD_BYTES // len(frame)) + proper_answer(request)
+        else:
+            answer = scripted_bytes(text, request)
         if mode == "hold":
             held = answer
             continue

@@ -1,5 +1,5 @@
 // Cutting the received TCP stream into frames: frames split over reads, several frames in one
-// read, a length field that no frame can carry, and one that the device does not fill.
+// read, bytes that no frame can begin with, and a length field that the device does not fill.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,23 +60,43 @@ const TCutCase kCutCases[] = {
     {"ReadOfSixBytesThenTheRest",
      {"00 01 00 00 00 07", "01 03 04 10 00 10 01"},
      {"Frame " + kFrameA}},
-    {"LengthZeroIsAHeaderOnlyFrame",
+    // A length below 2 holds no function code, one above 254 more than the longest PDU, and a
+    // protocol id other than 0 is not Modbus: such bytes are dropped up to the next place where
+    // a header can begin, with a "+" and their dump.
+    {"LengthZeroIsNoFrame",
      {"00 09 00 00 00 00 " + kFrameB},
-     {"Frame 00 09 00 00 00 00", "Frame " + kFrameB}},
-    {"LengthZeroAloneInARead", {"00 09 00 00 00 00"}, {"Frame 00 09 00 00 00 00"}},
-    {"LengthOneIsSevenBytes", {"00 09 00 00 00 01 01"}, {"Frame 00 09 00 00 00 01 01"}},
-    {"Length255LosesTheFraming",
-     {"00 01 00 00 00 FF 01 03"},
-     {"Caption +", "Console 00 01 00 00  00 FF 01 03  "}},
-    {"Length65535LosesTheFraming",
-     {"00 01 00 00 FF FF 01"},
-     {"Caption +", "Console 00 01 00 00  FF FF 01 "}},
-    {"LostFramingAfterAWholeFrameDumpsOnlyTheRest",
-     {kFrameA + " 00 03 00 00 01 00 01 03 02"},
-     {"Frame " + kFrameA, "Caption +", "Console 00 03 00 00  01 00 01 03  02 "}},
-    {"BytesOfALostFramingAreNotUsedLater",
+     {"Caption +", "Console 00 09 00 00  00 00 ", "Frame " + kFrameB}},
+    {"LengthOneIsNoFrame",
+     {"00 09 00 00 00 01 01 " + kFrameB},
+     {"Caption +", "Console 00 09 00 00  00 01 01 ", "Frame " + kFrameB}},
+    // The last bytes of a read may begin a frame that the next read completes: they wait.
+    {"Length255IsNoFrame",
+     {"00 01 00 00 00 FF 01 03", kFrameB},
+     {"Caption +", "Console 00 01 00 00  00 FF ", "Caption +", "Console 01 03 ",
+      "Frame " + kFrameB}},
+    {"Length65535IsNoFrame",
      {"00 01 00 00 FF FF 01", kFrameB},
-     {"Caption +", "Console 00 01 00 00  FF FF 01 ", "Frame " + kFrameB}},
+     {"Caption +", "Console 00 01 00 00  FF ", "Caption +", "Console FF 01 ", "Frame " + kFrameB}},
+    {"AProtocolIdOtherThanZeroIsNoFrame",
+     {"00 01 00 01 00 05 01 03 02 12 34 " + kFrameB},
+     {"Caption +", "Console 00 01 00 01  00 05 01 03  02 12 34 ", "Frame " + kFrameB}},
+    // A device that sends a byte more after each answer: the byte waits, and is dropped when the
+    // next answer shows that no header begins with it.
+    {"AByteAfterEachAnswerCostsOnlyThatByte",
+     {kFrameA + " FF", kFrameB + " FF", kFrameA},
+     {"Frame " + kFrameA, "Caption +", "Console FF ", "Frame " + kFrameB, "Caption +",
+      "Console FF ", "Frame " + kFrameA}},
+    {"NoiseBetweenTwoFramesInOneRead",
+     {kFrameA + " 12 34 56 " + kFrameB},
+     {"Frame " + kFrameA, "Caption +", "Console 12 34 56 ", "Frame " + kFrameB}},
+    {"ANoFrameHeaderAfterAWholeFrameDropsOnlyWhatCannotBegin",
+     {kFrameA + " 00 03 00 00 01 00 01 03 02"},
+     {"Frame " + kFrameA, "Caption +", "Console 00 03 00 00  01 00 01 "}},
+    // Zero bytes hold headers of their own ("00 00 00 00 00 02"): the stream goes on only where
+    // the bytes behind such a frame can begin one too.
+    {"RunsOfZerosBeforeAFrame",
+     {"00 00 00 00 00 00 00 00 00 00 00 00 " + kFrameB},
+     {"Caption +", "Console 00 00 00 00  00 00 00 00  00 00 00 00  ", "Frame " + kFrameB}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reads, TcpLinkCut, ::testing::ValuesIn(kCutCases),
