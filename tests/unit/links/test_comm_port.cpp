@@ -38,7 +38,9 @@ TEST(CommDevicePath, ComNamesStandForTheSerialDevices) {
   for (const auto& [name, path] : rows)
     EXPECT_EQ(CommDevicePath(name), path) << name;
   const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-  if (!home.empty()) EXPECT_EQ(CommDevicePath("~/ttyV0"), home + "/ttyV0");
+  if (!home.empty()) {
+    EXPECT_EQ(CommDevicePath("~/ttyV0"), home + "/ttyV0");
+  }
 }
 
 TEST(CommError, NamesTheErrorItsTextAndTheCall) {
