@@ -282,8 +282,14 @@ def serial_seeds():
     def rtu(frame):
         return Input().integer(0, 2, 0).rest(frame).build()
 
-    def ascii_text(text):
-        return Input().integer(0, 2, 1).rest(text).build()
+    def ascii_buffer(buffer, no_check=False):
+        return Input().integer(0, 2, 1).boolean(no_check).rest(buffer).build()
+
+    def rtu_search(request, *chunks):
+        seed = Input().integer(0, 3, 3).taken_bytes(request, 2)
+        for chunk in chunks:
+            seed.integer(1, 16, len(chunk), 8)
+        return seed.rest(b"".join(chunks)).build()
 
     def request(addr, pdu):
         return Input().integer(0, 2, 2).taken_bytes(addr, 2).rest(pdu).build()
@@ -295,9 +301,14 @@ def serial_seeds():
         "rtu-ping": rtu(hexbytes("11 00 0D E0")),
         "rtu-read-request": rtu(hexbytes("01 03 00 00 00 0A C5 CD")),
         "rtu-bad-crc": rtu(hexbytes("01 03 02 12 34 00 00")),
-        "ascii-answer": ascii_text(answer.hex().upper().encode() + b"%02X" % lrc(answer)),
-        "ascii-read-request": ascii_text(b"01030000000AF2"),
-        "ascii-lower-case-odd": ascii_text(b"01030000000af"),
+        "ascii-answer": ascii_buffer(
+            b":" + answer.hex().upper().encode() + b"%02X\r\n" % lrc(answer)
+        ),
+        "ascii-read-request": ascii_buffer(b":01030000000AF2\r\n"),
+        "ascii-lower-case-odd": ascii_buffer(b":01030000000af\r\n", True),
+        "ascii-noise-and-a-new-colon": ascii_buffer(b"\x11zz:0103:0103020001F9\r\n:01"),
+        "ascii-blank-for-a-digit": ascii_buffer(b":010302 001F9\r\n"),
+        "rtu-search-short-frame": rtu_search(b"\x01\x06", b"\x02\x05", b"\xC0\xD3"),
         "request-read": request(b"\x01", read[1:]),
         "request-console": request(b"", read),
         "request-empty": request(b"", b""),

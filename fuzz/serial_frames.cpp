@@ -1,9 +1,11 @@
-// Fuzzes the check sums and the hexadecimal decoding that the serial receive side rests on, over
-// arbitrary RTU and ASCII buffers, and the request frames of both framings. The serial I/O thread
-// takes an RTU answer when its buffer ends in a matching CRC and an ASCII answer when the
-// characters between ":" and the line end decode to bytes whose last is their LRC; both tests
-// must say the same as the properties of the check sums, and every frame the queue builds must
-// pass them. The search for an RTU answer behind noise is fuzzed as the bytes come in.
+// Fuzzes the frame rules that the serial receive side rests on, over arbitrary RTU and ASCII
+// buffers, and the request frames of both framings. The serial I/O thread takes an RTU answer
+// when its buffer ends in a matching CRC, and an ASCII packet when only hexadecimal digits in
+// pairs stand between ":" and the line end and their last byte is the LRC; both tests must say
+// the same as the rules said plainly and the properties of the check sums, and every frame the
+// queue builds must pass them. The search for an RTU answer behind noise is fuzzed as the bytes
+// come in.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "engine/unit_frame.h"
 #include "engine/unit_utils.h"
 #include "fuzz_check.h"
+#include "links/ascii_answer.h"
 #include "links/rtu_answer.h"
 
 namespace {
@@ -33,20 +36,47 @@ void CheckRtuBuffer(const TBytes& buffer) {
   VORBEL_FUZZ_CHECK((received == Crc16(frame)) == (Crc16(buffer) == 0));
 }
 
-// The characters of an ASCII answer between ":" and the line end.
-void CheckAsciiText(const std::string& text) {
-  const TBytes bytes = HexToBytes(text);
-  VORBEL_FUZZ_CHECK(bytes.size() <= text.size() / 2);
+bool IsHexDigit(std::uint8_t c) {
+  return IsUpperHexDigit(c) || (c >= 'a' && c <= 'f');
+}
+
+// The ASCII packet rule on any buffer, against the rule said plainly: the packet begins at a ":"
+// with no other ":" behind it before the first line end; it is good when only hexadecimal digits
+// in pairs, at least one, stand between ":" and CR LF, and (with the check) the bytes add up to
+// 0 modulo 256, the LRC being the last. Its bytes are exactly the valid pairs of the text.
+void CheckAsciiBuffer(const TBytes& buffer, bool noCheck) {
+  const std::optional<TAsciiPacket> packet = FindAsciiPacket(buffer, noCheck);
+  const auto firstColon = std::find(buffer.begin(), buffer.end(), ':');
+  VORBEL_FUZZ_CHECK(packet.has_value() == (firstColon != buffer.end()));
+  if (!packet) return;
+  const std::size_t start = packet->Start;
+  VORBEL_FUZZ_CHECK(start < buffer.size() && buffer[start] == ':');
+  VORBEL_FUZZ_CHECK(start >= static_cast<std::size_t>(firstColon - buffer.begin()));
+  const std::size_t textEnd = packet->End == 0 ? buffer.size() : packet->End - 2;
+  VORBEL_FUZZ_CHECK(textEnd >= start + 1 && textEnd <= buffer.size());
+  const std::string text(buffer.begin() + static_cast<std::ptrdiff_t>(start) + 1,
+                         buffer.begin() + static_cast<std::ptrdiff_t>(textEnd));
+  VORBEL_FUZZ_CHECK(text.find(':') == std::string::npos);
+  VORBEL_FUZZ_CHECK(text.find("\r\n") == std::string::npos);
+  // No line end anywhere behind the first ":" until the packet's own.
+  const std::string fromFirst(firstColon, buffer.begin() + static_cast<std::ptrdiff_t>(textEnd));
+  VORBEL_FUZZ_CHECK(fromFirst.find("\r\n") == std::string::npos);
+  if (packet->End == 0) {
+    VORBEL_FUZZ_CHECK(!packet->Valid && packet->Bytes.empty());
+    return;
+  }
+  VORBEL_FUZZ_CHECK(buffer[packet->End - 2] == '\r' && buffer[packet->End - 1] == '\n');
+  VORBEL_FUZZ_CHECK(packet->Bytes == HexToBytes(text));
   std::size_t pairs = 0;
   for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
     if (HexDigitValue(text[i]) >= 0 && HexDigitValue(text[i + 1]) >= 0) ++pairs;
   }
-  VORBEL_FUZZ_CHECK(bytes.size() == pairs);
-  if (bytes.empty()) return;
-  // The thread's LRC test: the last byte is the LRC of the bytes before it; the bytes then add up
-  // to 0 modulo 256.
-  const TBytes data(bytes.begin(), bytes.end() - 1);
-  VORBEL_FUZZ_CHECK((Lrc(data) == bytes.back()) == (Lrc(bytes) == 0));
+  VORBEL_FUZZ_CHECK(packet->Bytes.size() == pairs);
+  const bool digitsOnly = std::all_of(
+      text.begin(), text.end(), [](char c) { return IsHexDigit(static_cast<std::uint8_t>(c)); });
+  const bool shape = !text.empty() && text.size() % 2 == 0 && digitsOnly;
+  // The LRC test: the last byte is the LRC of the bytes before it; the bytes then add up to 0.
+  VORBEL_FUZZ_CHECK(packet->Valid == (shape && (noCheck || Lrc(packet->Bytes) == 0)));
 }
 
 void CheckRequestFrames(const TBytes& addr, const TBytes& pdu) {
@@ -78,8 +108,12 @@ void CheckRequestFrames(const TBytes& addr, const TBytes& pdu) {
       VORBEL_FUZZ_CHECK(decoded.size() == body.size() + 1);
       VORBEL_FUZZ_CHECK(TBytes(decoded.begin(), decoded.end() - 1) == body);
       VORBEL_FUZZ_CHECK(Lrc(decoded) == 0);
-      CheckAsciiText(text);
     }
+    // Without the LRC an empty request (a console line without digits) is ":" CR LF alone, which
+    // is no packet to take.
+    const std::optional<TAsciiPacket> packet = FindAsciiPacket(ascii, noCrc);
+    VORBEL_FUZZ_CHECK(packet && packet->Start == 0 && packet->End == ascii.size() &&
+                      packet->Bytes == decoded && packet->Valid == !decoded.empty());
   }
 }
 
@@ -115,9 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0:
       CheckRtuBuffer(input.ConsumeRemainingBytes<std::uint8_t>());
       break;
-    case 1:
-      CheckAsciiText(input.ConsumeRemainingBytesAsString());
+    case 1: {
+      const bool noCheck = input.ConsumeBool();
+      CheckAsciiBuffer(input.ConsumeRemainingBytes<std::uint8_t>(), noCheck);
       break;
+    }
     case 2: {
       const TBytes addr = fuzz::TakeBytes(input, 2);
       CheckRequestFrames(addr, input.ConsumeRemainingBytes<std::uint8_t>());

@@ -25,6 +25,12 @@ class TMainForm::TSerialHost final : public ICOMthreadHost {
   void AppendPlainErrorLine(const std::string& line) override {
     if (Current()) FForm.FView.AppendPlainErrorLine(line);
   }
+  void LogError(const std::string& text) override {
+    if (Current()) FForm.FQue->LogError(text);
+  }
+  void CountUndefined() override {
+    if (Current()) FForm.FQue->CountUndefined();
+  }
   void ShowMessage(const std::string& text) override {
     if (Current()) FForm.FView.ShowMessage(text);
   }

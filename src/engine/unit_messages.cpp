@@ -23,6 +23,12 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "UnDef:",
     "Количество регистров не может быть больше",
     "Файл конфигурации создан",
+    "Нет доступа к порту",
+    "Нет такого порта",
+    "Порт занят другой программой",
+    "Это не последовательный порт",
+    "Порт не открывается",
+    "Пользователь должен входить в группу",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

@@ -7,8 +7,8 @@
 
 namespace vorbel {
 
-// Numbers 0 to 12; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 13;
+// Numbers 0 to 18; 4 and 5 belong to no message but keep their places in a translation's list.
+inline constexpr int kMessageCount = 19;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -22,9 +22,16 @@ inline constexpr int Repeats = 9;
 inline constexpr int UnDef = 10;
 inline constexpr int TooManyRegisters = 11;   // + " " + limit + "!"
 inline constexpr int ConfigFileCreated = 12;  // + CR LF + file name
+// Why a serial port did not open, each + ": " + the port.
+inline constexpr int PortNoAccess = 13;  // + ". " + text 18 + " " + the device's group
+inline constexpr int PortMissing = 14;
+inline constexpr int PortBusy = 15;
+inline constexpr int PortNotSerial = 16;
+inline constexpr int PortOpenFailed = 17;  // + ": " + the system's text of the error
+inline constexpr int PortGroupHint = 18;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 12.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 18.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

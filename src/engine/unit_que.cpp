@@ -161,6 +161,11 @@ void TQue::ResetCounters() {
   ShowCounters();
 }
 
+void TQue::CountUndefined() {
+  ++FUnDef;
+  ShowCounters();
+}
+
 // The panels follow every send, answer and change of the queue: only the numbers that changed
 // since the last write are formatted anew, into panels that keep their room.
 void TQue::ShowCounters() {

@@ -68,6 +68,9 @@ class TQue {
   std::size_t QueuedCount() const { return FRequests.size(); }
 
   void ResetCounters();
+  // An undefined answer that no request was handed: bytes a serial link discarded while it
+  // awaited no answer. Raises UnDef and shows the counters.
+  void CountUndefined();
   // Writes the five counter panels. A call that finds every number as shown is a request to draw
   // the panels again (after the translation step, for one): their texts are read again.
   void ShowCounters();

@@ -432,6 +432,7 @@ void TCommHandle::DoOpen() {
   FEventThread = std::make_unique<TCommEventThread>(*this, FHandle, FMonitorEvents);
   SetNonBlockingTimeouts();
   UpdateCommState();
+  RestartOutput();
   // The driver's buffer sizes (ReadBufSize, WriteBufSize) are fixed on this system.
 }
 
@@ -455,7 +456,9 @@ void TCommHandle::DoClose() {
 void TCommHandle::SetNonBlockingTimeouts() {
   termios2 t{};
   if (ioctl(FHandle, TCGETS2, &t) != 0) RaiseCommError("ioctl(TCGETS2)");
-  // Raw bytes both ways. The flow control flags stay as they are: UpdateCommState decides them.
+  // Raw bytes both ways, whatever the line discipline was left with: no mapping of CR and LF, no
+  // stripping of the eighth bit, no marking of errors, no line editing, no echo, no signals. The
+  // flow control flags are UpdateCommState's.
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                       IUCLC | IMAXBEL);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -465,6 +468,13 @@ void TCommHandle::SetNonBlockingTimeouts() {
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   if (ioctl(FHandle, TCSETS2, &t) != 0) RaiseCommError("ioctl(TCSETS2)");
+}
+
+void TCommHandle::RestartOutput() {
+  // An XOFF (13h) that a line with software flow control took in, under this program or the one
+  // before, leaves the output stopped until an XON comes; Modbus data holds 13h bytes at random.
+  // Best effort: a driver that refuses has no output stopped.
+  ioctl(FHandle, TCXONC, TCOON);
 }
 
 void TCommHandle::UpdateCommState() {
@@ -512,6 +522,10 @@ void TCommHandle::UpdateCommState() {
   t.c_cc[VEOF] = EofChar();
 
   const auto handshake = static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  // Only a software handshake asked for by name takes 11h and 13h for XON and XOFF. Linux opens a
+  // terminal with IXON on; as "the driver's" setting it would eat those bytes of the answers, and
+  // an XOFF among them would stop all output of the port.
+  if (FFlowControl != TFlowControl::fcSoftware) t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
   switch (FFlowControl) {
     case TFlowControl::fcNone: {
       t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
@@ -531,7 +545,7 @@ void TCommHandle::UpdateCommState() {
     case TFlowControl::fcSoftware:
       t.c_iflag |= IXON | IXOFF;
       break;
-    case TFlowControl::fcDefault:
+    case TFlowControl::fcDefault:  // the hardware handshake as the driver has it
       break;
   }
 

@@ -256,6 +256,7 @@ class TCommHandle : public TCommunicationConnection {
 
   void SettingChanged();
   void SetNonBlockingTimeouts();
+  void RestartOutput();
   std::int32_t QueryInQue() const;
   void Flush(int queue);
 

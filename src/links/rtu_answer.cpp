@@ -9,6 +9,12 @@ namespace {
 constexpr std::size_t kCrcSize = 2;
 // Address, function, exception code and CRC: the shortest answer.
 constexpr std::size_t kShortestAnswer = 5;
+// Address, function and CRC: another device's short frame.
+constexpr std::size_t kShortFrame = 4;
+
+bool IsWriteFunction(std::uint8_t function) {
+  return function == 0x05 || function == 0x06 || function == 0x0F || function == 0x10;
+}
 
 bool CrcMatches(std::span<const std::uint8_t> frame) {
   const std::size_t n = frame.size();
@@ -26,7 +32,7 @@ std::optional<std::size_t> RtuAnswerLength(std::span<const std::uint8_t> bytes) 
     if (bytes.size() < 3) return std::nullopt;
     return std::size_t{3} + bytes[2] + kCrcSize;  // address, function, byte count, data, CRC
   }
-  if (function == 0x05 || function == 0x06 || function == 0x0F || function == 0x10) return 8;
+  if (IsWriteFunction(function)) return 8;
   return std::nullopt;
 }
 
@@ -42,6 +48,9 @@ std::optional<TRtuAnswerSpan> FindRtuAnswer(const TBytes& buffer, std::size_t te
   // One frame in 256 or so ends in bytes whose first part has a matching CRC by chance (a CRC
   // ending in 00h): the whole buffer is not taken before the function's length is in.
   if ((!first || *first <= size) && CrcMatches(all)) return TRtuAnswerSpan{0, size};
+  if (!request.empty() && all[0] != request[0] && IsWriteFunction(all[1]) && size >= kShortFrame &&
+      kShortFrame > tested && CrcMatches(all.first(kShortFrame)))
+    return TRtuAnswerSpan{0, kShortFrame};
 
   if (request.size() < 2) return std::nullopt;
   const std::uint8_t address = request[0];

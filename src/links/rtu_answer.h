@@ -26,6 +26,9 @@ struct TRtuAnswerSpan {
 // - at the start, the answer as long as its function says; and the whole buffer, once it is at
 //   least that long, for the functions that do not say and for a device that sends more than its
 //   byte count says;
+// - at the start, from another device than the request's, the short frame of an address, a write
+//   function (05h, 06h, 0Fh, 10h) and the CRC: a device that asks for the request to be sent
+//   again (05h) says no more. The request's own device still answers a write in full;
 // - further on, behind noise or the tail of a stray frame, an answer from the request's device
 //   with the request's function (or its exception), of a function that says its length: noise
 //   holds a frame with a matching CRC somewhere once in tens of thousands of answers, and only

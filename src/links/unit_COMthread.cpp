@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/unit_utils.h"
+#include "links/ascii_answer.h"
+#include "links/port_open_failure.h"
 #include "links/rtu_answer.h"
 
 namespace vorbel {
@@ -23,6 +24,22 @@ std::chrono::microseconds InterFrameGap(std::int32_t bitsPerSecond) {
   if (bitsPerSecond > 19200) return std::chrono::microseconds(1750);
   return std::chrono::microseconds(
       static_cast<std::int64_t>(std::ceil(3.5 * 11 * 1'000'000.0 / bitsPerSecond)));
+}
+
+// The longest frame of each framing, as the serial line's rules give them: RTU 256 bytes
+// (address, a PDU of 253, CRC), ASCII 513 characters.
+constexpr std::size_t kLongestRtuFrame = 256;
+constexpr std::size_t kLongestAsciiFrame = 513;
+
+// A frame for device 0 is a broadcast: RTU's first byte, or ASCII's two digits after ":".
+bool IsBroadcast(const TBytes& frame, bool ascii) {
+  static_assert(kBroadcastAddress == 0, "the ASCII test reads the digits 00");
+  if (ascii) return frame.size() >= 3 && frame[0] == ':' && frame[1] == '0' && frame[2] == '0';
+  return !frame.empty() && frame[0] == kBroadcastAddress;
+}
+
+std::string DiscardedLine(const TBytes& bytes) {
+  return "Discarded, buffer: [" + HexDump(bytes) + "]";
 }
 
 }  // namespace
@@ -54,6 +71,7 @@ void TCOMthread::SendFrame(const TBytes& Frame) {
   if (FState != TTransferState::tsReady) return;
   FTxFrame = Frame;
   FState = TTransferState::tsSendPending;
+  FHandedAt = TClock::now();
   // The frame goes out now, not at the loop's next pass.
   FWake.notify_all();
 }
@@ -61,6 +79,23 @@ void TCOMthread::SendFrame(const TBytes& Frame) {
 TTransferState TCOMthread::State() const {
   std::lock_guard lock(FLock);
   return FState;
+}
+
+std::size_t TCOMthread::BufferedCount() const {
+  std::lock_guard lock(FLock);
+  return FRxBuffer.size();
+}
+
+// A device that answers late mostly misses the time-out by a little (10 ms after 300 ms in a case
+// seen): a tenth of the time-out lets such an answer end on the line before the next request
+// goes out, instead of being taken for that request's answer. At least the inter-frame silence,
+// which every write keeps; at most 100 ms, so that a time-out of seconds does not hold each
+// request after a time-out back as long.
+std::chrono::microseconds TCOMthread::GuardTime() const {
+  const std::chrono::microseconds tenth(std::int64_t{FTiming.TimeOut.load()} * 100);
+  return std::clamp(
+      tenth, FInterFrameGap,
+      std::max<std::chrono::microseconds>(FInterFrameGap, std::chrono::milliseconds(100)));
 }
 
 std::int64_t TCOMthread::NowMs() {
@@ -104,14 +139,27 @@ void TCOMthread::Execute() {
     };
     FComm->OnTxEmpty = [this](TCommHandle&) { CommTxEmpty(); };
     FComm->Open();
-  } catch (const std::exception&) {
-    // The link never went online: no SetOnline, and the error text is not shown.
+  } catch (const std::exception& e) {
+    // The link never went online: no SetOnline. The operator reads why on the error page; the
+    // component's own text, meant for a developer, is not shown.
     bool terminated = false;
     {
       std::lock_guard lock(FLock);
       terminated = FTerminated;
     }
-    if (!terminated) FDispatcher.Post([host] { host->StartOfflineBlink(); });
+    std::string reason;
+    if (const auto* failure = dynamic_cast<const EComError*>(&e)) {
+      const bool noAccess =
+          PortFailureOf(failure->ErrorCode(), failure->FunctionName()) == TPortFailure::pfNoAccess;
+      reason = PortOpenFailureText(FPortName, failure->ErrorCode(), failure->FunctionName(),
+                                   noAccess ? DeviceGroupName(CommDevicePath(FPortName)) : "");
+    }
+    if (!terminated) {
+      FDispatcher.Post([host, reason] {
+        if (!reason.empty()) host->LogError(reason);
+        host->StartOfflineBlink();
+      });
+    }
     FComm.reset();
     return;
   }
@@ -154,41 +202,14 @@ bool TCOMthread::LoopPass(std::unique_lock<std::mutex>& lock) {
   if (FTerminated) return false;
   ICOMthreadHost* host = &FHost;
 
-  if (FState == TTransferState::tsSendPending) {
-    // Modbus devices take a frame that follows the previous one too closely as its continuation.
-    const TClock::time_point writeAt = FLastLineTime + FInterFrameGap;
-    if (TClock::now() < writeAt) {
-      FWake.wait_until(lock, writeAt, [&] { return FTerminated; });
-      return !FTerminated;
-    }
-    FState = TTransferState::tsAwaitAnswer;
-    FRxBuffer.clear();
-    FLastRxTime = 0;
-    // Set before the write as well, so that a write that fails still waits out the time-out.
-    FSendTick = NowMs();
-    const TBytes frame = FTxFrame;
-    lock.unlock();
-    FComm->PurgeIn();
-    FComm->WriteString(frame);
-    lock.lock();
-    FSendTick = NowMs();
-    FLastLineTime = TClock::now();
-    return true;
-  }
+  // A burst of discarded bytes is over where a frame would be: after the inter-frame silence.
+  if (!FDiscarded.empty() && TClock::now() - FLastLineTime > FInterFrameGap) ReportDiscarded(lock);
 
-  if (FState == TTransferState::tsAwaitAnswer && NowMs() - FSendTick > FTiming.TimeOut.load()) {
-    std::string line;
-    if (!FRxBuffer.empty()) line = "TimeOut, buffer: [" + HexDump(FRxBuffer) + "]";
-    FState = TTransferState::tsReady;
-    FRxBuffer.clear();
-    lock.unlock();
-    FDispatcher.Post([host, line] {
-      if (!line.empty()) host->AppendPlainErrorLine(line);
-      host->ReadyForFrame();
-    });
-    lock.lock();
+  if (FState == TTransferState::tsSendPending) {
+    WritePending(lock);
     return true;
   }
+  if (FState == TTransferState::tsAwaitAnswer) EndAwait(lock);
 
   // Without a check sum only the silence after the latest bytes ends an RTU answer. It is looked
   // for here as well as at the next bytes, so that the last answer is delivered when none follow;
@@ -206,6 +227,98 @@ bool TCOMthread::LoopPass(std::unique_lock<std::mutex>& lock) {
     lock.lock();
   }
   return true;
+}
+
+void TCOMthread::WritePending(std::unique_lock<std::mutex>& lock) {
+  ICOMthreadHost* host = &FHost;
+  const TClock::time_point now = TClock::now();
+  // Modbus devices take a frame that follows the previous one too closely as its continuation;
+  // after a time-out the line is given the guard time to fall silent.
+  const TClock::time_point writeAt = FLastLineTime + (FDiscarding ? GuardTime() : FInterFrameGap);
+  // Bytes still waiting in the driver came later than the latest handled: no silence.
+  const bool unread = FComm->InQueCount() > 0;
+  if (now < writeAt || unread) {
+    // Bytes on the line restart the wait; they may hold the frame back for the answer time-out
+    // at most. The frame is then dropped unsent, and the queue's next send step finds the
+    // request timed out, as if it had gone unanswered.
+    const bool lineBusy = unread || FLastLineTime > FHandedAt;
+    const TClock::time_point dropAt = FHandedAt + std::chrono::milliseconds(FTiming.TimeOut.load());
+    if (lineBusy && now > dropAt) {
+      FState = TTransferState::tsReady;
+      FTxFrame.clear();
+      // What was collected before is stale, and its time no measure of a silence in what comes.
+      FRxBuffer.clear();
+      FLastRxTime = 0;
+      lock.unlock();
+      FDispatcher.Post([host] { host->ReadyForFrame(); });
+      lock.lock();
+      return;
+    }
+    TClock::time_point wakeAt = unread ? now + std::chrono::milliseconds(1) : writeAt;
+    if (lineBusy) wakeAt = std::min(wakeAt, dropAt + std::chrono::milliseconds(1));
+    FWake.wait_until(lock, wakeAt, [&] { return FTerminated; });
+    return;
+  }
+  if (!FDiscarded.empty()) {
+    ReportDiscarded(lock);
+    return;
+  }
+  FState = TTransferState::tsAwaitAnswer;
+  FRxBuffer.clear();
+  FLastRxTime = 0;
+  FBroadcast = IsBroadcast(FTxFrame, FAscii);
+  // What arrives during a broadcast's turnaround answers nothing either.
+  FDiscarding = FBroadcast;
+  // Set before the write as well, so that a write that fails still waits out the time-out.
+  FSendTick = NowMs();
+  const TBytes frame = FTxFrame;
+  lock.unlock();
+  FComm->PurgeIn();
+  FComm->WriteString(frame);
+  lock.lock();
+  FSendTick = NowMs();
+  FLastLineTime = TClock::now();
+}
+
+void TCOMthread::EndAwait(std::unique_lock<std::mutex>& lock) {
+  ICOMthreadHost* host = &FHost;
+  const std::int64_t elapsed = NowMs() - FSendTick;
+  if (FBroadcast) {
+    // No device answers a broadcast; the line is theirs until the turnaround delay is over.
+    if (elapsed <= kBroadcastTurnaroundMs) return;
+    FBroadcast = false;
+    FState = TTransferState::tsReady;
+    lock.unlock();
+    FDispatcher.Post([host] { host->ReadyForFrame(); });
+    lock.lock();
+    return;
+  }
+  if (elapsed <= FTiming.TimeOut.load()) return;
+  std::string line;
+  if (!FRxBuffer.empty()) line = "TimeOut, buffer: [" + HexDump(FRxBuffer) + "]";
+  FState = TTransferState::tsReady;
+  FRxBuffer.clear();
+  // A late answer may still come; the guard time of silence is counted from now.
+  FDiscarding = true;
+  FLastLineTime = TClock::now();
+  lock.unlock();
+  FDispatcher.Post([host, line] {
+    if (!line.empty()) host->AppendPlainErrorLine(line);
+    host->ReadyForFrame();
+  });
+  lock.lock();
+}
+
+void TCOMthread::ReportDiscarded(std::unique_lock<std::mutex>& lock) {
+  ICOMthreadHost* host = &FHost;
+  const std::string line = DiscardedLine(FDiscarded);
+  FDiscarded.clear();
+  lock.unlock();
+  FDispatcher.Post([host, line] {
+    host->AppendPlainErrorLine(line);
+    host->CountUndefined();
+  });
+  lock.lock();
 }
 
 void TCOMthread::CommTxEmpty() {
@@ -231,64 +344,75 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
   bool mark = false;
   std::vector<TBytes> frames;
   std::string invalidLine;
+  std::string discardedLine;
   {
     std::lock_guard lock(FLock);
-    if (FState == TTransferState::tsSendPending) {
-      // These bytes came before the request went out, so they cannot begin its answer: a stray
-      // copy of the previous answer, or noise. The line was busy all the same, and the request
-      // waits for it to fall silent.
+    const std::size_t longest = FAscii ? kLongestAsciiFrame : kLongestRtuFrame;
+    if (FDiscarding || FState == TTransferState::tsSendPending) {
+      // Bytes before the request went out cannot begin its answer: a stray copy of the previous
+      // answer, a late answer after a time-out, noise. The line was busy all the same, and the
+      // request waits for it to fall silent. After a time-out or a broadcast they are reported,
+      // a burst at a time, and no longer than a frame.
       FLastLineTime = now;
-      return;
-    }
-    if (!FAscii && SilenceExceeded(nowUs)) {
-      mark = true;
-      // Without a check sum the silence ended the answer before these bytes, unless the loop has
-      // delivered it already; a remnant of two bytes or fewer is no answer.
-      if (FNoCheck) {
-        if (FRxBuffer.size() > 2) {
-          frames.emplace_back(FRxBuffer.begin(), FRxBuffer.end() - 2);
-          FState = TTransferState::tsReady;
+      if (FDiscarding) {
+        FDiscarded.insert(FDiscarded.end(), chunk.begin(), chunk.end());
+        if (FDiscarded.size() >= longest) {
+          discardedLine = DiscardedLine(FDiscarded);
+          FDiscarded.clear();
         }
-        FRxBuffer.clear();
       }
-    }
-    FLastLineTime = now;
-    FLastRxTime = nowUs;
-    const std::size_t tested = FRxBuffer.size();
-    FRxBuffer.insert(FRxBuffer.end(), chunk.begin(), chunk.end());
+    } else {
+      if (!FAscii && SilenceExceeded(nowUs)) {
+        mark = true;
+        // Without a check sum the silence ended the answer before these bytes, unless the loop
+        // has delivered it already; a remnant of two bytes or fewer is no answer.
+        if (FNoCheck) {
+          if (FRxBuffer.size() > 2) {
+            frames.emplace_back(FRxBuffer.begin(), FRxBuffer.end() - 2);
+            FState = TTransferState::tsReady;
+          }
+          FRxBuffer.clear();
+        }
+      }
+      FLastLineTime = now;
+      FLastRxTime = nowUs;
+      const std::size_t tested = FRxBuffer.size();
+      FRxBuffer.insert(FRxBuffer.end(), chunk.begin(), chunk.end());
 
-    if (FAscii) {
-      // Without a ":" the bytes stay, and the time-out line shows them.
-      const auto colon = std::find(FRxBuffer.begin(), FRxBuffer.end(), ':');
-      const bool started = colon != FRxBuffer.end();
-      if (started) FRxBuffer.erase(FRxBuffer.begin(), colon);
-      static constexpr std::uint8_t kLineEnd[] = {'\r', '\n'};
-      const auto end =
-          std::search(FRxBuffer.begin(), FRxBuffer.end(), std::begin(kLineEnd), std::end(kLineEnd));
-      if (started && end != FRxBuffer.end()) {
-        const std::string text(FRxBuffer.begin() + 1, end);
-        TBytes frame = HexToBytes(text);
-        bool good = !frame.empty();
-        if (good && !FNoCheck) good = Lrc(TBytes(frame.begin(), frame.end() - 1)) == frame.back();
-        if (good) {
-          FState = TTransferState::tsReady;
-          frames.push_back(std::move(frame));
-        } else {
-          invalidLine = "Invalid packet: [" + HexDump(frame) + "]";
+      if (FAscii) {
+        // Without a ":" the bytes stay, and the time-out line shows them.
+        if (const auto packet = FindAsciiPacket(FRxBuffer, FNoCheck)) {
+          const auto start = FRxBuffer.begin() + static_cast<std::ptrdiff_t>(packet->Start);
+          if (packet->End == 0) {
+            FRxBuffer.erase(FRxBuffer.begin(), start);
+          } else {
+            if (packet->Valid) {
+              FState = TTransferState::tsReady;
+              frames.push_back(packet->Bytes);
+            } else {
+              invalidLine = "Invalid packet: [" + HexDump(packet->Bytes) + "]";
+            }
+            // Bytes after the line end wait for the next chunk.
+            FRxBuffer.erase(FRxBuffer.begin(),
+                            FRxBuffer.begin() + static_cast<std::ptrdiff_t>(packet->End));
+          }
         }
-        // Bytes after the line end wait for the next chunk.
-        FRxBuffer.erase(FRxBuffer.begin(), end + 2);
+      } else if (!FNoCheck) {
+        // Searched after every chunk: the answer is complete when its CRC matches. A delivered
+        // frame leaves the buffer with the noise around it, so that a frame after it (the
+        // request's own answer after a stray one that the queue refused) is recognised on its
+        // own.
+        if (const auto span = FindRtuAnswer(FRxBuffer, tested, FTxFrame)) {
+          const auto start = FRxBuffer.begin() + static_cast<std::ptrdiff_t>(span->Start);
+          frames.emplace_back(start, start + static_cast<std::ptrdiff_t>(span->Length - 2));
+          FState = TTransferState::tsReady;
+          FRxBuffer.clear();
+        }
       }
-    } else if (!FNoCheck) {
-      // Searched after every chunk: the answer is complete when its CRC matches. A delivered
-      // frame leaves the buffer with the noise around it, so that a frame after it (the
-      // request's own answer after a stray one that the queue refused) is recognised on its own.
-      if (const auto span = FindRtuAnswer(FRxBuffer, tested, FTxFrame)) {
-        const auto start = FRxBuffer.begin() + static_cast<std::ptrdiff_t>(span->Start);
-        frames.emplace_back(start, start + static_cast<std::ptrdiff_t>(span->Length - 2));
-        FState = TTransferState::tsReady;
-        FRxBuffer.clear();
-      }
+      // While no answer is awaited, a frame that completes is still taken, and none is longer
+      // than the longest frame: noise on an idle line neither grows the buffer nor the search.
+      if (FState == TTransferState::tsReady && FRxBuffer.size() > longest)
+        FRxBuffer.erase(FRxBuffer.begin(), FRxBuffer.end() - static_cast<std::ptrdiff_t>(longest));
     }
   }
 
@@ -297,6 +421,10 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
   for (const TBytes& frame : frames)
     FHost.DeliverFrame(frame);
   if (!invalidLine.empty()) FHost.AppendPlainErrorLine(invalidLine);
+  if (!discardedLine.empty()) {
+    FHost.AppendPlainErrorLine(discardedLine);
+    FHost.CountUndefined();
+  }
   if (!frames.empty()) FHost.ReadyForFrame();
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,13 +36,18 @@ class ICOMthreadHost {
   virtual void StartOfflineBlink() = 0;
   // A line on the error page as it is: no time stamp, and the page's tab is not marked.
   virtual void AppendPlainErrorLine(const std::string& line) = 0;
+  // A line on the error page as the queue writes its own: time-stamped, the page's tab marked.
+  virtual void LogError(const std::string& text) = 0;
+  // Bytes that came when no answer was awaited, discarded: one more undefined answer.
+  virtual void CountUndefined() = 0;
   virtual void ShowMessage(const std::string& text) = 0;
   // Appends the mark to the window caption; the queue's Clear restores the caption.
   virtual void AppendCaptionMark(const std::string& mark) = 0;
   // An answer for the queue's HandleAnswer.
   virtual void DeliverFrame(const TBytes& frame) = 0;
-  // The thread accepts a frame again, after an answer or a time-out (and once online): the send
-  // step may run now instead of at its next tick.
+  // The thread accepts a frame again: once online, after an answer, a time-out, a broadcast's
+  // turnaround, or a frame dropped unsent on a busy line. The send step may run now instead of
+  // at its next tick.
   virtual void ReadyForFrame() = 0;
 };
 
@@ -69,6 +75,8 @@ class TCOMthread {
   // Called by the send timer on the main thread: takes the frame only in tsReady.
   void SendFrame(const TBytes& Frame);
   TTransferState State() const;
+  // Bytes kept for the search of a frame (at most the longest frame while none is awaited).
+  std::size_t BufferedCount() const;
 
   // The message shown when FBaudRate is not one of the port's speeds.
   static constexpr const char* kUnknownBaudrateText = "Unknow baudrate!";
@@ -83,6 +91,15 @@ class TCOMthread {
   void CommTxEmpty();
   // The line has been silent for longer than FSilenceMs since the latest bytes (lock held).
   bool SilenceExceeded(std::int64_t nowUs) const;
+  // The write step of a handed-over frame, once the line allows it (lock held, released while
+  // writing).
+  void WritePending(std::unique_lock<std::mutex>& lock);
+  // The end of the wait for an answer, or of a broadcast's turnaround (lock held).
+  void EndAwait(std::unique_lock<std::mutex>& lock);
+  // Hands the discarded bytes of the latest burst to the host (lock held, released meanwhile).
+  void ReportDiscarded(std::unique_lock<std::mutex>& lock);
+  // The silence the next write waits for after a time-out.
+  std::chrono::microseconds GuardTime() const;
   static std::int64_t NowMs();
   static std::int64_t NowUs();
 
@@ -106,6 +123,14 @@ class TCOMthread {
   std::int64_t FSendTick = 0;    // ms: the latest write, or the moment the transmitter ran empty
   std::int64_t FLastRxTime = 0;  // us: the latest bytes received; 0 means none since the write
   TClock::time_point FLastLineTime{};  // the latest byte received or sent
+  TClock::time_point FHandedAt{};      // when SendFrame took the pending frame
+  // The frame out is addressed to every device: none answers, the line is theirs for the
+  // turnaround delay.
+  bool FBroadcast = false;
+  // After a time-out or a broadcast, until the next write: what arrives answers nothing that is
+  // awaited; it is discarded, and the next write waits for the guard time of silence.
+  bool FDiscarding = false;
+  TBytes FDiscarded;  // the discarded bytes of the latest burst, not yet reported
 
   std::thread FThread;
 };

@@ -147,15 +147,22 @@ TEST(CliLinks, ALinkThatDoesNotOpenEndsWithOneAndItsReason) {
       {"127.0.0.1:port",
        {"vorbel-cli: Cannot connect: \"port\" is not a TCP port number",
         "vorbel-cli: the link to 127.0.0.1:port could not be opened"}},
+      // The port's reason is an error line, time-stamped.
       {"/dev/vorbel-no-such-port",
-       {"vorbel-cli: the link to /dev/vorbel-no-such-port could not "
+       {"Нет такого порта: /dev/vorbel-no-such-port",
+        "vorbel-cli: the link to /dev/vorbel-no-such-port could not "
         "be opened"}},
   };
   for (const TCase& c : cases) {
     const TCliRun run = RunCli({"-l", c.Link, "--timeout", "100", "--attempts", "1", "ping"}, 10s);
     EXPECT_EQ(run.ExitCode, 1) << c.Link;
     EXPECT_TRUE(run.Out.empty()) << run.Out;
-    EXPECT_EQ(Lines(run.Err), c.Reasons);
+    std::vector<std::string> lines = Lines(run.Err);
+    for (std::string& line : lines) {
+      if (line.starts_with("[") && line.find("] ") != std::string::npos)
+        line.erase(0, line.find("] ") + 2);
+    }
+    EXPECT_EQ(lines, c.Reasons);
   }
 }
 

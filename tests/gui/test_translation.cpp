@@ -19,6 +19,7 @@
 
 #include "app/unit_cp1251.h"
 #include "app/unit_translate.h"
+#include "engine/unit_messages.h"
 #include "gui/form_setRegVal.h"
 #include "gui/gui_test.h"
 #include "gui/link_status_bar.h"
@@ -266,7 +267,7 @@ class TestTranslation : public QObject {
     QVERIFY(bytes.endsWith("\r\n"));
     QVERIFY(!bytes.contains('\x98'));
     const TTranslation translation(EnglishFile().toStdString());
-    QCOMPARE(translation.MessageTexts().size(), std::size_t{13});
+    QCOMPARE(translation.MessageTexts().size(), static_cast<std::size_t>(kMessageCount));
     for (const std::string& text : translation.MessageTexts())
       QVERIFY2(CyrillicTexts({QString::fromStdString(text)}).isEmpty(), text.c_str());
 

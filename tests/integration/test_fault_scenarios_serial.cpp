@@ -1,7 +1,7 @@
 // Faults of a serial line, injected per frame by the line simulator between the program and a
 // pymodbus slave in RTU or ASCII framing: the outcome of the read that meets the fault (counters,
 // stored values, the queue's and the I/O thread's error lines), then a good read on the same link.
-// And a device that disappears while the link is open.
+// A late answer, and a device that disappears while the link is open.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,8 +49,8 @@ std::string Dump(std::string_view hex) {
   return HexDump(HexToBytes(KeepHexDigits(hex)), THexStyle::Spaced);
 }
 
-// The RTU answer to the fault read, as the slave sends it, with one bit flipped.
-std::string FlippedAnswer(std::size_t byte, std::uint8_t mask) {
+// The RTU answer to the fault read, as the slave sends it, with the bits of mask flipped in a byte.
+std::string FaultReadAnswer(std::size_t byte, std::uint8_t mask) {
   TBytes frame = HexToBytes(KeepHexDigits("01 03 04 10 10 10 11"));
   const std::uint16_t crc = Crc16(frame);
   frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
@@ -120,7 +120,7 @@ std::vector<TSerialRow> Rows() {
       {.Name = "wrong_crc",
        .Script = "answer 1: flip bit 0 of byte 8",
        .Counters = {2, 1, 0, 0},
-       .PlainLines = {"TimeOut, buffer: [" + FlippedAnswer(8, 0x01) + "]"},
+       .PlainLines = {"TimeOut, buffer: [" + FaultReadAnswer(8, 0x01) + "]"},
        .Stored = true},
       // The device address reads "00": the LRC does not match; the packet leaves the buffer, so
       // the time-out writes no line.
@@ -233,6 +233,35 @@ INSTANTIATE_TEST_SUITE_P(CopyBeforeTheNextRead, SerialFault,
 // dropped.
 INSTANTIATE_TEST_SUITE_P(DISABLED_CopyDuringTheNextRequest, SerialFault,
                          ::testing::ValuesIn(CopyDuringTheNextRequestRows()), RowName);
+
+// The device answers the first of two reads 1000 ms late, just after its time-out (TimeOut 1000,
+// one attempt), while the second waits to go out, as the chunks of a long read do. The late
+// answer is discarded and counted as undefined; the second read goes out once the line has
+// fallen silent and gets its own answer: no value is stored at the wrong addresses.
+TEST(SerialLateAnswer, IsDiscardedAndTheNextReadGetsItsOwnAnswer) {
+  auto line = std::make_unique<TLineSimulator>(TLineSettings{9600, false, false},
+                                               ParseFaultScript("answer 1: delay 1000 ms"));
+  auto slave = std::make_unique<TPymodbusPeer>(TPeerFraming::pfRtu, line->PeerPath());
+  TMainFormRig rig;  // after the line: its serial thread ends first
+  rig.View.SetText(TControl::TimeOutEdit, "1000");
+  rig.View.SetText(TControl::AttemptsEdit, "1");
+  ASSERT_TRUE(rig.OpenLink(line->ProgramPath(), TPeerFraming::pfRtu, kWait, kSpeed9600));
+  rig.Que().EnqueueRead(kFaultRead, kReadCount, 0x03);
+  rig.Que().EnqueueRead(kGoodRead, kReadCount, 0x03);
+  ASSERT_TRUE(rig.WaitIdle(kWait));
+
+  EXPECT_EQ(rig.Que().LastResult(), SlaveRegisters(kGoodRead, kReadCount));
+  EXPECT_EQ(CountersOf(rig.Que()), (TCounters{2, 0, 1, 1}));
+  EXPECT_EQ(ErrorTexts(rig.View),
+            std::vector<std::string>{"Time out 00 on fnc=03 query: 03 00 10 00  02 "});
+  EXPECT_EQ(rig.View.PlainErrorLines,
+            std::vector<std::string>{"Discarded, buffer: [" + FaultReadAnswer(0, 0) + "]"});
+  const auto answers = line->Frames(TLineDirection::ToProgram);
+  const auto requests = line->Frames(TLineDirection::ToPeer);
+  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_FALSE(answers.empty());
+  EXPECT_GT(requests[1].Start, answers[0].End) << "the second read waited for the late answer";
+}
 
 // The pseudo-terminal goes away under the open port, as a USB adapter that is pulled out: the
 // link stays open and the read is given up; closing the link ends it without a hang, and a new

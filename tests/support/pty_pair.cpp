@@ -106,7 +106,8 @@ TBytes TFarEnd::ReadFor(std::chrono::milliseconds period) {
   return Read(0, period);
 }
 
-TPtyPair::TPtyPair() : FMaster(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+TPtyPair::TPtyPair(TTerminalStart start)
+    : FMaster(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
   if (FMaster.Fd() < 0) Fail("posix_openpt");
   if (grantpt(FMaster.Fd()) != 0) Fail("grantpt");
   if (unlockpt(FMaster.Fd()) != 0) Fail("unlockpt");
@@ -115,7 +116,7 @@ TPtyPair::TPtyPair() : FMaster(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_C
   FPath = name.data();
   FSlave = open(FPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (FSlave < 0) Fail("open " + FPath);
-  MakeRaw(FSlave);
+  if (start == TTerminalStart::tsRaw) MakeRaw(FSlave);
 }
 
 int TPtyPair::DeviceInQueue() const {
@@ -128,14 +129,15 @@ TPtyPair::~TPtyPair() {
   if (FSlave >= 0) close(FSlave);
 }
 
-TSocatPtyPair::TSocatPtyPair() {
+TSocatPtyPair::TSocatPtyPair(TTerminalStart first) {
   int log[2];
   if (pipe2(log, O_CLOEXEC) != 0) Fail("pipe2");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, log[1], 2);
-  std::array<const char*, 6> argv{"socat", "-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0", nullptr};
+  const char* firstEnd = first == TTerminalStart::tsRaw ? "pty,raw,echo=0" : "pty";
+  std::array<const char*, 6> argv{"socat", "-d", "-d", firstEnd, "pty,raw,echo=0", nullptr};
   const int spawned = posix_spawnp(&FPid, "socat", &actions, nullptr,
                                    const_cast<char* const*>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&actions);

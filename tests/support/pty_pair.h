@@ -39,10 +39,14 @@ class TFarEnd {
   int FFd;
 };
 
+// How a test leaves a terminal device before the program opens it: raw, or as the kernel sets
+// up every new terminal (software flow control, CR and LF mapped, line editing, echo).
+enum class TTerminalStart { tsRaw, tsKernelDefaults };
+
 // A pseudo-terminal: the program opens Path(); the test is the device on the master side.
 class TPtyPair {
  public:
-  TPtyPair();  // throws std::runtime_error
+  explicit TPtyPair(TTerminalStart start = TTerminalStart::tsRaw);  // throws std::runtime_error
   ~TPtyPair();
   TPtyPair(const TPtyPair&) = delete;
   TPtyPair& operator=(const TPtyPair&) = delete;
@@ -58,17 +62,18 @@ class TPtyPair {
  private:
   TFarEnd FMaster;
   std::string FPath;
-  // Held open so that the device keeps its raw settings and the master never sees a hang-up
-  // while the program closes and reopens the port.
+  // Held open so that the device keeps its settings and the master never sees a hang-up while
+  // the program closes and reopens the port.
   int FSlave = -1;
 };
 
 // Two devices joined by `socat -d -d pty,raw,echo=0 pty,raw,echo=0`: what is written to one
-// comes out of the other. The constructor waits until socat runs its transfer loop; the
-// destructor stops socat by its pid.
+// comes out of the other. The first may be left at the kernel's settings (a bare `pty`). The
+// constructor waits until socat runs its transfer loop; the destructor stops socat by its pid.
 class TSocatPtyPair {
  public:
-  TSocatPtyPair();  // throws std::runtime_error when socat does not start within 5 s
+  // Throws std::runtime_error when socat does not start within 5 s.
+  explicit TSocatPtyPair(TTerminalStart first = TTerminalStart::tsRaw);
   ~TSocatPtyPair();
   TSocatPtyPair(const TSocatPtyPair&) = delete;
   TSocatPtyPair& operator=(const TSocatPtyPair&) = delete;

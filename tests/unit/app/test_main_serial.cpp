@@ -59,13 +59,19 @@ TEST_F(MainFormSerialTest, ChangingTheParityReopensThePort) {
   ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
 }
 
-TEST_F(MainFormSerialTest, APortThatDoesNotExistNeverGoesOnline) {
+// The reason is a time-stamped line on the error page, as the queue writes its own (the view
+// marks the page's tab for such lines), with the offline blink, and no message box.
+TEST_F(MainFormSerialTest, APortThatDoesNotExistSaysWhyAndNeverGoesOnline) {
   View.SetText(TControl::DeviceEdit, "1");
   OpenSerial("/dev/vorbel-no-such-port");
-  Dispatcher.PumpFor(std::chrono::milliseconds(100));
+  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->BlinkCount() == 0; }));
   EXPECT_FALSE(Form->Online());
   EXPECT_TRUE(View.Boxes.empty());
-  EXPECT_EQ(Form->BlinkCount(), 0);  // the offline blink started
+  ASSERT_EQ(View.ErrorLines.size(), 1u);
+  EXPECT_TRUE(View.ErrorLines[0].starts_with("["));
+  EXPECT_TRUE(View.ErrorLines[0].ends_with("] Нет такого порта: /dev/vorbel-no-such-port"))
+      << View.ErrorLines[0];
+  EXPECT_TRUE(View.PlainErrorLines.empty());
 }
 
 }  // namespace

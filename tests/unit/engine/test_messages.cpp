@@ -37,6 +37,12 @@ TEST_F(MessageTexts, BuiltinWording) {
       "UnDef:",
       "Количество регистров не может быть больше",
       "Файл конфигурации создан",
+      "Нет доступа к порту",
+      "Нет такого порта",
+      "Порт занят другой программой",
+      "Это не последовательный порт",
+      "Порт не открывается",
+      "Пользователь должен входить в группу",
   };
   ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
   for (int n = 0; n < kMessageCount; ++n) {
@@ -73,7 +79,8 @@ TEST_F(MessageTexts, NumbersOutsideTheListGiveTheBuiltinText) {
   SetMessageTexts(Numbered(kMessageCount + 2));
   EXPECT_EQ(MessageText("built in", -1), "built in");
   EXPECT_EQ(MessageText("built in", kMessageCount + 2), "built in");
-  EXPECT_EQ(MessageText("built in", kMessageCount + 1), "text 14") << "the list decides, not 13";
+  EXPECT_EQ(MessageText("built in", kMessageCount + 1), "text " + std::to_string(kMessageCount + 1))
+      << "the list decides, not the number of built-in texts";
 }
 
 TEST_F(MessageTexts, ResetGoesBackToNoList) {

@@ -149,8 +149,9 @@ TEST_F(CommSettings, FlowControlAndOptions) {
        CRTSCTS,
        IGNPAR,
        IXON | IXOFF | IXANY | INPCK | IGNBRK},
-      // CTS and software handshakes add to the flags the driver has.
-      {"CTS", TFlowControl::fcCTS, {}, CRTSCTS, 0, IXON | IXOFF, IXANY},
+      // CTS and software handshakes add to the hardware handshake the driver has; only the
+      // software one takes XON and XOFF.
+      {"CTS", TFlowControl::fcCTS, {}, CRTSCTS, 0, 0, IXON | IXOFF | IXANY},
       {"software", TFlowControl::fcSoftware, {}, CRTSCTS, 0, IXON | IXOFF, IXANY},
       {"all options", TFlowControl::fcNone, all, 0, CLOCAL | CRTSCTS, INPCK | IXANY | IGNBRK,
        IGNPAR},
@@ -176,14 +177,20 @@ TEST_F(CommSettings, FlowControlAndOptions) {
   }
 }
 
-TEST_F(CommSettings, DefaultFlowControlKeepsWhatTheDriverHas) {
+// The hardware handshake stays as the driver has it; XON and XOFF, which a terminal starts with
+// on Linux, would take 11h and 13h out of the answers.
+TEST_F(CommSettings, DefaultFlowControlKeepsTheDriversHardwareHandshakeOnly) {
   termios2 start = ReadBack(Pty.DeviceFd());
   start.c_cflag |= CRTSCTS;
-  start.c_iflag |= IXON | IXOFF;
+  start.c_iflag |= IXON | IXOFF | IXANY;
   WriteSettings(Pty.DeviceFd(), start);
   Comm.Open();
   EXPECT_TRUE(Has(Device().c_cflag, CRTSCTS));
+  EXPECT_EQ(Device().c_iflag & (IXON | IXOFF | IXANY), 0u);
+  Comm.SetFlowControl(TFlowControl::fcSoftware);
   EXPECT_TRUE(Has(Device().c_iflag, IXON | IXOFF));
+  Comm.SetFlowControl(TFlowControl::fcDefault);
+  EXPECT_EQ(Device().c_iflag & (IXON | IXOFF), 0u) << "not left on by an earlier choice";
 }
 
 TEST_F(CommSettings, ClosingGivesTheDeviceItsSettingsBack) {

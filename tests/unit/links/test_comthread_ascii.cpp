@@ -53,6 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {{":0103020001F8\r\n", {"Line Invalid packet: [01 03 02 00  01 F8 ]"}}},
                    {"Ready"}},
+        // One flipped bit turns the "0" of 00h into a blank: the pairs that are left still match
+        // their LRC, with the value shifted. Not a digit, or an odd digit: a bad packet.
+        TAsciiCase{"ACharacterThatIsNotADigit",
+                   false,
+                   {{":010302 001F9\r\n", {"Line Invalid packet: [01 03 02 01  F9 ]"}}},
+                   {"Ready"}},
+        TAsciiCase{"AnOddDigit",
+                   true,
+                   {{":0103020001F9A\r\n", {"Line Invalid packet: [01 03 02 00  01 F9 ]"}}},
+                   {"Ready"}},
         TAsciiCase{"NothingBetweenColonAndLineEnd",
                    false,
                    {{":\r\n", {"Line Invalid packet: []"}}},

@@ -37,6 +37,15 @@ inline TBytes WithCrc(TBytes frame) {
 // Device 01h, one holding register from address 0.
 inline const TBytes kRequest = Bytes("01 03 00 00 00 01 84 0A");
 
+// The host's calls without the caption marks, which a pause of the test between two chunks adds
+// on a loaded machine.
+inline TLog WithoutMarks(const TLog& log) {
+  TLog calls;
+  for (const std::string& call : log)
+    if (call != "Mark .") calls.push_back(call);
+  return calls;
+}
+
 class TRecordingComHost : public ICOMthreadHost {
  public:
   void SetOnline(bool online) override {
@@ -45,6 +54,8 @@ class TRecordingComHost : public ICOMthreadHost {
   }
   void StartOfflineBlink() override { Log.push_back("Blink"); }
   void AppendPlainErrorLine(const std::string& line) override { Log.push_back("Line " + line); }
+  void LogError(const std::string& text) override { Log.push_back("Error " + text); }
+  void CountUndefined() override { Log.push_back("UnDef"); }
   void ShowMessage(const std::string& text) override { Log.push_back("Message " + text); }
   void AppendCaptionMark(const std::string& mark) override { Log.push_back("Mark " + mark); }
   void DeliverFrame(const TBytes& frame) override {

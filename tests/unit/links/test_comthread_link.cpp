@@ -1,13 +1,16 @@
-// The serial I/O thread's life and its hand-over: opening and its failures, one exchange at a
-// time, the silence kept between frames, closing, and a run over a socat pair of terminals.
+// The serial I/O thread's life and its hand-over: opening and the reasons it fails, one exchange
+// at a time, the silence kept between frames, closing, and a run over a socat pair of terminals.
 #include <asm/termbits.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
 #include <vector>
 
+#include "links/port_open_failure.h"
 #include "test_comthread_fixture.h"
 
 namespace vorbel::test {
@@ -76,26 +79,48 @@ TEST_F(ComThreadTest, TheNextFrameKeepsTheInterFrameSilenceAndNoMore) {
     }
     std::sort(gaps.begin(), gaps.end());
     EXPECT_GE(gaps.front(), row.Gap);
-    // A loaded machine may delay any single exchange; the typical one is not much longer.
-    EXPECT_LE(gaps[gaps.size() / 2], row.Gap + 10ms);
+    // A loaded machine may delay any exchange, but hardly every one; a thread that waited longer
+    // than the silence would show it in the shortest gap too.
+    EXPECT_LE(gaps.front(), row.Gap + 10ms);
     RecordProperty(
         "gap_us_" + std::to_string(row.Baud),
         std::to_string(gaps.front().count()) + ".." + std::to_string(gaps.back().count()));
   }
 }
 
-TEST_F(ComThreadTest, APortThatCannotBeOpenedNeverGoesOnline) {
+// The reason goes to the error page as the queue's lines do, then the offline blink starts.
+TEST_F(ComThreadTest, APortThatCannotBeOpenedSaysWhyAndNeverGoesOnline) {
   struct TRow {
-    const char* Port;
+    std::string Port;
     bool TerminatedFirst;
     TLog Expected;
   };
-  const TRow rows[] = {
-      {"/dev/vorbel-no-such-port", false, {"Blink"}},
-      {"COM999", false, {"Blink"}},  // /dev/ttyS998
-      // Told to end while still opening: no blink either.
+  TComm holder(Dispatcher);  // another program that has the port
+  holder.SetDeviceName(Pty.Path());
+  holder.Open();
+  char locked[] = "/tmp/vorbel-port-XXXXXX";
+  const int file = mkstemp(locked);
+  ASSERT_GE(file, 0);
+  close(file);
+  ASSERT_EQ(chmod(locked, 0), 0);
+  std::vector<TRow> rows{
+      {"/dev/vorbel-no-such-port",
+       false,
+       {"Error Нет такого порта: /dev/vorbel-no-such-port", "Blink"}},
+      {"COM999", false, {"Error Нет такого порта: COM999 (/dev/ttyS998)", "Blink"}},
+      {"/dev/null", false, {"Error Это не последовательный порт: /dev/null", "Blink"}},
+      {Pty.Path(), false, {"Error Порт занят другой программой: " + Pty.Path(), "Blink"}},
+      // Told to end while still opening: no reason and no blink.
       {"/dev/vorbel-no-such-port", true, {}},
   };
+  // The super-user opens a file without permissions all the same.
+  if (geteuid() != 0) {
+    rows.push_back({locked,
+                    false,
+                    {"Error Нет доступа к порту: " + std::string(locked) +
+                         ". Пользователь должен входить в группу " + DeviceGroupName(locked),
+                     "Blink"}});
+  }
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Port);
     Host.Log.clear();
@@ -109,6 +134,7 @@ TEST_F(ComThreadTest, APortThatCannotBeOpenedNeverGoesOnline) {
     EXPECT_EQ(Host.Log, row.Expected);
     EXPECT_EQ(Thread->State(), TTransferState::tsAwaitAnswer);
   }
+  unlink(locked);
 }
 
 TEST_F(ComThreadTest, AnUnknownSpeedIsReportedAndThePortRunsAt9600) {

@@ -664,6 +664,8 @@ class LineExchange : public ::testing::Test, public ICOMthreadHost {
   void SetOnline(bool online) override { Online = online; }
   void StartOfflineBlink() override {}
   void AppendPlainErrorLine(const std::string& line) override { PlainLines.push_back(line); }
+  void LogError(const std::string& text) override { Que.LogError(text); }
+  void CountUndefined() override { Que.CountUndefined(); }
   void ShowMessage(const std::string&) override {}
   void AppendCaptionMark(const std::string& mark) override { Marks.push_back(mark); }
   void DeliverFrame(const TBytes& frame) override { Que.HandleAnswer(frame); }

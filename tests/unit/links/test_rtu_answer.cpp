@@ -1,6 +1,6 @@
 // Finding an RTU answer in the receive buffer: at its start, behind noise or a stray frame's
-// tail (only the request's own device and function there), with noise behind it, and not before
-// it is as long as its function says.
+// tail (only the request's own device and function there), with noise behind it, not before it
+// is as long as its function says, and another device's short frame to a write.
 #include "links/rtu_answer.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +71,13 @@ TEST(RtuAnswer, IsFoundWhereverItLiesOnceComplete) {
        std::nullopt},
       {"another device at the start, for the queue to judge", WithCrc("05 03 04 10 10 10 11"),
        TRtuAnswerSpan{0, 9}},
+      // Address, write function and CRC: 4 bytes, from another device only.
+      {"another device's short frame", HexToBytes("0205C0D3"), TRtuAnswerSpan{0, 4}},
+      {"another device's short frame, noise behind", Join({HexToBytes("0205C0D3"), kNoise}),
+       TRtuAnswerSpan{0, 4}},
+      {"another device's short frame of 0Fh", WithCrc("02 0F"), TRtuAnswerSpan{0, 4}},
+      {"the request's device in short: not yet complete", WithCrc("01 05"), std::nullopt},
+      {"another device in short with a read function", WithCrc("02 03"), std::nullopt},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
