@@ -2,11 +2,13 @@
 // sent and answered with arbitrary frames on TCP and on the three serial framings, with send steps
 // and clock jumps in between. The configurator's consumer may call back into the queue, as it
 // does when its message box runs the event loop: send steps, answers, polls and a cleared queue
-// then happen inside the handling of an answer.
+// then happen inside the handling of an answer. An observer checks that every request leaves the
+// queue with exactly one end.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,33 @@ std::uint16_t Word(std::uint8_t high, std::uint8_t low) {
   return static_cast<std::uint16_t>((high << 8) | low);
 }
 
+// A request to device 0 of a serial line: the first byte that goes on the line is 0.
+bool IsBroadcast(const TPack& pack, const TFraming& framing) {
+  const TBytes& first = pack.Addr.empty() ? pack.Pdu : pack.Addr;
+  return framing.Serial && !first.empty() && first[0] == 0;
+}
+
+// Every request that leaves the queue is told once, and is no longer in it.
+class TEndObserver final : public IRequestObserver {
+ public:
+  explicit TEndObserver(const TQue& que) : FQue(que) {}
+
+  void RequestEnded(const TPack& request, TRequestEnd end) override {
+    VORBEL_FUZZ_CHECK(request.Key != 0);
+    VORBEL_FUZZ_CHECK(Ended.insert(request.Key).second);
+    VORBEL_FUZZ_CHECK(std::none_of(FQue.Requests().begin(), FQue.Requests().end(),
+                                   [&](const TPack& r) { return r.Key == request.Key; }));
+    if (end == TRequestEnd::reBroadcast) VORBEL_FUZZ_CHECK(IsBroadcast(request, FQue.Framing));
+    if (end == TRequestEnd::reGivenUp) ++GivenUp;
+  }
+
+  std::set<std::uint64_t> Ended;
+  std::int64_t GivenUp = 0;  // since the counters were reset
+
+ private:
+  const TQue& FQue;
+};
+
 bool SameRequest(const TPack& a, const TPack& b) {
   return a.Addr == b.Addr && a.Pdu == b.Pdu && a.Value == b.Value && a.Purpose == b.Purpose &&
          a.TransId == b.TransId && a.Attempts == b.Attempts && a.State == b.State;
@@ -48,6 +77,7 @@ struct TAnswer {
 class TQueFuzz {
  public:
   explicit TQueFuzz(FuzzedDataProvider& input) : FInput(input) {
+    FRig.Que.Observer = &FEnds;
     FRig.Registers.OnStore = [this](const TRegArray& values) { CheckStored(values); };
     FRig.Configurator.OnAccept = [this](const TRegArray& values, std::uint8_t function) {
       CheckAccepted(values, function);
@@ -67,6 +97,12 @@ class TQueFuzz {
     for (int op = 0; op < 400 && FInput.remaining_bytes() > 0; ++op) {
       Step(0);
       CheckQueue(0);
+    }
+    // No request left the queue without its end.
+    for (const std::uint64_t key : FQueued) {
+      const bool queued = std::any_of(FRig.Que.Requests().begin(), FRig.Que.Requests().end(),
+                                      [&](const TPack& r) { return r.Key == key; });
+      VORBEL_FUZZ_CHECK(queued != (FEnds.Ended.count(key) == 1));
     }
   }
 
@@ -156,6 +192,7 @@ class TQueFuzz {
       case 13:
         if (depth == 0) {
           FRig.Que.ResetCounters();
+          FEnds.GivenUp = 0;
           FFirsts = 0;
           FFrames = 0;
           FTimeOutBase = TimeOutLines();
@@ -180,8 +217,10 @@ class TQueFuzz {
     if (sent->Attempts == 1) {
       ++FFirsts;
     } else {
+      // Repeated after a time-out, or asked for again by another device: never a broadcast.
       VORBEL_FUZZ_CHECK(sent->Attempts >= 2 && sent->Attempts <= FRig.Timing.MaxAttempts);
       VORBEL_FUZZ_CHECK(sent->Purpose != TReqPurpose::rpConsole);
+      VORBEL_FUZZ_CHECK(!IsBroadcast(*sent, FRig.Que.Framing));
     }
   }
 
@@ -208,11 +247,11 @@ class TQueFuzz {
     const auto& requests = FRig.Que.Requests();
     if (FRig.Que.Framing.Serial) {
       // The oldest request that has been sent: not one still waiting to go out, nor one whose
-      // answer a handler further out holds, which is no longer in flight.
+      // answer a handler further out holds, which is no longer in flight. A broadcast has none.
       const auto oldest = std::find_if(requests.begin(), requests.end(), [](const TPack& r) {
         return r.State == TPackState::psSent;
       });
-      if (oldest == requests.end()) return std::nullopt;
+      if (oldest == requests.end() || IsBroadcast(*oldest, FRig.Que.Framing)) return std::nullopt;
       return *oldest;
     }
     const std::uint16_t transId = Word(frame[0], frame[1]);
@@ -283,20 +322,31 @@ class TQueFuzz {
     VORBEL_FUZZ_CHECK(answer.Request && answer.Request->Purpose != TReqPurpose::rpConsole);
     VORBEL_FUZZ_CHECK(body.size() >= 6 && body[1] == 0x06);
     VORBEL_FUZZ_CHECK(answer.Request->Addr.size() == 1 && body[0] == answer.Request->Addr[0]);
+    // The echo of the request's own register.
+    const TBytes& pdu = answer.Request->Pdu;
+    VORBEL_FUZZ_CHECK(!pdu.empty() && pdu[0] == 0x06);
+    for (std::size_t i = 1; i < 3 && i < pdu.size(); ++i)
+      VORBEL_FUZZ_CHECK(body[1 + i] == pdu[i]);
     const testing::FakeRegisterMonitor::TEcho expected{
         Word(body[2], body[3]), std::int32_t{Word(body[4], body[5])} == answer.Request->Value};
     VORBEL_FUZZ_CHECK(echoes.back() == expected);
   }
 
-  // The entries of a complete read answer: the byte count's whole words (and a last odd byte of
-  // coils or inputs), at consecutive addresses from the request's Value.
+  // The entries of a complete read answer of the request's function, whose byte count is the one
+  // the request's count gives: the byte count's whole words (and a last odd byte of coils or
+  // inputs), at consecutive addresses from the request's Value.
   void CheckReadEntries(const TRegArray& values, const TAnswer& answer) const {
     VORBEL_FUZZ_CHECK(answer.Request.has_value());
-    VORBEL_FUZZ_CHECK(answer.Body.size() >= 2);
+    VORBEL_FUZZ_CHECK(answer.Body.size() >= 3);
     const TBytes& body = answer.Body;
     const std::uint8_t function = body[1];
-    // No byte count reads as 0.
-    const std::size_t count = body.size() > 2 ? body[2] : 0;
+    const std::size_t count = body[2];
+    const TBytes& pdu = answer.Request->Pdu;
+    VORBEL_FUZZ_CHECK(!pdu.empty() && pdu[0] == function);
+    if (pdu.size() >= 5) {
+      const std::size_t asked = Word(pdu[3], pdu[4]);
+      VORBEL_FUZZ_CHECK(count == (function <= 2 ? (asked + 7) / 8 : 2 * asked));
+    }
     const bool oddBits = (function == 1 || function == 2) && count % 2 == 1;
     VORBEL_FUZZ_CHECK(values.size() == count / 2 + (oddBits ? 1 : 0));
     const auto start = static_cast<std::uint32_t>(answer.Request->Value);
@@ -341,8 +391,10 @@ class TQueFuzz {
 
   // After every step, and after every answer (where the handlers further out still hold theirs
   // as answered).
-  void CheckQueue(int depth) const {
+  void CheckQueue(int depth) {
     const TQue& que = FRig.Que;
+    for (const TPack& r : que.Requests())
+      FQueued.insert(r.Key);
     VORBEL_FUZZ_CHECK(que.Sent() >= 0 && que.TimeOuts() >= 0 && que.Repeats() >= 0 &&
                       que.UnDef() >= 0);
     VORBEL_FUZZ_CHECK(que.Sent() == FFirsts + que.Repeats());
@@ -352,9 +404,13 @@ class TQueFuzz {
         std::count_if(que.Requests().begin(), que.Requests().end(),
                       [](const TPack& r) { return r.State == TPackState::psAnswered; });
     VORBEL_FUZZ_CHECK(answered <= depth);
+    VORBEL_FUZZ_CHECK(que.TimeOuts() == FEnds.GivenUp);
     for (const TPack& r : que.Requests()) {
-      if (r.State == TPackState::psNew) VORBEL_FUZZ_CHECK(r.Attempts == 0);
+      // A request asked for again keeps its attempts, which leave room for one more.
+      if (r.State == TPackState::psNew)
+        VORBEL_FUZZ_CHECK(r.Attempts == 0 || r.Attempts < FRig.Timing.MaxAttempts);
       if (r.State == TPackState::psSent) VORBEL_FUZZ_CHECK(r.Attempts >= 1);
+      VORBEL_FUZZ_CHECK(FEnds.Ended.count(r.Key) == 0);
     }
     for (const TColor& colour : FRig.Window.Indicators)
       VORBEL_FUZZ_CHECK(colour == colors::Green || colour == colors::Red);
@@ -375,6 +431,8 @@ class TQueFuzz {
   std::int64_t FFrames = 0;  // frames the send step returned since then
   std::int64_t FTimeOutBase = 0;
   std::vector<TAnswer> FAnswers;  // innermost last
+  TEndObserver FEnds{FRig.Que};
+  std::set<std::uint64_t> FQueued;  // every request seen in the queue
 };
 
 }  // namespace

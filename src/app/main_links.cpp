@@ -81,15 +81,18 @@ void TMainForm::OpenLink() {
   SaveLastLink(FSettingsFileName, FView);
   const TLinkAddress address = ParseLinkAddress(FView.Text(TControl::AddrComboBox));
   FQue->Framing.Serial = address.Serial;
-  if (const auto id =
-          TextToByte(FView.Text(TControl::DeviceEdit), FView.Base(TControl::DeviceEdit))) {
-    FDeviceAddr = id->Byte;
-    FDeviceAddrHex = id->Hex;
-  } else {
+  const auto id = TextToByte(FView.Text(TControl::DeviceEdit), FView.Base(TControl::DeviceEdit));
+  if (!id) {
+    // Identifier 0 would make every request a broadcast to all the devices of a serial line. The
+    // link stays closed, and a thread still opening a port for an earlier attempt is stopped,
+    // as the TCP attempt was.
     FView.ShowError(MessageText(msg::BadDeviceId));
-    FDeviceAddr = TBytes{0};
-    FDeviceAddrHex = "00";
+    ++FSerialGeneration;
+    StopSerialThread();
+    return;
   }
+  FDeviceAddr = id->Byte;
+  FDeviceAddrHex = id->Hex;
   if (!address.Serial) {
     // A thread still opening a port from an earlier attempt is stopped first.
     ++FSerialGeneration;

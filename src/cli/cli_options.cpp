@@ -380,6 +380,9 @@ Commands:
       pings the device N times (default 1); the ping function K is 0 (default) or a
       read of one item at address 0 with function 1 to 4
 
+Device 0 on a serial line is a broadcast, which no device answers: a write is done
+when it was sent (write prints "broadcast ADDR=VALUE"), a read or a ping fails.
+
 Exit status: 0 when every request was answered properly, 1 on a device or link failure
 (the lines of the error page go to standard error), 2 on a usage error.
 )";

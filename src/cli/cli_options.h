@@ -13,7 +13,7 @@ namespace vorbel::cli {
 
 // What the process returns.
 enum TExitCode : int {
-  ecSuccess = 0,  // every request answered properly
+  ecSuccess = 0,  // every request delivered what it was sent for (see TRequestTally)
   ecFailure = 1,  // a device or link failure
   ecUsage = 2,    // the command line could not be used
 };

@@ -43,6 +43,7 @@ TCliSession::TCliSession(const TLinkOptions& link, const std::string& programPat
                      kNoSettingsFile, LanguageFileName(folder, UserSettingsFolder())});
   FRecorder = std::make_unique<TRegisterRecorder>(FForm->Registers());
   FForm->Que().Registers = FRecorder.get();
+  FForm->Que().Observer = &FTally;
   WireControls();
   FForm->FormShow([](const TTranslation&) {});
   TypeLinkOptions(link);
@@ -150,19 +151,20 @@ std::int64_t TCliSession::RequestLimitMs() const {
   return std::int64_t{FLink.Attempts} * (FLink.TimeOut + lineMs + kAttemptSlackMs);
 }
 
-TWaitEnd TCliSession::Wait(const std::function<bool()>& done, bool endAtGiveUp,
-                           std::int64_t requests) {
-  const std::int64_t timeOutsBefore = FForm->Que().TimeOuts();
+TWaitEnd TCliSession::Wait(const std::function<bool()>& done, std::int64_t requests) {
   const std::int64_t limit = std::max<std::int64_t>(requests, 1) * RequestLimitMs() + kWaitSlackMs;
   const std::optional<TWaitEnd> end = RunLoop(
       [&]() -> std::optional<TWaitEnd> {
         if (done()) return TWaitEnd::weDone;
         if (!FForm->Online()) return TWaitEnd::weLinkLost;
-        if (endAtGiveUp && FForm->Que().TimeOuts() != timeOutsBefore) return TWaitEnd::weGaveUp;
         return std::nullopt;
       },
       NowMs() + static_cast<std::uint64_t>(limit));
   return end.value_or(TWaitEnd::weOverdue);
+}
+
+TWaitEnd TCliSession::WaitForTally(std::int64_t requests) {
+  return Wait([&] { return FTally.Ended() >= requests || FTally.Failed(); }, requests);
 }
 
 bool TCliSession::SleepUntil(std::uint64_t momentMs) {
@@ -178,7 +180,6 @@ bool TCliSession::SleepUntil(std::uint64_t momentMs) {
 void TCliSession::ReportWaitEnd(TWaitEnd end) {
   switch (end) {
     case TWaitEnd::weDone:
-    case TWaitEnd::weGaveUp:  // the error page has said it
       return;
     case TWaitEnd::weLinkLost:
       FOutput.Diagnostic("vorbel-cli: the link to " + FLink.Address + " closed");
@@ -189,6 +190,41 @@ void TCliSession::ReportWaitEnd(TWaitEnd end) {
   }
 }
 
+void TCliSession::ReportFailure(TRequestEnd end) {
+  switch (end) {
+    case TRequestEnd::reEchoDiffers:
+      FOutput.Diagnostic("vorbel-cli: the device echoed another value than the one written");
+      return;
+    case TRequestEnd::reOtherDeviceDeclined:
+      FOutput.Diagnostic("vorbel-cli: another device answered in its place (83h)");
+      return;
+    case TRequestEnd::reBroadcast:
+      FOutput.Diagnostic("vorbel-cli: no device answers a broadcast to device 0");
+      return;
+    case TRequestEnd::reCleared:
+      FOutput.Diagnostic("vorbel-cli: the request was dropped with the queue");
+      return;
+    case TRequestEnd::reAnswered:
+    case TRequestEnd::reShortAnswer:  // the error page has said these
+    case TRequestEnd::reException:
+    case TRequestEnd::reOtherDevice:
+    case TRequestEnd::reGivenUp:
+      return;
+  }
+}
+
+int TCliSession::Verdict(TWaitEnd end) {
+  if (end != TWaitEnd::weDone) {
+    ReportWaitEnd(end);
+    return ecFailure;
+  }
+  if (const std::optional<TRequestEnd> failure = FTally.FirstFailure()) {
+    ReportFailure(*failure);
+    return ecFailure;
+  }
+  return ecSuccess;
+}
+
 void TCliSession::ConsoleLine(const std::string& text, std::optional<TColor>) {
   if (ConsoleSink)
     ConsoleSink(text);
@@ -196,8 +232,7 @@ void TCliSession::ConsoleLine(const std::string& text, std::optional<TColor>) {
     FOutput.Diagnostic(text);
 }
 
-void TCliSession::ErrorLine(const std::string& text, bool plain) {
-  if (!plain) ++FErrorLines;
+void TCliSession::ErrorLine(const std::string& text) {
   FOutput.Diagnostic(text);
 }
 
@@ -211,7 +246,6 @@ void TCliSession::Box(const std::string& text, bool error) {
     FOutput.Diagnostic("vorbel-cli: " + BoxLines(text));
     return;
   }
-  ++FMessages;
   if (MessageSink)
     MessageSink(BoxLines(text));
   else

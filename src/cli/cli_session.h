@@ -17,6 +17,7 @@
 #include "cli/headless_tabs.h"
 #include "cli/headless_view.h"
 #include "cli/register_recorder.h"
+#include "cli/request_tally.h"
 #include "engine/clock.h"
 #include "platform/qt_dispatcher.h"
 #include "platform/qt_socket.h"
@@ -26,7 +27,6 @@ namespace vorbel::cli {
 // Why a wait ended.
 enum class TWaitEnd {
   weDone,      // what the command waited for came
-  weGaveUp,    // a request was given up after its last attempt
   weLinkLost,  // the link went offline
   weOverdue,   // the requests took longer than their attempts can (a device that keeps asking
                // for the same request again, for one)
@@ -47,6 +47,8 @@ class TCliSession final : private IHeadlessWindow {
   TMainForm& Form() { return *FForm; }
   THeadlessView& View() { return FView; }
   TRegisterRecorder& Recorder() { return *FRecorder; }
+  // How the requests of the command's purpose ended.
+  TRequestTally& Tally() { return FTally; }
   TCliOutput& Output() { return FOutput; }
   std::uint64_t NowMs() const { return FClock.NowMs(); }
   // The current device address as the requests carry it.
@@ -54,20 +56,24 @@ class TCliSession final : private IHeadlessWindow {
   // Requests of the purpose still in the queue.
   std::size_t Pending(TReqPurpose purpose) const;
 
-  // Runs the event loop until done() holds, or the wait ends otherwise (see TWaitEnd); with
-  // endAtGiveUp, a request given up ends it. requests: how many requests the wait may still have
-  // to carry one after another, which bounds it in time.
-  TWaitEnd Wait(const std::function<bool()>& done, bool endAtGiveUp, std::int64_t requests);
+  // Runs the event loop until done() holds, or the wait ends otherwise (see TWaitEnd). requests:
+  // how many requests the wait may still have to carry one after another, which bounds it in
+  // time.
+  TWaitEnd Wait(const std::function<bool()>& done, std::int64_t requests);
+  // Until the tally's requests have ended, or one of them failed.
+  TWaitEnd WaitForTally(std::int64_t requests);
   // Runs the event loop until the moment (NowMs); false when the link went offline meanwhile.
   bool SleepUntil(std::uint64_t momentMs);
   // The reason of a wait's end on standard error; nothing for weDone.
   void ReportWaitEnd(TWaitEnd end);
+  // Why a request delivered nothing, on standard error, where the error page has no line of it.
+  void ReportFailure(TRequestEnd end);
+  // The exit code of a wait for the tally's requests: ecSuccess when every one ended and
+  // delivered, else the reason on standard error and ecFailure.
+  int Verdict(TWaitEnd end);
 
-  // What the window showed: lines of the error page with a time stamp (time-outs, exception
-  // replies, undefined and short answers), error boxes and message boxes.
-  int ErrorLines() const { return FErrorLines; }
+  // Error boxes the window showed.
   int ErrorBoxes() const { return FErrorBoxes; }
-  int Messages() const { return FMessages; }
   // Where console lines, list lines and message boxes go; to standard error without a sink.
   std::function<void(const std::string&)> ConsoleSink;
   std::function<void(TControl, const std::string&)> MemoSink;
@@ -88,7 +94,7 @@ class TCliSession final : private IHeadlessWindow {
 
   // IHeadlessWindow
   void ConsoleLine(const std::string& text, std::optional<TColor> colour) override;
-  void ErrorLine(const std::string& text, bool plain) override;
+  void ErrorLine(const std::string& text) override;
   void MemoLine(TControl memo, const std::string& text) override;
   void MemoCleared(TControl) override {}
   void Box(const std::string& text, bool error) override;
@@ -106,9 +112,8 @@ class TCliSession final : private IHeadlessWindow {
   QTimer FTimer1;
   QTimer FWakeUp;
   std::uint64_t FWakeUpAtMs = 0;  // when FWakeUp fires, while it is active
-  int FErrorLines = 0;
   int FErrorBoxes = 0;
-  int FMessages = 0;
+  TRequestTally FTally;
   // The form uses everything above and goes first.
   std::unique_ptr<TMainForm> FForm;
   std::unique_ptr<TRegisterRecorder> FRecorder;

@@ -10,7 +10,9 @@ int RunConfigWrite(TCliSession& session, const TCliOptions& options) {
   view.SetText(TControl::ConfigFileEdit1, options.Text);
   view.SetChecked(TControl::CheckBox2, options.Single);
   const int boxesBefore = session.ErrorBoxes();
-  const int errorsBefore = session.ErrorLines();
+  // Writes to device 0 of a serial line are broadcasts: done when they have gone out.
+  TRequestTally& tally = session.Tally();
+  tally.Start(TReqPurpose::rpConfigWrite, true);
   session.Form().Configurator().BitBtn1Click();
   // A file that does not read is refused whole, with an error box, before anything is queued.
   if (session.ErrorBoxes() != boxesBefore) {
@@ -22,18 +24,16 @@ int RunConfigWrite(TCliSession& session, const TCliOptions& options) {
     session.Output().Diagnostic("vorbel-cli: '" + options.Text + "' holds no register to write");
     return ecSuccess;
   }
-  const TWaitEnd end =
-      session.Wait([&] { return session.Pending(TReqPurpose::rpConfigWrite) == 0; }, true,
-                   static_cast<std::int64_t>(writes));
-  if (end != TWaitEnd::weDone || session.ErrorLines() != errorsBefore) {
-    session.ReportWaitEnd(end);
-    if (const std::size_t left = session.Pending(TReqPurpose::rpConfigWrite); left > 0) {
-      session.Output().Diagnostic("vorbel-cli: " + std::to_string(left) + " of " +
-                                  std::to_string(writes) + " write requests not answered");
-    }
+  const auto all = static_cast<std::int64_t>(writes);
+  if (session.Verdict(session.WaitForTally(all)) != ecSuccess) {
+    const std::int64_t answered = tally.Count(TRequestEnd::reAnswered);
+    session.Output().Diagnostic("vorbel-cli: " + std::to_string(all - answered) + " of " +
+                                std::to_string(all) + " write requests not answered");
     return ecFailure;
   }
-  session.Output().Result(std::to_string(writes) + " write requests answered");
+  const bool broadcast = tally.Count(TRequestEnd::reBroadcast) == all;
+  session.Output().Result(std::to_string(writes) + " write requests " +
+                          (broadcast ? "broadcast" : "answered"));
   return ecSuccess;
 }
 
@@ -45,30 +45,23 @@ int RunConfigRead(TCliSession& session, const TCliOptions& options) {
   view.SetText(C::ConfigAddrEdit, FormatWord(options.Address, view.Base(C::ConfigAddrEdit)));
   view.SetText(C::ConfigCntEdit, FormatWord(options.Count, view.Base(C::ConfigCntEdit)));
   view.SetChecked(C::NonzeroCheckBox, options.Nonzero);
-  const int errorsBefore = session.ErrorLines();
+  // A read to device 0 of a serial line is a broadcast, which brings no registers back.
+  session.Tally().Start(TReqPurpose::rpConfigRead, false);
   session.Form().Configurator().BitBtn2Click();
   // The click refuses a count it cannot read with a message, and queues nothing.
   if (session.Pending(TReqPurpose::rpConfigRead) == 0) {
     session.Output().Diagnostic("Try 'vorbel-cli --help' for more information.");
     return ecUsage;
   }
-  // The configurator tells of the file it wrote in a message box: the command's result.
-  const int messagesBefore = session.Messages();
+  // The configurator tells of the file it wrote in a message box: the command's result. Only an
+  // answer that delivered its registers reaches it; an earlier file is left as it was.
   const int boxesBefore = session.ErrorBoxes();
   session.MessageSink = [&](const std::string& text) { session.Output().Result(text); };
-  const TWaitEnd end =
-      session.Wait([&] { return session.Pending(TReqPurpose::rpConfigRead) == 0; }, true, 1);
+  const TWaitEnd end = session.WaitForTally(1);
   session.MessageSink = nullptr;
-  if (end != TWaitEnd::weDone || session.ErrorLines() != errorsBefore ||
-      session.ErrorBoxes() != boxesBefore) {
-    session.ReportWaitEnd(end);
-    return ecFailure;
-  }
-  if (session.Messages() == messagesBefore) {
-    session.Output().Diagnostic("vorbel-cli: no registers came back for the file");
-    return ecFailure;
-  }
-  return ecSuccess;
+  if (const int code = session.Verdict(end); code != ecSuccess) return code;
+  // The file could not be written: its error box has said why.
+  return session.ErrorBoxes() == boxesBefore ? ecSuccess : ecFailure;
 }
 
 }  // namespace vorbel::cli

@@ -60,6 +60,7 @@ int RunRead(TCliSession& session, const TCliOptions& options) {
   SetUpTab(session, options);
   TMainForm& form = session.Form();
   TRegisterRecorder& recorder = session.Recorder();
+  TRequestTally& tally = session.Tally();
   std::int64_t exchanges = 0;
   const std::uint64_t started = session.NowMs();
   std::uint64_t nextPoll = started;
@@ -73,24 +74,20 @@ int RunRead(TCliSession& session, const TCliOptions& options) {
     nextPoll = session.NowMs() + static_cast<std::uint64_t>(options.Period);
     recorder.Received.clear();
     const std::int64_t answersBefore = recorder.Answers;
-    const int errorsBefore = session.ErrorLines();
 
+    // A read to device 0 of a serial line is a broadcast, which brings no values back.
+    tally.Start(TReqPurpose::rpRegisters, false);
     form.Registers().SetPeriod(kDuePeriod);
     form.RegistryTickTimer();
-    const std::size_t reads = session.Pending(TReqPurpose::rpRegisters);
     const TWaitEnd end =
-        session.Wait([&] { return session.Pending(TReqPurpose::rpRegisters) == 0; }, true,
-                     static_cast<std::int64_t>(reads));
+        session.WaitForTally(static_cast<std::int64_t>(session.Pending(TReqPurpose::rpRegisters)));
 
     exchanges += recorder.Answers - answersBefore;
     if (!options.Quiet) {
       PrintEntries(session, recorder.Received);
       if (options.PollsGiven) session.Output().Result("");
     }
-    if (end != TWaitEnd::weDone || session.ErrorLines() != errorsBefore) {
-      session.ReportWaitEnd(end);
-      return ecFailure;
-    }
+    if (const int code = session.Verdict(end); code != ecSuccess) return code;
   }
   if (options.Quiet)
     session.Output().Result(Summary(options.Polls, exchanges, session.NowMs() - started));

@@ -24,7 +24,7 @@ int RunScan(TCliSession& session, const TCliOptions& options) {
   // move the search on leaves it running with nothing queued.
   const TWaitEnd end = session.Wait(
       [&] { return !view.Checked(C::SearchButton) || session.Pending(TReqPurpose::rpSearch) == 0; },
-      false, options.ScanTo - options.ScanFrom + 1);
+      options.ScanTo - options.ScanFrom + 1);
   session.MemoSink = nullptr;
   if (view.Checked(C::SearchButton)) {
     const std::uint16_t stoppedAt = session.Form().Que().SearchCurrent();
@@ -48,31 +48,36 @@ int RunScan(TCliSession& session, const TCliOptions& options) {
 }
 
 // One ping at a time, with the ping check box left unticked, so that each ping ends there and
-// its outcome can be told: the time-out counter, the error page and the link indicator.
+// its outcome can be told by how its request ended.
 int RunPing(TCliSession& session, const TCliOptions& options) {
   session.View().SetItemIndex(TControl::PingFncBox, options.PingFunction);
-  TQue& que = session.Form().Que();
+  TRequestTally& tally = session.Tally();
   bool allAnswered = true;
   for (std::int32_t ping = 1; ping <= options.PingCount; ++ping) {
-    const std::int64_t timeOutsBefore = que.TimeOuts();
-    const int errorsBefore = session.ErrorLines();
     const std::uint64_t sentAt = session.NowMs();
-    que.Ping();
-    const TWaitEnd end =
-        session.Wait([&] { return session.Pending(TReqPurpose::rpPing) == 0; }, false, 1);
+    tally.Start(TReqPurpose::rpPing, false);
+    session.Form().Que().Ping();
+    const TWaitEnd end = session.WaitForTally(1);
     if (end != TWaitEnd::weDone) {
       session.ReportWaitEnd(end);
       return ecFailure;
     }
     std::string outcome;
-    if (que.TimeOuts() != timeOutsBefore) {
-      outcome = "no answer";
-    } else if (session.ErrorLines() != errorsBefore || session.View().Indicator() == colors::Red) {
-      outcome = "undefined answer";
-    } else {
-      outcome = "answered in " + std::to_string(session.NowMs() - sentAt) + " ms";
+    switch (*tally.Last()) {
+      case TRequestEnd::reAnswered:
+        outcome = "answered in " + std::to_string(session.NowMs() - sentAt) + " ms";
+        break;
+      case TRequestEnd::reGivenUp:
+        outcome = "no answer";
+        break;
+      case TRequestEnd::reBroadcast:
+        outcome = "broadcast, no device answers";
+        break;
+      default:  // an exception reply or another device's answer
+        outcome = "undefined answer";
+        break;
     }
-    if (outcome.rfind("answered", 0) != 0) allAnswered = false;
+    if (*tally.Last() != TRequestEnd::reAnswered) allAnswered = false;
     session.Output().Result("ping " + std::to_string(ping) + ": " + outcome);
   }
   return allAnswered ? ecSuccess : ecFailure;

@@ -24,17 +24,14 @@ int RunSend(TCliSession& session, const TCliOptions& options) {
     session.Output().Result(line);
     if (line.rfind(kAnswerMark, 0) == 0 && IsExceptionReply(line)) exception = true;
   };
-  const int errorsBefore = session.ErrorLines();
+  // A line to device 0 of a serial line is a broadcast: done when it has gone out.
+  session.Tally().Start(TReqPurpose::rpConsole, true);
   session.View().SetText(TControl::DialogEdit, options.Text);
   session.Form().Console().SendLine();
   // A console request is given up after its first time-out.
-  const TWaitEnd end =
-      session.Wait([&] { return session.Pending(TReqPurpose::rpConsole) == 0; }, false, 1);
+  const TWaitEnd end = session.WaitForTally(1);
   session.ConsoleSink = nullptr;
-  if (end != TWaitEnd::weDone || session.ErrorLines() != errorsBefore) {
-    session.ReportWaitEnd(end);
-    return ecFailure;
-  }
+  if (const int code = session.Verdict(end); code != ecSuccess) return code;
   if (exception) {
     session.Output().Diagnostic("vorbel-cli: the device answered with an exception reply");
     return ecFailure;

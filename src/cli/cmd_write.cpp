@@ -1,6 +1,7 @@
 // write: one coil or register written as the register write dialog writes it, with the request
 // of the function chosen in its list, for the current device and with the purpose of the
-// register monitor, which reports the echo of 06h.
+// register monitor, which reports the echo of 06h. A write to device 0 of a serial line is a
+// broadcast: no device answers it, so it has no echo to print.
 #include <optional>
 
 #include "cli/commands.h"
@@ -33,32 +34,25 @@ int RunWrite(TCliSession& session, const TCliOptions& options) {
                                 " is not one of the write dialog's");
     return ecUsage;
   }
-  const std::size_t echoesBefore = session.Recorder().Echoes.size();
-  const int errorsBefore = session.ErrorLines();
+  TRequestTally& tally = session.Tally();
+  tally.Start(TReqPurpose::rpRegisters, true);
   session.Form().Que().Enqueue(std::move(*pdu), session.DeviceAddr(), *value,
                                TReqPurpose::rpRegisters);
-  const TWaitEnd end =
-      session.Wait([&] { return session.Pending(TReqPurpose::rpRegisters) == 0; }, true, 1);
-  if (end != TWaitEnd::weDone || session.ErrorLines() != errorsBefore) {
-    session.ReportWaitEnd(end);
-    return ecFailure;
+  const TWaitEnd end = session.WaitForTally(1);
+  // The answer carries the written register (the queue takes no other), and for 06h the value
+  // that the device holds now.
+  const std::string written =
+      FormatWord(options.Address, TNumBase::nbHex) + "=" + IntToHex(*value, 4);
+  if (end == TWaitEnd::weDone && tally.Last() == TRequestEnd::reBroadcast) {
+    session.Output().Result("broadcast " + written);
+    return ecSuccess;
   }
-  if (options.Function != kSingleRegisterWrite) return ecSuccess;
-
-  const std::vector<TEcho>& echoes = session.Recorder().Echoes;
-  if (echoes.size() == echoesBefore) {
-    session.Output().Diagnostic("vorbel-cli: the answer holds no echo of the register");
-    return ecFailure;
+  if (end == TWaitEnd::weDone && tally.Last() == TRequestEnd::reEchoDiffers) {
+    session.Output().Result("echo " + FormatWord(options.Address, TNumBase::nbHex) +
+                            " differs from " + IntToHex(*value, 4));
   }
-  const TEcho& echo = echoes.back();
-  const std::string written = IntToHex(*value, 4);
-  if (!echo.Matched) {
-    session.Output().Result("echo " + FormatWord(echo.Address, TNumBase::nbHex) + " differs from " +
-                            written);
-    session.Output().Diagnostic("vorbel-cli: the device echoed another value than " + written);
-    return ecFailure;
-  }
-  session.Output().Result("echo " + FormatWord(echo.Address, TNumBase::nbHex) + "=" + written);
+  if (const int code = session.Verdict(end); code != ecSuccess) return code;
+  if (options.Function == kSingleRegisterWrite) session.Output().Result("echo " + written);
   return ecSuccess;
 }
 

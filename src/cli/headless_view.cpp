@@ -31,11 +31,11 @@ void THeadlessView::AppendConsoleLine(const std::string& text, std::optional<TCo
 }
 
 void THeadlessView::AppendErrorLine(const std::string& text) {
-  FWindow.ErrorLine(text, false);
+  FWindow.ErrorLine(text);
 }
 
 void THeadlessView::AppendPlainErrorLine(const std::string& text) {
-  FWindow.ErrorLine(text, true);
+  FWindow.ErrorLine(text);
 }
 
 void THeadlessView::ClearLog(TControl memo) {

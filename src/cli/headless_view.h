@@ -21,8 +21,8 @@ class IHeadlessWindow {
   // A line of the console log ("Команды"); no colour for the log's default colour.
   virtual void ConsoleLine(const std::string& text, std::optional<TColor> colour) = 0;
   // A line of the error page ("Ошибки"): the queue's lines carry a time stamp, the serial
-  // thread's lines (plain) none.
-  virtual void ErrorLine(const std::string& text, bool plain) = 0;
+  // thread's lines none.
+  virtual void ErrorLine(const std::string& text) = 0;
   // A line of a list such as DevicesMemo; an emptied list.
   virtual void MemoLine(TControl memo, const std::string& text) = 0;
   virtual void MemoCleared(TControl memo) = 0;

@@ -1,5 +1,6 @@
 // The register monitor's side of the answers, as vorbel-cli sees it: every read answer and
-// write echo still goes to the register monitor, and the command line keeps a copy to print.
+// write echo still goes to the register monitor, and the command line keeps a copy of the read
+// answers to print.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,6 @@
 #include "engine/unit_types.h"
 
 namespace vorbel::cli {
-
-struct TEcho {
-  std::uint16_t Address = 0;
-  bool Matched = false;
-};
 
 class TRegisterRecorder final : public IRegisterMonitor {
  public:
@@ -26,12 +22,10 @@ class TRegisterRecorder final : public IRegisterMonitor {
   }
   void ShowEcho(std::uint16_t address, bool matched) override {
     FMonitor.ShowEcho(address, matched);
-    Echoes.push_back({address, matched});
   }
 
   TRegArray Received;        // the entries of the read answers, in the order of their arrival
   std::int64_t Answers = 0;  // read answers stored
-  std::vector<TEcho> Echoes;
 
  private:
   IRegisterMonitor& FMonitor;

@@ -1,6 +1,7 @@
 // What the transaction queue reaches outside itself: the window's indicator, counters, caption
-// and search widgets, the error page, the console log, and the two consumers of read answers.
-// The queue calls nothing else, so every rule of it runs against fakes in tests.
+// and search widgets, the error page, the console log, the two consumers of read answers, and
+// whoever wants to know how each request ended. The queue calls nothing else, so every rule of
+// it runs against fakes in tests.
 #pragma once
 
 #include <array>
@@ -62,6 +63,33 @@ class IConfigReader {
  public:
   virtual ~IConfigReader() = default;
   virtual void AcceptAnswer(const TRegArray& values, std::uint8_t function) = 0;
+};
+
+// How a request left the queue. Only reAnswered, and reBroadcast for a request that awaits no
+// answer, delivered what the request was sent for.
+enum class TRequestEnd : std::uint8_t {
+  // Its answer: a read's values delivered, a write echoed as it was sent, the ping answered; for
+  // a console request any answer, which is shown and never examined.
+  reAnswered,
+  reEchoDiffers,  // a 06h echo of the written register with another value
+  reShortAnswer,  // a read answer with less data than its byte count: nothing delivered
+  reException,    // an exception reply of the request's device
+  // An answer from another device, counted as undefined; also a device that keeps asking for the
+  // request again (05h) when its attempts are used up.
+  reOtherDevice,
+  reOtherDeviceDeclined,  // 83h from another device: ended without a count or a line
+  reGivenUp,              // no answer within its attempts (a console request: its one attempt)
+  reBroadcast,            // sent to device 0 of a serial line, which no device answers
+  reCleared,              // removed by Clear, unsent or unanswered
+};
+
+// Told once of every request that leaves the queue, after the queue has done all it does at
+// that end (lines, counters, indicator, consumers, the next ping or search request). A request
+// made new again is not ended, nor one removed by a direct call of Remove.
+class IRequestObserver {
+ public:
+  virtual ~IRequestObserver() = default;
+  virtual void RequestEnded(const TPack& request, TRequestEnd end) = 0;
 };
 
 }  // namespace vorbel

@@ -57,11 +57,18 @@ void TQue::EnqueueConfigRead(std::uint16_t start, std::uint16_t count, std::uint
           TReqPurpose::rpConfigRead);
 }
 
-bool TQue::TimedOut(const TPack& pack, std::uint64_t now, std::int32_t timeOut) const {
+std::int64_t TQue::Elapsed(const TPack& pack, std::uint64_t now) {
   // The tick is a 32-bit millisecond counter that wraps after about 49.7 days; the difference
   // taken modulo 2^32 stays right across the wrap, whether the clock itself wraps or runs on.
-  const auto elapsed = static_cast<std::uint32_t>(now - static_cast<std::uint64_t>(pack.SendTime));
-  return std::int64_t{elapsed} > std::int64_t{timeOut};
+  return static_cast<std::uint32_t>(now - static_cast<std::uint64_t>(pack.SendTime));
+}
+
+bool TQue::IsBroadcast(const TPack& pack) const {
+  if (!Framing.Serial) return false;
+  // The first byte on the line addresses the device: the request's Addr, or for a console
+  // request the first byte typed.
+  const TBytes& first = pack.Addr.empty() ? pack.Pdu : pack.Addr;
+  return !first.empty() && first[0] == kBroadcastAddress;
 }
 
 TBytes TQue::Transmit(TPack& pack) {
@@ -81,17 +88,27 @@ std::optional<TBytes> TQue::SendTick() {
   while (index < FRequests.size()) {
     TPack& pack = FRequests[index];
     if (pack.State == TPackState::psNew) {
+      // A request that another device asked for again (05h) keeps the attempts it has used, and
+      // goes out as a repeat.
+      const bool repeat = pack.Attempts > 0;
       pack.TransId = NewTransId();
       pack.SendTime = static_cast<std::int64_t>(now);
-      pack.Attempts = 1;
+      ++pack.Attempts;
       pack.State = TPackState::psSent;
+      if (repeat) ++FRepeats;
       return Transmit(pack);
     }
     if (pack.State != TPackState::psSent) {
       ++index;
       continue;
     }
-    if (!TimedOut(pack, now, timeOut)) {
+    const std::int64_t elapsed = Elapsed(pack, now);
+    if (IsBroadcast(pack)) {
+      if (elapsed < kBroadcastTurnaroundMs) return std::nullopt;  // the line is the devices'
+      CompleteBroadcast(index);
+      continue;
+    }
+    if (elapsed <= std::int64_t{timeOut}) {
       // A serial line carries one exchange at a time, and the answer is taken for the oldest
       // request: nothing else may go out while a request still waits for its answer. The I/O
       // thread's readiness alone does not hold it back, since an answer that the handler refused
@@ -119,16 +136,34 @@ std::optional<TBytes> TQue::SendTick() {
 
 void TQue::GiveUp(std::size_t index, bool attemptsUsedUp) {
   const TPack& pack = FRequests[index];
-  const TReqPurpose purpose = pack.Purpose;
   LogError("Time out " + IntToHex(pack.TransId, 2) + " on fnc=" + FunctionCodeText(pack.Pdu) +
            " query: " + HexDump(pack.Pdu));
-  Remove(index);
+  const TEnded ended = TakeOut(index, TRequestEnd::reGivenUp);
   // A console request is given up after its first time-out; that alone says nothing about the
   // link, so only used-up attempts turn the indicator red.
   if (attemptsUsedUp) FWindow.SetIndicator(colors::Red);
-  MoveOn(purpose);
+  MoveOn(ended.Request.Purpose);
   ++FTimeOuts;
   ShowCounters();
+  Notify(ended);
+}
+
+// Done as sent, as a time-out would end a probe, but nothing failed: no count, no line.
+void TQue::CompleteBroadcast(std::size_t index) {
+  const TEnded ended = TakeOut(index, TRequestEnd::reBroadcast);
+  MoveOn(ended.Request.Purpose);
+  ShowCounters();
+  Notify(ended);
+}
+
+TQue::TEnded TQue::TakeOut(std::size_t index, TRequestEnd end) {
+  TEnded ended{std::move(FRequests[index]), end};
+  Remove(index);
+  return ended;
+}
+
+void TQue::Notify(const TEnded& ended) {
+  if (Observer != nullptr) Observer->RequestEnded(ended.Request, ended.End);
 }
 
 void TQue::MoveOn(TReqPurpose purpose) {
@@ -148,9 +183,13 @@ void TQue::Remove(std::size_t index) {
 void TQue::Clear() {
   FNextTransId = 0;
   FWindow.RestoreBaseCaption();
-  FRequests.clear();
+  std::deque<TPack> cleared;
+  cleared.swap(FRequests);
   FLastResult.clear();
   ShowCounters();
+  if (Observer == nullptr) return;
+  for (const TPack& pack : cleared)
+    Observer->RequestEnded(pack, TRequestEnd::reCleared);
 }
 
 void TQue::ResetCounters() {

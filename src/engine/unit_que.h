@@ -38,7 +38,8 @@ class TQue {
   IConsoleLog* ConsoleLog = nullptr;
   IRegisterMonitor* Registers = nullptr;
   IConfigReader* Configurator = nullptr;
-  TFraming Framing;  // set by link management when a link is chosen and opened
+  IRequestObserver* Observer = nullptr;  // told how each request ended; none in the window
+  TFraming Framing;                      // set by link management when a link is chosen and opened
 
   // Appends a request unless an identical one is waiting or in flight (one whose answer is being
   // handled does not count, so a handler may queue the same request again).
@@ -46,15 +47,32 @@ class TQue {
   void EnqueueRead(std::uint16_t start, std::uint16_t count, std::uint8_t function);
   void EnqueueConfigRead(std::uint16_t start, std::uint16_t count, std::uint8_t function);
 
-  // One send step: gives up the requests whose last attempt has timed out and returns the frame
-  // of the first request due for a transmission, or nothing. On a serial line nothing goes out
-  // while a request sent earlier still waits for its answer.
+  // One send step: gives up the requests whose last attempt has timed out, completes the
+  // broadcasts whose turnaround delay has passed, and returns the frame of the first request due
+  // for a transmission, or nothing. On a serial line nothing goes out while a request sent
+  // earlier still waits for its answer or its turnaround.
+  //
+  // A broadcast is a request to device 0 (kBroadcastAddress) on a serial line, where no device
+  // answers: it is sent once, never repeated, and after kBroadcastTurnaroundMs it completes as
+  // sent, without a time-out, a line or an undefined answer; the ping or the search moves on.
+  // On TCP unit 0 is the server itself and is answered like any other.
   std::optional<TBytes> SendTick();
 
-  // Matches a received frame with its request and routes the answer by the request's purpose. An
-  // answer from the right device with another function, or on a serial line a read answer with
-  // another byte count, is not the request's: it is counted as undefined and logged, and the
-  // request goes on waiting.
+  // Matches a received frame with its request (TCP: the request in flight with its transaction
+  // id; a serial line: the one in flight, never a broadcast) and routes the answer by the
+  // request's purpose. An answer from the right device is the request's only when it fits the
+  // request, on every link:
+  //   - its function is the request's, or the request's with the exception flag 80h;
+  //   - a read (01h to 04h) has its byte count, and the count is what the request's count needs:
+  //     two bytes per register, one per eight coils or inputs begun;
+  //   - a write echo carries the request's address and is long enough: 05h echoes the request
+  //     whole, 0Fh and 10h its address and quantity, 06h its address and a value, which may
+  //     differ (the echo then reports no match).
+  // An answer that does not fit is counted as undefined and logged with the request's function,
+  // the indicator is left alone, and the request goes on waiting for its own answer or its
+  // time-out. Console answers are shown and never examined. Another device that answers with 05h
+  // in place of the function asks for the request again: it goes out again as a repeat while it
+  // has attempts left, and ends as an answer from another device when they are used up.
   void HandleAnswer(const TBytes& frame);
 
   void Ping();
@@ -91,21 +109,36 @@ class TQue {
   bool SearchActive() const { return FSearchActive; }
 
  private:
-  bool TimedOut(const TPack& pack, std::uint64_t now, std::int32_t timeOut) const;
+  // A request that leaves the queue, for the observer.
+  struct TEnded {
+    TPack Request;
+    TRequestEnd End;
+  };
+
+  static std::int64_t Elapsed(const TPack& pack, std::uint64_t now);
+  bool IsBroadcast(const TPack& pack) const;
   TBytes Transmit(TPack& pack);
   void GiveUp(std::size_t index, bool attemptsUsedUp);
+  void CompleteBroadcast(std::size_t index);
   // The ping or the search goes on after the end of one of its requests.
   void MoveOn(TReqPurpose purpose);
   // An answer from the right device that cannot be the request's: counted and logged, and the
   // request is left as it was.
   void RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateBefore);
-  void HandleRightDevice(std::size_t index, const TBytes& body);
-  void HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> rest);
-  void HandleWrongDevice(std::size_t index, const TBytes& body);
+  std::optional<TEnded> HandleRightDevice(std::size_t index, const TBytes& body);
+  // Whether the answer delivered what was asked: read values complete.
+  bool HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> rest);
+  std::optional<TEnded> HandleWrongDevice(std::size_t index, const TBytes& body);
+  // Counted, logged and removed like any answer from another device.
+  TEnded EndByOtherDevice(std::size_t index, const TBytes& body);
   // Removes the request whose answer was handled, found again by its key: a consumer's callback
   // may have run the event loop meanwhile, and the answers handled in it may have moved the
-  // request or removed others that are being answered further out.
-  void RemoveAnswered(std::uint64_t key);
+  // request or removed others that are being answered further out. Nothing when it is gone
+  // (Clear has ended it).
+  std::optional<TEnded> RemoveAnswered(std::uint64_t key, TRequestEnd end);
+  // Takes the request out of the queue.
+  TEnded TakeOut(std::size_t index, TRequestEnd end);
+  void Notify(const TEnded& ended);
   void EnqueueProbe(TBytes address);
   std::string SearchIdText() const;
   // Takes each panel's text again; a panel whose text changed has its number written anew.

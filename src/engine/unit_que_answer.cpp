@@ -1,5 +1,5 @@
 // The answer side of the queue: a received frame is matched with its request, checked for the
-// device that sent it, decoded and routed by the request's purpose.
+// device that sent it and for fitting the request, decoded and routed by the request's purpose.
 #include <algorithm>
 
 #include "engine/unit_que.h"
@@ -15,6 +15,8 @@ constexpr std::uint8_t kExceptionFlag = 0x80;
 // A device that answers for another address with 05h or 83h in place of the function code.
 constexpr std::uint8_t kAskAgain = 0x05;
 constexpr std::uint8_t kRefused = 0x83;
+// A write echo: the function code and two words.
+constexpr std::size_t kEchoLength = 5;
 
 bool IsReadFunction(std::uint8_t fc) {
   return fc >= 0x01 && fc <= 0x04;
@@ -27,21 +29,50 @@ std::uint16_t Word(std::uint8_t high, std::uint8_t low) {
   return static_cast<std::uint16_t>((high << 8) | low);
 }
 
-// Whether an answer from the right device (rest: function code and data) can be the answer of
-// the request it is taken for. On a serial line that is the oldest request, whatever came: a
-// late answer to a request already given up, or a stray frame, would otherwise be stored at the
-// addresses of the next one. The function must be the request's (an exception reply carries it
-// with the exception flag), and on a serial line a read answer must carry the bytes that the
-// request's count needs: two per register, one per eight coils or inputs begun. On TCP the
-// transaction id has matched already and the function alone is checked.
-bool AnswersRequest(std::span<const std::uint8_t> rest, const TPack& pack, bool serial) {
+// The byte count a read answer carries for the request's count: two bytes per register, one per
+// eight coils or inputs begun.
+std::size_t ReadAnswerBytes(std::uint8_t fc, std::size_t count) {
+  return IsBitRead(fc) ? (count + 7) / 8 : 2 * count;
+}
+
+// How many bytes after the function code a write echo repeats of its request: 05h the request
+// whole (address and value), 0Fh and 10h the address and quantity, 06h the address; its value
+// may differ, which the echo reports. None for other functions.
+std::size_t EchoedRequestBytes(std::uint8_t fc) {
+  switch (fc) {
+    case 0x05:
+    case 0x0F:
+    case 0x10:
+      return 4;
+    case kEchoFunction:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// Whether an answer from the right device (rest: function code and data) fits the request it is
+// taken for, by the rules of HandleAnswer. The transaction id on TCP and the order on a serial
+// line only say which request an answer is meant for: a device that answers under the next id,
+// a late answer to a request already given up, or a stray frame would otherwise be stored at the
+// addresses of another request.
+bool AnswersRequest(std::span<const std::uint8_t> rest, const TPack& pack) {
   if (rest.empty() || pack.Pdu.empty()) return false;
   const std::uint8_t fc = rest[0];
   if (static_cast<std::uint8_t>(fc & ~kExceptionFlag) != pack.Pdu[0]) return false;
-  if (!serial || fc >= kExceptionFlag || !IsReadFunction(fc) || pack.Pdu.size() < 5) return true;
-  const std::size_t count = Word(pack.Pdu[3], pack.Pdu[4]);
-  const std::size_t bytes = IsBitRead(fc) ? (count + 7) / 8 : 2 * count;
-  return rest.size() > 1 && rest[1] == bytes;
+  if (fc >= kExceptionFlag) return true;
+  if (IsReadFunction(fc)) {
+    if (rest.size() < 2) return false;
+    // A request too short to carry a count (none the program makes) cannot tell more.
+    if (pack.Pdu.size() < 5) return true;
+    return rest[1] == ReadAnswerBytes(fc, Word(pack.Pdu[3], pack.Pdu[4]));
+  }
+  const std::size_t echoed = EchoedRequestBytes(fc);
+  if (echoed == 0) return true;
+  if (rest.size() < kEchoLength) return false;
+  const std::size_t compared = std::min(echoed, pack.Pdu.size() - 1);
+  return std::equal(pack.Pdu.begin() + 1,
+                    pack.Pdu.begin() + 1 + static_cast<std::ptrdiff_t>(compared), rest.begin() + 1);
 }
 
 // The bytes of an answer as they stood on the line, for the console log: the RTU link hands the
@@ -65,9 +96,11 @@ void TQue::HandleAnswer(const TBytes& frame) {
     // sent yet cannot be answered (a frame that comes before it went out is a stray copy), and
     // one whose answer is being handled is no longer in flight: a consumer's message box runs the
     // event loop, and a frame that comes in meanwhile answers the request sent after it, or none.
+    // No device answers a broadcast.
     const auto oldest = std::find_if(FRequests.begin(), FRequests.end(),
                                      [](const TPack& r) { return r.State == TPackState::psSent; });
-    index = static_cast<std::size_t>(oldest - FRequests.begin());
+    if (oldest != FRequests.end() && !IsBroadcast(*oldest))
+      index = static_cast<std::size_t>(oldest - FRequests.begin());
     body = frame;
   } else {
     auto answer = UnwrapTcpAnswer(frame);
@@ -92,19 +125,22 @@ void TQue::HandleAnswer(const TBytes& frame) {
     FWindow.SetIndicator(colors::Green);
     if (ConsoleLog != nullptr)
       ConsoleLog->AddLogLine("<- " + HexDump(AsOnTheLine(body, Framing)), colors::Green);
-    Remove(index);
+    const TEnded ended = TakeOut(index, TRequestEnd::reAnswered);
     ShowCounters();
+    Notify(ended);
     return;
   }
 
   const bool rightDevice = !body.empty() && pack.Addr.size() == 1 && body[0] == pack.Addr[0];
-  if (rightDevice && !AnswersRequest(std::span(body).subspan(1), pack, Framing.Serial))
+  std::optional<TEnded> ended;
+  if (rightDevice && !AnswersRequest(std::span(body).subspan(1), pack))
     RefuseAnswer(index, body, stateBefore);
   else if (rightDevice)
-    HandleRightDevice(index, body);
+    ended = HandleRightDevice(index, body);
   else
-    HandleWrongDevice(index, body);
+    ended = HandleWrongDevice(index, body);
   ShowCounters();
+  if (ended) Notify(*ended);
 }
 
 void TQue::RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateBefore) {
@@ -117,48 +153,50 @@ void TQue::RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateB
   LogError(HexDump(body) + " on fnc=" + FunctionCodeText(pack.Pdu));
 }
 
-void TQue::HandleRightDevice(std::size_t index, const TBytes& body) {
+std::optional<TQue::TEnded> TQue::HandleRightDevice(std::size_t index, const TBytes& body) {
   const std::uint64_t key = FRequests[index].Key;
   FWindow.SetIndicator(colors::Green);
+  // The answer fits the request (AnswersRequest): its function is there, and an echo is whole.
   const std::span<const std::uint8_t> rest = std::span(body).subspan(1);
-  if (!rest.empty()) {
-    const TPack& pack = FRequests[index];
-    const TReqPurpose purpose = pack.Purpose;
-    const std::uint8_t fc = rest[0];
-    if (fc == kPingFunction) {
-      if (purpose == TReqPurpose::rpSearch) FWindow.AddSearchResult(HexDump(pack.Addr));
-      MoveOn(purpose);
-    } else if (IsReadFunction(fc)) {
-      HandleReadAnswer(index, rest);
-    } else if (fc == kEchoFunction) {
-      // Without the whole address and value there is nothing sound to report.
-      if (rest.size() >= 5 && Registers != nullptr) {
-        const std::uint16_t value = Word(rest[3], rest[4]);
-        Registers->ShowEcho(Word(rest[1], rest[2]), std::int32_t{value} == pack.Value);
-      }
-    } else if (fc >= kExceptionFlag) {
-      ++FUnDef;
-      ShowCounters();
-      LogError(HexDump(rest));
-      FWindow.SetIndicator(colors::Red);
-      MoveOn(purpose);
-    }
-  }
-  // The ping and the search have queued their next request while this one was still listed as
-  // answered; only now does it leave the queue.
-  RemoveAnswered(key);
-}
-
-void TQue::HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> rest) {
   const TPack& pack = FRequests[index];
   const TReqPurpose purpose = pack.Purpose;
   const std::uint8_t fc = rest[0];
-  const std::size_t count = rest.size() > 1 ? rest[1] : 0;
-  const std::size_t present = rest.size() > 2 ? rest.size() - 2 : 0;
+  TRequestEnd end = TRequestEnd::reAnswered;
+  if (fc == kPingFunction) {
+    if (purpose == TReqPurpose::rpSearch) FWindow.AddSearchResult(HexDump(pack.Addr));
+    MoveOn(purpose);
+  } else if (IsReadFunction(fc)) {
+    if (!HandleReadAnswer(index, rest)) end = TRequestEnd::reShortAnswer;
+  } else if (fc == kEchoFunction) {
+    const std::uint16_t value = Word(rest[3], rest[4]);
+    // The echo's match compares with Value, which a configurator write leaves 0; whether the
+    // device took the value is told by the value the request carried.
+    if (pack.Pdu.size() >= 5 && value != Word(pack.Pdu[3], pack.Pdu[4]))
+      end = TRequestEnd::reEchoDiffers;
+    if (Registers != nullptr)
+      Registers->ShowEcho(Word(rest[1], rest[2]), std::int32_t{value} == pack.Value);
+  } else if (fc >= kExceptionFlag) {
+    end = TRequestEnd::reException;
+    ++FUnDef;
+    ShowCounters();
+    LogError(HexDump(rest));
+    FWindow.SetIndicator(colors::Red);
+    MoveOn(purpose);
+  }
+  // The ping and the search have queued their next request while this one was still listed as
+  // answered; only now does it leave the queue.
+  return RemoveAnswered(key, end);
+}
+
+bool TQue::HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> rest) {
+  const TPack& pack = FRequests[index];
+  const TReqPurpose purpose = pack.Purpose;
+  const std::uint8_t fc = rest[0];
+  // The byte count is there and is the one the request's count gives (AnswersRequest).
+  const std::size_t count = rest[1];
+  const std::size_t present = rest.size() - 2;
   // Coils and inputs come eight to a byte, so an odd byte count is normal there: its last byte
-  // makes a last entry of its own (high byte, low byte 0). A register answer needs whole words.
-  // On a serial line the byte count is the one the request's count gives (AnswersRequest); on
-  // TCP it is taken as the device sent it.
+  // makes a last entry of its own (high byte, low byte 0). A register answer is whole words.
   const bool oddBits = IsBitRead(fc) && count % 2 == 1;
   const std::size_t needed = oddBits ? count : count / 2 * 2;
   const bool complete = present >= needed;
@@ -200,38 +238,46 @@ void TQue::HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> res
     case TReqPurpose::rpConfigWrite:
       break;
   }
+  return complete;
 }
 
-void TQue::HandleWrongDevice(std::size_t index, const TBytes& body) {
+std::optional<TQue::TEnded> TQue::HandleWrongDevice(std::size_t index, const TBytes& body) {
   TPack& pack = FRequests[index];
-  const TReqPurpose purpose = pack.Purpose;
   const std::uint8_t second = body.size() > 1 ? body[1] : 0;
   if (second == kAskAgain) {
-    // Back to new in its place: a later send step transmits it as a first transmission.
+    // Asked for again: sent again within its attempts like any repeat, and when they are used up
+    // ended as an answer from another device. A device that always answers so would otherwise
+    // keep the request going out for ever.
+    if (pack.Attempts >= FTiming.MaxAttempts.load()) return EndByOtherDevice(index, body);
+    // Back to new in its place: a later send step transmits it again.
     pack.TransId = NewTransId();
     pack.SendTime = static_cast<std::int64_t>(FClock.NowMs());
-    pack.Attempts = 0;
     pack.State = TPackState::psNew;
-    return;
+    return std::nullopt;
   }
+  if (second != kRefused) return EndByOtherDevice(index, body);
   FWindow.SetIndicator(colors::Red);
-  if (second == kRefused) {
-    Remove(index);
-    if (purpose == TReqPurpose::rpPing && FWindow.IsPingTicked()) Ping();
-    return;
-  }
-  ++FUnDef;
-  ShowCounters();
-  LogError(HexDump(body) + " on fnc=" + FunctionCodeText(pack.Pdu));
-  Remove(index);
-  MoveOn(purpose);
+  TEnded ended = TakeOut(index, TRequestEnd::reOtherDeviceDeclined);
+  if (ended.Request.Purpose == TReqPurpose::rpPing && FWindow.IsPingTicked()) Ping();
+  return ended;
 }
 
-void TQue::RemoveAnswered(std::uint64_t key) {
+TQue::TEnded TQue::EndByOtherDevice(std::size_t index, const TBytes& body) {
+  FWindow.SetIndicator(colors::Red);
+  ++FUnDef;
+  ShowCounters();
+  LogError(HexDump(body) + " on fnc=" + FunctionCodeText(FRequests[index].Pdu));
+  TEnded ended = TakeOut(index, TRequestEnd::reOtherDevice);
+  MoveOn(ended.Request.Purpose);
+  return ended;
+}
+
+std::optional<TQue::TEnded> TQue::RemoveAnswered(std::uint64_t key, TRequestEnd end) {
   const auto answered = std::find_if(FRequests.begin(), FRequests.end(), [&](const TPack& r) {
     return r.Key == key && r.State == TPackState::psAnswered;
   });
-  if (answered != FRequests.end()) Remove(static_cast<std::size_t>(answered - FRequests.begin()));
+  if (answered == FRequests.end()) return std::nullopt;
+  return TakeOut(static_cast<std::size_t>(answered - FRequests.begin()), end);
 }
 
 }  // namespace vorbel

@@ -137,6 +137,7 @@ class TestApplication : public QObject {
   void StatusBarClickZones() {
     TProgramRig& rig = *FRig;
     QVERIFY(rig.Start());
+    TypeInto(rig.Find<QLineEdit>("DeviceEdit"), "1");
     auto* address = rig.Find<QComboBox>("AddrComboBox");
     QTest::keyClicks(address->lineEdit(), "127.0.0.1:1");
     auto* status = rig.Find<TLinkStatusBar>("StatusBar");

@@ -165,10 +165,10 @@ std::vector<TTcpRow> Rows() {
        .Counters = {1, 0, 0, 1},
        .Errors = {"02 03 04 10  10 10 11  on fnc=03"}},
       // The part of the answer waits for the rest and goes with the connection, without a trace.
-      // Another device busy (05h): the read is made new and sent again, not as a repeat.
+      // Another device asks for the read again (05h): it is sent again as a repeat.
       {.Name = "another_id_answers_05",
        .Steps = {"send: ID 00 00 00 03 02 05 00"},
-       .Counters = {2, 0, 0, 0},
+       .Counters = {2, 1, 0, 0},
        .Stored = true},
       // Another device with 83h: the read ends without a count or a line.
       {.Name = "another_id_answers_83",
@@ -249,6 +249,32 @@ INSTANTIATE_TEST_SUITE_P(Stream, TcpFault, ::testing::ValuesIn(StreamRows()), Ro
 // The short frame is dropped when its request has waited its whole time-out, and the stream is
 // framed afresh from the good read's answer on.
 INSTANTIATE_TEST_SUITE_P(Resync, TcpFault, ::testing::ValuesIn(ResyncRows()), RowName);
+
+// Answers under the read's own transaction id that do not fit the read: refused with their dump,
+// and the read waits on for its repeat. Another device that asks for the read again at every
+// attempt ends it as an answer from another device when the attempts are used up.
+std::vector<TTcpRow> StrictRows() {
+  return {
+      {.Name = "answer_with_two_registers_more",
+       .Steps = {"send: ID 00 00 00 0B 01 03 08 10 10 10 11 10 12 10 13"},
+       .TimeOut = 300,
+       .Counters = {2, 1, 0, 1},
+       .Errors = {"01 03 08 10  10 10 11 10  12 10 13  on fnc=03"},
+       .Stored = true},
+      {.Name = "answer_without_byte_count",
+       .Steps = {"send: ID 00 00 00 02 01 03"},
+       .TimeOut = 300,
+       .Counters = {2, 1, 0, 1},
+       .Errors = {"01 03  on fnc=03"},
+       .Stored = true},
+      {.Name = "another_id_asks_again_at_every_attempt",
+       .Steps = {"send: ID 00 00 00 03 02 05 00", "send: ID 00 00 00 03 02 05 00"},
+       .Counters = {2, 1, 0, 1},
+       .Errors = {"02 05 00  on fnc=03"}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Strict, TcpFault, ::testing::ValuesIn(StrictRows()), RowName);
 
 }  // namespace
 }  // namespace vorbel::test

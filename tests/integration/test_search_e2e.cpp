@@ -67,14 +67,16 @@ TEST_P(SearchOnDevices, ListsTheAnsweringIdentifiersAndReleasesTheButton) {
   EXPECT_EQ(rig.View.MemoLines[TControl::DevicesMemo], GetParam().Found);
   EXPECT_FALSE(rig.Que().SearchActive());
   EXPECT_EQ(rig.View.Text(TControl::Label14), "0F");
-  // Each of the 16 identifiers was probed once; the 14 silent ones were given up.
+  // Each of the 16 identifiers was probed once; the 14 silent ones were given up, except 00h on a
+  // serial line: a broadcast, which no device answers, is done when it has gone out.
   const TQue& que = rig.Que();
+  const std::int64_t timeOuts = GetParam().Framing == TPeerFraming::pfTcp ? 14 : 13;
   EXPECT_EQ(que.Sent(), 16);
   EXPECT_EQ(que.Repeats(), 0);
-  EXPECT_EQ(que.TimeOuts(), 14);
+  EXPECT_EQ(que.TimeOuts(), timeOuts);
   EXPECT_EQ(que.UnDef(), GetParam().Refused);
   EXPECT_EQ(que.QueuedCount(), 0U);
-  EXPECT_EQ(rig.View.ErrorLines.size(), static_cast<std::size_t>(14 + GetParam().Refused));
+  EXPECT_EQ(rig.View.ErrorLines.size(), static_cast<std::size_t>(timeOuts + GetParam().Refused));
 }
 
 INSTANTIATE_TEST_SUITE_P(

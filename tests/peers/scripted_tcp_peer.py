@@ -13,6 +13,8 @@ is not played again on the next. MODE is one of
   hold      write them together with the answer to the next request, before it
   silent    no answer
   good      the proper answer (HEX is not used)
+  next      the proper answer under the transaction id after the request's, written when the
+            next request comes, before its answer (HEX is not used)
   tail      the proper answer followed by the bytes, in one write
   flood     the bytes again and again up to 4 MiB, then the proper answer, in one write
 Prints "READY <port>" once it listens on 127.0.0.1 at a free port. One connection at a time.
@@ -32,8 +34,12 @@ def proper_answer(request):
     return struct.pack(">HHH", tid, 0, len(pdu)) + pdu
 
 
+def transaction_id(request):
+    return struct.unpack(">H", request[:2])[0]
+
+
 def scripted_bytes(text, request):
-    tid = struct.unpack(">H", request[:2])[0]
+    tid = transaction_id(request)
     out = bytearray()
     for token in text.split():
         if token == "ID":
@@ -72,6 +78,12 @@ def serve(conn, steps, counter):
         mode = mode.strip()
         if mode == "good":
             answer = proper_answer(request)
+        elif mode == "next":
+            next_id = (transaction_id(request) + 1) & 0xFFFF
+            answer = struct.pack(">H", next_id) + proper_answer(request)[2:]
+            conn.sendall(held)
+            held = answer
+            continue
         elif mode == "tail":
             answer = proper_answer(request) + scripted_bytes(text, request)
         elif mode == "flood":

@@ -24,6 +24,13 @@ inline void PrintTo(const TColor& colour, std::ostream* out) {
   *out << "RGB(" << int{colour.R} << ", " << int{colour.G} << ", " << int{colour.B} << ")";
 }
 
+inline void PrintTo(TRequestEnd end, std::ostream* out) {
+  static const char* const kNames[] = {"reAnswered",  "reEchoDiffers", "reShortAnswer",
+                                       "reException", "reOtherDevice", "reOtherDeviceDeclined",
+                                       "reGivenUp",   "reBroadcast",   "reCleared"};
+  *out << kNames[static_cast<std::size_t>(end)];
+}
+
 }  // namespace vorbel
 
 namespace vorbel::testing {
@@ -127,13 +134,25 @@ class FakeConfigReader final : public IConfigReader {
   std::function<void(const TRegArray&, std::uint8_t)> OnAccept;
 };
 
-// A queue wired to a full set of fakes, as the main window wires the real ports.
+class FakeRequestObserver final : public IRequestObserver {
+ public:
+  void RequestEnded(const TPack& request, TRequestEnd end) override {
+    Requests.push_back(request);
+    Ends.push_back(end);
+  }
+  std::vector<TPack> Requests;  // as they ended
+  std::vector<TRequestEnd> Ends;
+};
+
+// A queue wired to a full set of fakes, as the main window wires the real ports, and an observer
+// of the requests' ends.
 struct FakeQueRig {
   FakeQueRig() {
     Que.ErrorLog = &Errors;
     Que.ConsoleLog = &Console;
     Que.Registers = &Registers;
     Que.Configurator = &Configurator;
+    Que.Observer = &Observer;
   }
 
   FakeClock Clock;
@@ -143,6 +162,7 @@ struct FakeQueRig {
   FakeConsoleLog Console;
   FakeRegisterMonitor Registers;
   FakeConfigReader Configurator;
+  FakeRequestObserver Observer;
   TQue Que{Window, Clock, Timing};
 };
 

@@ -34,6 +34,8 @@ class MainFormTest : public ::testing::Test {
     View.OnChange(C::TimeOutEdit, [this] { Form->TimeOutEditChange(); });
     View.OnChange(C::AttemptsEdit, [this] { Form->AttemptsEditChange(); });
     View.OnChange(C::CheckBox1, [this] { Form->SearchPage().CheckBox1Click(); });
+    // The operator's device: without a valid identifier no link opens.
+    View.SetText(C::DeviceEdit, "1");
   }
 
   // Runs the blink timer n times and records whether panel 0 was drawn red each time.

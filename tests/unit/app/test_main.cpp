@@ -3,6 +3,9 @@
 // the opening and closing of links as the operator does it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "main_form_fixture.h"
 
 namespace vorbel {
@@ -128,11 +131,41 @@ TEST_F(MainFormTest, DeviceIdentifierIsReadInTheFieldsBase) {
   EXPECT_EQ(Form->DeviceAddrHex(), "FF");
   View.SetText(TControl::DeviceEdit, "100");  // ignored while typing
   EXPECT_EQ(Form->DeviceAddrHex(), "FF");
+}
+
+// With identifier 0 every request would go to all the devices of a serial line: an identifier
+// that does not read keeps the link closed, on either link, until a valid one is given.
+TEST_F(MainFormTest, AnInvalidDeviceIdentifierKeepsTheLinkClosed) {
+  struct TRow {
+    const char* Name;
+    const char* Address;
+    const char* Device;
+  };
+  const std::vector<TRow> rows{
+      {"empty, tcp", "plc", ""},
+      {"above 255, tcp", "plc", "100"},
+      {"not hexadecimal, serial", "/dev/vorbel-no-such-port", "XYZ"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    View.Boxes.clear();
+    Socket.Calls.clear();
+    Form->Que().EnqueueRead(0, 1, 3);
+    View.SetText(TControl::AddrComboBox, row.Address);
+    View.SetText(TControl::DeviceEdit, row.Device);
+    Form->AddrComboBoxKeyPress();
+    ASSERT_EQ(View.Boxes.size(), 1U);
+    EXPECT_EQ(View.Boxes[0].Kind, TBoxKind::bkError);
+    EXPECT_EQ(View.Boxes[0].Text, "Неверный идентификатор modbus устройства");
+    EXPECT_EQ(std::count(Socket.Calls.begin(), Socket.Calls.end(), "Connect plc 502"), 0);
+    EXPECT_EQ(Form->Que().QueuedCount(), 1U);  // no link opened, so the queue was not cleared
+    EXPECT_FALSE(Form->Online());
+  }
+  View.SetText(TControl::DeviceEdit, "1F");
   OpenTcp("plc");
-  ASSERT_EQ(View.Boxes.size(), 1U);
-  EXPECT_EQ(View.Boxes[0].Text, "Неверный идентификатор modbus устройства");
-  EXPECT_EQ(Form->DeviceAddrHex(), "00");
-  EXPECT_TRUE(Form->Online());  // the link opens all the same
+  EXPECT_TRUE(Form->Online());
+  EXPECT_EQ(Form->DeviceAddrHex(), "1F");
+  EXPECT_EQ(View.Boxes.size(), 1U);
 }
 
 TEST_F(MainFormTest, EnterClosesAnOpenLinkAndOpensItAgain) {

@@ -124,26 +124,60 @@ TEST_F(ReadToFileTest, FileIsWrittenAnewEveryTime) {
   struct TRow {
     const char* Name;
     int FuncItem;
+    const char* Count;
     bool NonzeroOnly;
     TBytes Data;
     std::string Bytes;
   };
   const TRow rows[] = {
       // the old file's keys never stay, whatever was in it
-      {"input registers", 3, false, {0x12, 0x34}, "[4]\r\n0=4660\r\n"},
-      {"zeros only with only not 0", 2, true, {0x00, 0x00, 0x00, 0x00}, ""},
+      {"input registers", 3, "1", false, {0x12, 0x34}, "[4]\r\n0=4660\r\n"},
+      {"zeros only with only not 0", 2, "2", true, {0x00, 0x00, 0x00, 0x00}, ""},
       // sixteen coils are one key, the first data byte high
-      {"sixteen coils", 0, false, {0xAB, 0xCD}, "[1]\r\n0=43981\r\n"},
+      {"sixteen coils", 0, "16", false, {0xAB, 0xCD}, "[1]\r\n0=43981\r\n"},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     WriteBytes(Target, "[3]\r\n0=1\r\n1=2\r\n[main]\r\nLastAddr=COM1\r\n");
     R.View.Boxes.clear();
-    Click("0", "2", row.FuncItem, row.NonzeroOnly);
+    Click("0", row.Count, row.FuncItem, row.NonzeroOnly);
     R.AnswerNext(row.Data);
     EXPECT_EQ(ReadBytes(Target), row.Bytes);
     ASSERT_EQ(R.View.Boxes.size(), 1u);
     EXPECT_EQ(R.View.Boxes[0].Text, Created(Target));
+  }
+}
+
+// A read that delivers no registers leaves the earlier file as it was, and tells of no file:
+// answers that do not fit the read wait on until it is given up, the others end it at once.
+TEST_F(ReadToFileTest, AReadThatDeliversNothingLeavesTheEarlierFile) {
+  struct TRow {
+    const char* Name;
+    TBytes Body;  // the answer to a read of two holding registers
+  };
+  const TRow rows[] = {
+      {"no byte count", {0x01, 0x03}},
+      {"byte count of one register", {0x01, 0x03, 0x02, 0x00, 0x01}},
+      {"data shorter than the byte count", {0x01, 0x03, 0x04, 0x00, 0x01}},
+      {"exception reply", {0x01, 0x83, 0x02}},
+      {"another device", {0x02, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02}},
+      {"another device, 83h", {0x02, 0x83, 0x02}},
+  };
+  const std::string earlier = "[3]\r\n0=1\r\n1=2\r\n";
+  R.Rig.Timing.MaxAttempts = 1;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    WriteBytes(Target, earlier);
+    Click("0", "2");
+    const std::optional<TBytes> frame = R.Rig.Que.SendTick();
+    ASSERT_TRUE(frame.has_value());
+    const auto transId = static_cast<std::uint16_t>(((*frame)[0] << 8) | (*frame)[1]);
+    R.Rig.Que.HandleAnswer(testing::TcpFrame(transId, row.Body));
+    R.Rig.Clock.Advance(301);
+    R.Rig.Que.SendTick();
+    EXPECT_EQ(R.Rig.Que.QueuedCount(), 0u);
+    EXPECT_EQ(ReadBytes(Target), earlier);
+    EXPECT_TRUE(R.View.Boxes.empty());
   }
 }
 

@@ -132,7 +132,9 @@ TEST_F(QueTest, SameRequestIsQueuedAgainOnlyAfterItsAnswer) {
   Que.EnqueueRead(0, 10, 0x03);  // still in flight
   EXPECT_EQ(Que.QueuedCount(), 1U);
 
-  Que.HandleAnswer(TcpFrame(0, {0x01, 0x03, 0x00}));
+  TBytes answer{0x01, 0x03, 20};
+  answer.resize(answer.size() + 20);
+  Que.HandleAnswer(TcpFrame(0, answer));
   ASSERT_EQ(Que.QueuedCount(), 0U);
   Que.EnqueueRead(0, 10, 0x03);
   EXPECT_EQ(Que.QueuedCount(), 1U);
@@ -261,6 +263,7 @@ TEST_F(QueTest, UnansweredRequestIsSentMaxAttemptsTimesThenGivenUp) {
     EXPECT_EQ(rig.Que.TimeOuts(), 1);
     EXPECT_EQ(rig.Errors.Lines, std::vector<std::string>{kStamp + row.Line});
     EXPECT_EQ(rig.Window.Indicator(), colors::Red);
+    EXPECT_EQ(rig.Observer.Ends, std::vector<TRequestEnd>{TRequestEnd::reGivenUp});
   }
 }
 
@@ -324,6 +327,7 @@ TEST_F(QueTest, ConsoleRequestIsGivenUpAtItsFirstTimeOut) {
     EXPECT_EQ(rig.Que.TimeOuts(), 1);
     EXPECT_EQ(rig.Errors.Lines, std::vector<std::string>{kStamp + row.Line});
     EXPECT_EQ(rig.Window.Indicator(), row.Red ? std::optional<TColor>(colors::Red) : std::nullopt);
+    EXPECT_EQ(rig.Observer.Ends, std::vector<TRequestEnd>{TRequestEnd::reGivenUp});
   }
 }
 
@@ -388,6 +392,73 @@ TEST(QueSendStep, SerialLinkHoldsTheNextRequestWhileOneIsInFlight) {
   }
 }
 
+// Device 0 on a serial line is every device, and none answers: the request goes out once and
+// holds the line for the turnaround delay, with a time-out shorter than it too; then it is done
+// as sent, the ping or the search moves on, and the next request goes out in the same step.
+TEST(QueBroadcast, DeviceZeroOnASerialLineIsSentOnceAndDoneAfterTheTurnaround) {
+  struct TRow {
+    const char* Name;
+    TReqPurpose Purpose;
+    TBytes Pdu;
+    TBytes Addr;
+    TBytes Next;  // the address of the request that goes out after it
+  };
+  const std::vector<TRow> rows{
+      {"register write", TReqPurpose::rpRegisters, {0x06, 0x00, 0x05, 0x00, 0x2A}, {0x00}, {0x01}},
+      {"console line", TReqPurpose::rpConsole, {0x00, 0x06, 0x00, 0x05, 0x00, 0x2A}, {}, {0x01}},
+      {"ping", TReqPurpose::rpPing, {0x00}, {0x00}, {0x00}},
+      {"search probe", TReqPurpose::rpSearch, {0x00}, {0x00}, {0x01}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FakeQueRig rig;
+    rig.Que.Framing.Serial = true;
+    rig.Timing.TimeOut = 100;
+    rig.Window.PingTicked = true;
+    if (row.Purpose == TReqPurpose::rpSearch) {
+      rig.Que.StartSearch(0x00, 0x01);
+    } else {
+      rig.Window.Device = {0x00};
+      rig.Que.Enqueue(row.Pdu, row.Addr, 0x2A, row.Purpose);
+      if (row.Purpose != TReqPurpose::rpPing) rig.Que.Enqueue(kRead10, {0x01}, 0, row.Purpose);
+    }
+    const auto frame = rig.Que.SendTick();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ((*frame)[0], 0x00);
+
+    rig.Clock.Now = 50;  // what comes meanwhile answers nothing
+    rig.Que.HandleAnswer({0x00, 0x06, 0x00, 0x05, 0x00, 0x2A});
+    for (rig.Clock.Now = 1; rig.Clock.Now < kBroadcastTurnaroundMs; ++rig.Clock.Now)
+      ASSERT_EQ(rig.Que.SendTick(), std::nullopt);
+    EXPECT_TRUE(rig.Observer.Ends.empty());
+
+    const auto next = rig.Que.SendTick();
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)[0], row.Next[0]);
+    EXPECT_EQ(rig.Observer.Ends, std::vector<TRequestEnd>{TRequestEnd::reBroadcast});
+    EXPECT_EQ(rig.Que.Sent(), 2);
+    EXPECT_EQ(rig.Que.Repeats(), 0);
+    EXPECT_EQ(rig.Que.TimeOuts(), 0);
+    EXPECT_EQ(rig.Que.UnDef(), 0);
+    EXPECT_TRUE(rig.Errors.Lines.empty());
+    EXPECT_TRUE(rig.Window.Indicators.empty());
+    EXPECT_TRUE(rig.Window.SearchResults.empty());
+  }
+}
+
+// On TCP unit 0 is the server itself: awaited, repeated and answered like any other.
+TEST_F(QueTest, UnitZeroOnTcpIsAnsweredAsAnyOther) {
+  Window.Device = {0x00};
+  Que.EnqueueRead(0x10, 1, 0x03);
+  ASSERT_TRUE(Que.SendTick());
+  Clock.Now = 301;
+  ASSERT_TRUE(Que.SendTick());
+  EXPECT_EQ(Que.Repeats(), 1);
+  Que.HandleAnswer(TcpFrame(1, {0x00, 0x03, 0x02, 0x12, 0x34}));
+  EXPECT_EQ(Registers.Stored, (std::vector<TRegArray>{{{0x10, 0x1234}}}));
+  EXPECT_EQ(Observer.Ends, std::vector<TRequestEnd>{TRequestEnd::reAnswered});
+}
+
 TEST_F(QueTest, TransactionIdsWrapFrom65535ToZero) {
   for (int i = 0; i < 65534; ++i)
     Que.NewTransId();
@@ -412,6 +483,11 @@ TEST_F(QueTest, ClearDropsRequestsAndIdsButKeepsCountersAndSearch) {
 
   Que.Clear();
   EXPECT_EQ(Que.QueuedCount(), 0U);
+  // The probe in flight and the read not sent yet end with the queue.
+  EXPECT_EQ(Observer.Ends,
+            (std::vector<TRequestEnd>{TRequestEnd::reAnswered, TRequestEnd::reCleared,
+                                      TRequestEnd::reCleared}));
+  EXPECT_EQ(Observer.Requests[1].Purpose, TReqPurpose::rpSearch);
   EXPECT_TRUE(Que.LastResult().empty());
   EXPECT_EQ(Window.CaptionRestores, 1);
   EXPECT_EQ(Que.Sent(), 2);

@@ -37,12 +37,9 @@ class AnswerTest : public ::testing::Test, public FakeQueRig {
 
 // Kept: the answer was refused as not the request's; the request waits on as it was sent.
 enum class TAfter { Removed, MadeNew, Kept };
-// The links a row's outcome holds on; the byte count of a read answer is checked on serial only.
-enum class TLinks { Both, SerialOnly, TcpOnly };
 
 struct TOutcomeRow {
   const char* Name;
-  TLinks Links;
   TReqPurpose Purpose;
   TBytes Pdu;
   std::int32_t Value;
@@ -52,11 +49,14 @@ struct TOutcomeRow {
   std::int64_t UnDef;
   std::optional<std::string> Error;
   TAfter After;
+  std::optional<TRequestEnd> End;  // what the observer is told; nothing: the request goes on
 };
+
+const TBytes kWrite05{0x05, 0x00, 0x03, 0xFF, 0x00};
+const TBytes kWrite10{0x10, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00, 0x07};
 
 const std::vector<TOutcomeRow> kOutcomes{
     {"console answer, even an exception reply",
-     TLinks::Both,
      TReqPurpose::rpConsole,
      {0x01, 0x03, 0x00, 0x00, 0x00, 0x01},
      0,
@@ -65,9 +65,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      colors::Green,
      0,
      std::nullopt,
-     TAfter::Removed},
+     TAfter::Removed,
+     TRequestEnd::reAnswered},
     {"ping answer 00h",
-     TLinks::Both,
      TReqPurpose::rpPing,
      {0x00},
      0,
@@ -76,9 +76,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      colors::Green,
      0,
      std::nullopt,
-     TAfter::Removed},
+     TAfter::Removed,
+     TRequestEnd::reAnswered},
     {"read answer",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -87,9 +87,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      colors::Green,
      0,
      std::nullopt,
-     TAfter::Removed},
+     TAfter::Removed,
+     TRequestEnd::reAnswered},
     {"short read answer",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead2,
      0x10,
@@ -98,9 +98,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      colors::Green,
      0,
      "03 04 12 34  ",
-     TAfter::Removed},
+     TAfter::Removed,
+     TRequestEnd::reShortAnswer},
     {"write echo 06h",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      {0x06, 0x00, 0x05, 0x00, 0x2A},
      0x2A,
@@ -109,20 +109,42 @@ const std::vector<TOutcomeRow> kOutcomes{
      colors::Green,
      0,
      std::nullopt,
-     TAfter::Removed},
+     TAfter::Removed,
+     TRequestEnd::reAnswered},
+    {"write echo 06h of another value",
+     TReqPurpose::rpRegisters,
+     {0x06, 0x00, 0x05, 0x00, 0x2A},
+     0x2A,
+     true,
+     {0x01, 0x06, 0x00, 0x05, 0x00, 0x2B},
+     colors::Green,
+     0,
+     std::nullopt,
+     TAfter::Removed,
+     TRequestEnd::reEchoDiffers},
+    {"write echo 05h",
+     TReqPurpose::rpRegisters,
+     kWrite05,
+     0xFF00,
+     true,
+     {0x01, 0x05, 0x00, 0x03, 0xFF, 0x00},
+     colors::Green,
+     0,
+     std::nullopt,
+     TAfter::Removed,
+     TRequestEnd::reAnswered},
     {"write answer 10h",
-     TLinks::Both,
      TReqPurpose::rpConfigWrite,
-     {0x10, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00, 0x07},
+     kWrite10,
      0,
      true,
      {0x01, 0x10, 0x00, 0x00, 0x00, 0x01},
      colors::Green,
      0,
      std::nullopt,
-     TAfter::Removed},
+     TAfter::Removed,
+     TRequestEnd::reAnswered},
     {"nothing after the address: no function, not its answer",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -131,9 +153,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      1,
      "01  on fnc=03",
-     TAfter::Kept},
+     TAfter::Kept,
+     std::nullopt},
     {"right device, another function: not its answer",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -142,9 +164,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      1,
      "01 04 02 12  34  on fnc=03",
-     TAfter::Kept},
+     TAfter::Kept,
+     std::nullopt},
     {"exception reply for another function: not its answer",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -153,9 +175,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      1,
      "01 84 02  on fnc=03",
-     TAfter::Kept},
+     TAfter::Kept,
+     std::nullopt},
     {"read answered by a write echo: not its answer",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -164,9 +186,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      1,
      "01 06 00 10  00 2A  on fnc=03",
-     TAfter::Kept},
+     TAfter::Kept,
+     std::nullopt},
     {"ping 00h answered by a read: not its answer",
-     TLinks::Both,
      TReqPurpose::rpPing,
      {0x00},
      0,
@@ -175,9 +197,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      1,
      "01 03 02 12  34  on fnc=00",
-     TAfter::Kept},
-    {"byte count of another count: not its answer on a serial line",
-     TLinks::SerialOnly,
+     TAfter::Kept,
+     std::nullopt},
+    {"byte count of another count: not its answer",
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -186,20 +208,86 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      1,
      "01 03 04 12  34 56 78  on fnc=03",
-     TAfter::Kept},
-    {"byte count of another count: on TCP the transaction id decides",
-     TLinks::TcpOnly,
-     TReqPurpose::rpRegisters,
+     TAfter::Kept,
+     std::nullopt},
+    {"read answer without a byte count: not its answer",
+     TReqPurpose::rpConfigRead,
      kRead,
      0x10,
      true,
-     {0x01, 0x03, 0x04, 0x12, 0x34, 0x56, 0x78},
-     colors::Green,
-     0,
+     {0x01, 0x03},
      std::nullopt,
-     TAfter::Removed},
+     1,
+     "01 03  on fnc=03",
+     TAfter::Kept,
+     std::nullopt},
+    {"echo 06h of another register: not its answer",
+     TReqPurpose::rpRegisters,
+     {0x06, 0x00, 0x05, 0x00, 0x2A},
+     0x2A,
+     true,
+     {0x01, 0x06, 0x00, 0x06, 0x00, 0x2A},
+     std::nullopt,
+     1,
+     "01 06 00 06  00 2A  on fnc=06",
+     TAfter::Kept,
+     std::nullopt},
+    {"echo 06h without its value: not its answer",
+     TReqPurpose::rpRegisters,
+     {0x06, 0x00, 0x05, 0x00, 0x2A},
+     0x2A,
+     true,
+     {0x01, 0x06, 0x00, 0x05, 0x00},
+     std::nullopt,
+     1,
+     "01 06 00 05  00  on fnc=06",
+     TAfter::Kept,
+     std::nullopt},
+    {"echo 05h of another value: not its answer",
+     TReqPurpose::rpRegisters,
+     kWrite05,
+     0xFF00,
+     true,
+     {0x01, 0x05, 0x00, 0x03, 0x00, 0x00},
+     std::nullopt,
+     1,
+     "01 05 00 03  00 00  on fnc=05",
+     TAfter::Kept,
+     std::nullopt},
+    {"answer 10h of another quantity: not its answer",
+     TReqPurpose::rpConfigWrite,
+     kWrite10,
+     0,
+     true,
+     {0x01, 0x10, 0x00, 0x00, 0x00, 0x02},
+     std::nullopt,
+     1,
+     "01 10 00 00  00 02  on fnc=10",
+     TAfter::Kept,
+     std::nullopt},
+    {"answer 10h of another address: not its answer",
+     TReqPurpose::rpConfigWrite,
+     kWrite10,
+     0,
+     true,
+     {0x01, 0x10, 0x00, 0x01, 0x00, 0x01},
+     std::nullopt,
+     1,
+     "01 10 00 01  00 01  on fnc=10",
+     TAfter::Kept,
+     std::nullopt},
+    {"answer 10h without its quantity: not its answer",
+     TReqPurpose::rpConfigWrite,
+     kWrite10,
+     0,
+     true,
+     {0x01, 0x10, 0x00, 0x00},
+     std::nullopt,
+     1,
+     "01 10 00 00   on fnc=10",
+     TAfter::Kept,
+     std::nullopt},
     {"exception reply",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -208,9 +296,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      colors::Red,
      1,
      "83 02 ",
-     TAfter::Removed},
+     TAfter::Removed,
+     TRequestEnd::reException},
     {"another address, 05h",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -219,9 +307,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      0,
      std::nullopt,
-     TAfter::MadeNew},
+     TAfter::MadeNew,
+     std::nullopt},
     {"another address, 83h",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -230,9 +318,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      colors::Red,
      0,
      std::nullopt,
-     TAfter::Removed},
+     TAfter::Removed,
+     TRequestEnd::reOtherDeviceDeclined},
     {"another address, anything else",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -241,9 +329,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      colors::Red,
      1,
      "02 03 02 00  01  on fnc=03",
-     TAfter::Removed},
+     TAfter::Removed,
+     TRequestEnd::reOtherDevice},
     {"empty body",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -252,9 +340,9 @@ const std::vector<TOutcomeRow> kOutcomes{
      colors::Red,
      1,
      " on fnc=03",
-     TAfter::Removed},
+     TAfter::Removed,
+     TRequestEnd::reOtherDevice},
     {"no request",
-     TLinks::Both,
      TReqPurpose::rpRegisters,
      kRead,
      0x10,
@@ -263,13 +351,13 @@ const std::vector<TOutcomeRow> kOutcomes{
      std::nullopt,
      0,
      std::nullopt,
-     TAfter::Removed},
+     TAfter::Removed,
+     std::nullopt},
 };
 
 TEST(AnswerOutcomes, EveryOutcomeOnTcpAndSerial) {
   for (const bool serial : {false, true}) {
     for (const auto& row : kOutcomes) {
-      if (row.Links == (serial ? TLinks::TcpOnly : TLinks::SerialOnly)) continue;
       SCOPED_TRACE(std::string(serial ? "serial: " : "tcp: ") + row.Name);
       FakeQueRig rig;
       rig.Que.Framing.Serial = serial;
@@ -292,6 +380,11 @@ TEST(AnswerOutcomes, EveryOutcomeOnTcpAndSerial) {
       EXPECT_GT(rig.Window.PanelWrites, panelsBefore);
       EXPECT_EQ(rig.Window.Panels[0],
                 row.After == TAfter::Removed ? "В очереди: 0" : "В очереди: 1");
+      EXPECT_EQ(rig.Observer.Ends,
+                row.End ? std::vector<TRequestEnd>{*row.End} : std::vector<TRequestEnd>{});
+      if (row.End) {
+        EXPECT_EQ(rig.Observer.Requests[0].Pdu, row.Pdu);
+      }
       if (row.After == TAfter::Removed) {
         EXPECT_EQ(rig.Que.QueuedCount(), 0U);
         continue;
@@ -306,6 +399,8 @@ TEST(AnswerOutcomes, EveryOutcomeOnTcpAndSerial) {
         EXPECT_EQ(pack.SendTime, 1000);
         EXPECT_EQ(pack.Attempts, 1);
         EXPECT_TRUE(rig.Registers.Stored.empty());
+        EXPECT_TRUE(rig.Registers.Echoes.empty());
+        EXPECT_TRUE(rig.Configurator.Answers.empty());
         EXPECT_TRUE(rig.Window.SearchResults.empty());
       }
     }
@@ -352,17 +447,48 @@ TEST_F(AnswerTest, TcpAnswerMatchesOnlyARequestInFlight) {
   EXPECT_EQ(Que.Requests()[0].State, TPackState::psNew);
 }
 
-TEST_F(AnswerTest, AskedAgainRequestGoesOutAsAFirstTransmission) {
+TEST_F(AnswerTest, AskedAgainRequestGoesOutAsARepeat) {
   SendRequest(kRead, 0x10);
   Answer({0x02, 0x05, 0x00});
   const auto frame = Que.SendTick();
   ASSERT_TRUE(frame);
   EXPECT_EQ((*frame)[1], 0x02);  // ids 0 (first), 1 (made new), 2 (sent again)
-  EXPECT_EQ(Que.Requests()[0].Attempts, 1);
-  EXPECT_EQ(Que.Repeats(), 0);
+  EXPECT_EQ(Que.Requests()[0].Attempts, 2);
+  EXPECT_EQ(Que.Repeats(), 1);
   EXPECT_EQ(Que.Sent(), 2);
   EXPECT_EQ(Que.UnDef(), 0);
   EXPECT_TRUE(Errors.Lines.empty());
+  EXPECT_TRUE(Observer.Ends.empty());
+}
+
+// A device that asks for the request again at every transmission: the request goes out
+// MaxAttempts times in all and then ends as an answer from another device, and the search moves
+// on to the next identifier.
+TEST(AnswerAskedAgain, EndsWhenTheAttemptsAreUsedUp) {
+  for (const bool serial : {false, true}) {
+    SCOPED_TRACE(serial ? "serial" : "tcp");
+    FakeQueRig rig;
+    rig.Que.Framing.Serial = serial;
+    rig.Timing.MaxAttempts = 3;
+    rig.Que.StartSearch(0x01, 0x02);
+    const TBytes askAgain{0x07, 0x05, 0x00};
+    for (int sent = 1; sent <= 3; ++sent) {
+      const auto frame = rig.Que.SendTick();
+      ASSERT_TRUE(frame);
+      ASSERT_EQ(rig.Que.Requests()[0].Addr, TBytes{0x01});
+      rig.Que.HandleAnswer(serial ? askAgain : TcpFrame(rig.Que.Requests()[0].TransId, askAgain));
+    }
+    EXPECT_EQ(rig.Que.Sent(), 3);
+    EXPECT_EQ(rig.Que.Repeats(), 2);
+    EXPECT_EQ(rig.Que.TimeOuts(), 0);
+    EXPECT_EQ(rig.Que.UnDef(), 1);
+    EXPECT_EQ(rig.Errors.Lines, std::vector<std::string>{kStamp + "07 05 00  on fnc=00"});
+    EXPECT_EQ(rig.Window.Indicator(), colors::Red);
+    EXPECT_EQ(rig.Observer.Ends, std::vector<TRequestEnd>{TRequestEnd::reOtherDevice});
+    ASSERT_EQ(rig.Que.QueuedCount(), 1U);
+    EXPECT_EQ(rig.Que.Requests()[0].Addr, TBytes{0x02});
+    EXPECT_EQ(rig.Que.Requests()[0].Attempts, 0);
+  }
 }
 
 TEST_F(AnswerTest, SerialAnswerBelongsToTheOldestRequest) {
@@ -472,13 +598,12 @@ TEST_F(AnswerTest, TcpAnswerOfAnotherFunctionLeavesTheRequestInFlight) {
 }
 
 // Short: the data ends before the byte count says; logged, nothing delivered. Refused: the byte
-// count is not the one the request's count gives, so on a serial line it is not its answer.
+// count is missing or not the one the request's count gives, so it is not its answer.
 enum class TRead { Decoded, Short, Refused };
 
-TEST_F(AnswerTest, ReadAnswersDecodeIntoAddressValuePairs) {
+TEST(AnswerReads, ReadAnswersDecodeIntoAddressValuePairsOnEveryLink) {
   struct TRow {
     const char* Name;
-    bool Serial;
     std::int32_t Value;   // the start address of the request
     std::uint16_t Count;  // the count of the request
     TBytes Rest;          // function code, byte count, data
@@ -486,116 +611,93 @@ TEST_F(AnswerTest, ReadAnswersDecodeIntoAddressValuePairs) {
     TRegArray Result;  // when decoded
   };
   const std::vector<TRow> rows{
-      {"one register", true, 0x10, 1, {0x03, 0x02, 0x12, 0x34}, TRead::Decoded, {{0x10, 0x1234}}},
+      {"one register", 0x10, 1, {0x03, 0x02, 0x12, 0x34}, TRead::Decoded, {{0x10, 0x1234}}},
       {"two input registers",
-       true,
        0x10,
        2,
        {0x04, 0x04, 0x12, 0x34, 0x56, 0x78},
        TRead::Decoded,
        {{0x10, 0x1234}, {0x11, 0x5678}}},
       {"addresses wrap at 65536",
-       true,
        0xFFFF,
        2,
        {0x03, 0x04, 0x00, 0x01, 0x00, 0x02},
        TRead::Decoded,
        {{0xFFFF, 0x0001}, {0x0000, 0x0002}}},
-      {"count 0, byte count 0", true, 0x10, 0, {0x03, 0x00}, TRead::Decoded, {}},
-      {"up to eight coils", true, 0x10, 8, {0x01, 0x01, 0xA5}, TRead::Decoded, {{0x10, 0xA500}}},
-      {"one coil", true, 0x10, 1, {0x01, 0x01, 0x01}, TRead::Decoded, {{0x10, 0x0100}}},
+      {"count 0, byte count 0", 0x10, 0, {0x03, 0x00}, TRead::Decoded, {}},
+      {"up to eight coils", 0x10, 8, {0x01, 0x01, 0xA5}, TRead::Decoded, {{0x10, 0xA500}}},
+      {"one coil", 0x10, 1, {0x01, 0x01, 0x01}, TRead::Decoded, {{0x10, 0x0100}}},
       {"17 coils in three bytes",
-       true,
        0x10,
        17,
        {0x01, 0x03, 0x01, 0x02, 0x03},
        TRead::Decoded,
        {{0x10, 0x0102}, {0x11, 0x0300}}},
       {"16 inputs in two bytes",
-       true,
        0x10,
        16,
        {0x02, 0x02, 0x01, 0x02},
        TRead::Decoded,
        {{0x10, 0x0102}}},
-      {"one word of two", true, 0x10, 2, {0x03, 0x04, 0x12, 0x34}, TRead::Short, {}},
-      {"coil byte missing", true, 0x10, 8, {0x01, 0x01}, TRead::Short, {}},
-      {"last coil byte missing", true, 0x10, 17, {0x01, 0x03, 0x01, 0x02}, TRead::Short, {}},
-      {"register byte count odd",
-       true,
-       0x10,
-       1,
-       {0x03, 0x03, 0x12, 0x34, 0x56},
-       TRead::Refused,
-       {}},
-      {"two registers for one", true, 0x10, 1, {0x03, 0x04, 0, 1, 0, 2}, TRead::Refused, {}},
-      {"no byte count", true, 0x10, 1, {0x03}, TRead::Refused, {}},
-      {"nine coils need two bytes", true, 0x10, 9, {0x01, 0x01, 0xA5}, TRead::Refused, {}},
-      {"eight inputs in two bytes", true, 0x10, 8, {0x02, 0x02, 0x01, 0x02}, TRead::Refused, {}},
+      {"one word of two", 0x10, 2, {0x03, 0x04, 0x12, 0x34}, TRead::Short, {}},
+      {"coil byte missing", 0x10, 8, {0x01, 0x01}, TRead::Short, {}},
+      {"last coil byte missing", 0x10, 17, {0x01, 0x03, 0x01, 0x02}, TRead::Short, {}},
+      {"register byte count odd", 0x10, 1, {0x03, 0x03, 0x12, 0x34, 0x56}, TRead::Refused, {}},
+      {"two registers for one", 0x10, 1, {0x03, 0x04, 0, 1, 0, 2}, TRead::Refused, {}},
+      {"no byte count", 0x10, 1, {0x03}, TRead::Refused, {}},
+      {"nine coils need two bytes", 0x10, 9, {0x01, 0x01, 0xA5}, TRead::Refused, {}},
+      {"eight inputs in two bytes", 0x10, 8, {0x02, 0x02, 0x01, 0x02}, TRead::Refused, {}},
       // 128 registers need 256 bytes, more than a byte count holds: the count does not wrap to 0.
-      {"byte count cannot hold 128 registers", true, 0x10, 128, {0x03, 0x00}, TRead::Refused, {}},
-      {"tcp: register odd byte not used",
-       false,
-       0x10,
-       1,
-       {0x03, 0x03, 0x12, 0x34, 0x56},
-       TRead::Decoded,
-       {{0x10, 0x1234}}},
-      {"tcp: no byte count", false, 0x10, 1, {0x03}, TRead::Decoded, {}},
-      {"tcp: coils in three bytes for nine",
-       false,
-       0x10,
-       9,
-       {0x01, 0x03, 0x01, 0x02, 0x03},
-       TRead::Decoded,
-       {{0x10, 0x0102}, {0x11, 0x0300}}},
+      {"byte count cannot hold 128 registers", 0x10, 128, {0x03, 0x00}, TRead::Refused, {}},
   };
   const TRegArray earlier{{0x0999, 0x0001}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.Name);
-    FakeQueRig rig;
-    rig.Que.Framing.Serial = row.Serial;
-    const auto answer = [&](const TBytes& body, std::uint16_t id) {
-      rig.Que.HandleAnswer(row.Serial ? body : TcpFrame(id, body));
-    };
-    rig.Que.Enqueue({0x03, 0x09, 0x99, 0x00, 0x01}, {0x01}, 0x0999, TReqPurpose::rpRegisters);
-    ASSERT_TRUE(rig.Que.SendTick());
-    answer({0x01, 0x03, 0x02, 0x00, 0x01}, 0);
-    ASSERT_EQ(rig.Que.ReadResult(), earlier);
+  for (const bool serial : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(serial ? "serial: " : "tcp: ") + row.Name);
+      FakeQueRig rig;
+      rig.Que.Framing.Serial = serial;
+      const auto answer = [&](const TBytes& body, std::uint16_t id) {
+        rig.Que.HandleAnswer(serial ? body : TcpFrame(id, body));
+      };
+      rig.Que.Enqueue({0x03, 0x09, 0x99, 0x00, 0x01}, {0x01}, 0x0999, TReqPurpose::rpRegisters);
+      ASSERT_TRUE(rig.Que.SendTick());
+      answer({0x01, 0x03, 0x02, 0x00, 0x01}, 0);
+      ASSERT_EQ(rig.Que.ReadResult(), earlier);
 
-    rig.Que.Enqueue({row.Rest[0], 0x00, 0x00, static_cast<std::uint8_t>(row.Count >> 8),
-                     static_cast<std::uint8_t>(row.Count & 0xFF)},
-                    {0x01}, row.Value, TReqPurpose::rpRegisters);
-    ASSERT_TRUE(rig.Que.SendTick());
-    TBytes body{0x01};
-    body.insert(body.end(), row.Rest.begin(), row.Rest.end());
-    answer(body, 1);
+      rig.Que.Enqueue({row.Rest[0], 0x00, 0x00, static_cast<std::uint8_t>(row.Count >> 8),
+                       static_cast<std::uint8_t>(row.Count & 0xFF)},
+                      {0x01}, row.Value, TReqPurpose::rpRegisters);
+      ASSERT_TRUE(rig.Que.SendTick());
+      TBytes body{0x01};
+      body.insert(body.end(), row.Rest.begin(), row.Rest.end());
+      answer(body, 1);
 
-    switch (row.Outcome) {
-      case TRead::Decoded:
-        EXPECT_EQ(rig.Que.ReadResult(), row.Result);
-        EXPECT_EQ(rig.Que.LastResult(), row.Result);
-        EXPECT_EQ(rig.Registers.Stored, (std::vector<TRegArray>{earlier, row.Result}));
-        EXPECT_TRUE(rig.Errors.Lines.empty());
-        EXPECT_EQ(rig.Que.QueuedCount(), 0U);
-        break;
-      case TRead::Short:
-        EXPECT_EQ(rig.Que.ReadResult(), earlier);
-        EXPECT_EQ(rig.Registers.Stored, std::vector<TRegArray>{earlier});
-        EXPECT_EQ(rig.Errors.Lines, std::vector<std::string>{kStamp + HexDump(row.Rest)});
-        EXPECT_EQ(rig.Window.Indicator(), colors::Green);
-        EXPECT_EQ(rig.Que.UnDef(), 0);
-        EXPECT_EQ(rig.Que.QueuedCount(), 0U);
-        break;
-      case TRead::Refused:
-        EXPECT_EQ(rig.Que.ReadResult(), earlier);
-        EXPECT_EQ(rig.Registers.Stored, std::vector<TRegArray>{earlier});
-        EXPECT_EQ(rig.Errors.Lines, std::vector<std::string>{kStamp + HexDump(body) +
-                                                             " on fnc=" + HexByte(row.Rest[0])});
-        EXPECT_EQ(rig.Que.UnDef(), 1);
-        ASSERT_EQ(rig.Que.QueuedCount(), 1U);
-        EXPECT_EQ(rig.Que.Requests()[0].State, TPackState::psSent);
-        break;
+      switch (row.Outcome) {
+        case TRead::Decoded:
+          EXPECT_EQ(rig.Que.ReadResult(), row.Result);
+          EXPECT_EQ(rig.Que.LastResult(), row.Result);
+          EXPECT_EQ(rig.Registers.Stored, (std::vector<TRegArray>{earlier, row.Result}));
+          EXPECT_TRUE(rig.Errors.Lines.empty());
+          EXPECT_EQ(rig.Que.QueuedCount(), 0U);
+          break;
+        case TRead::Short:
+          EXPECT_EQ(rig.Que.ReadResult(), earlier);
+          EXPECT_EQ(rig.Registers.Stored, std::vector<TRegArray>{earlier});
+          EXPECT_EQ(rig.Errors.Lines, std::vector<std::string>{kStamp + HexDump(row.Rest)});
+          EXPECT_EQ(rig.Window.Indicator(), colors::Green);
+          EXPECT_EQ(rig.Que.UnDef(), 0);
+          EXPECT_EQ(rig.Que.QueuedCount(), 0U);
+          break;
+        case TRead::Refused:
+          EXPECT_EQ(rig.Que.ReadResult(), earlier);
+          EXPECT_EQ(rig.Registers.Stored, std::vector<TRegArray>{earlier});
+          EXPECT_EQ(rig.Errors.Lines, std::vector<std::string>{kStamp + HexDump(body) +
+                                                               " on fnc=" + HexByte(row.Rest[0])});
+          EXPECT_EQ(rig.Que.UnDef(), 1);
+          ASSERT_EQ(rig.Que.QueuedCount(), 1U);
+          EXPECT_EQ(rig.Que.Requests()[0].State, TPackState::psSent);
+          break;
+      }
     }
   }
 }
@@ -654,49 +756,68 @@ TEST_F(AnswerTest, ConsumerThatCallsBackIntoTheQueue) {
   EXPECT_EQ(Que.Requests()[0].Value, 4);
 }
 
-TEST_F(AnswerTest, WriteEchoReportsAddressAndMatch) {
+// The echo's match compares with Value, as the register monitor flashes it; the request ends as
+// answered when the device echoes the value the request carried.
+TEST(AnswerEcho, WriteEchoReportsAddressAndMatch) {
   using TEcho = testing::FakeRegisterMonitor::TEcho;
   struct TRow {
     const char* Name;
     TReqPurpose Purpose;
+    TBytes Pdu;
     std::int32_t Value;
     TBytes Body;
-    std::vector<TEcho> Echoes;
+    TEcho Echo;
+    TRequestEnd End;
   };
   const std::vector<TRow> rows{
       {"value taken",
        TReqPurpose::rpRegisters,
+       {0x06, 0x00, 0x05, 0x00, 0x2A},
        0x2A,
        {0x01, 0x06, 0x00, 0x05, 0x00, 0x2A},
-       {{5, true}}},
+       {5, true},
+       TRequestEnd::reAnswered},
       {"other value",
        TReqPurpose::rpRegisters,
+       {0x06, 0x00, 0x05, 0x00, 0x2B},
        0x2B,
        {0x01, 0x06, 0x00, 0x05, 0x00, 0x2A},
-       {{5, false}}},
+       {5, false},
+       TRequestEnd::reEchoDiffers},
       {"configurator write of 0",
        TReqPurpose::rpConfigWrite,
+       {0x06, 0x01, 0x07, 0x00, 0x00},
        0,
        {0x01, 0x06, 0x01, 0x07, 0x00, 0x00},
-       {{0x0107, true}}},
+       {0x0107, true},
+       TRequestEnd::reAnswered},
       {"configurator write of 5",
        TReqPurpose::rpConfigWrite,
+       {0x06, 0x01, 0x07, 0x00, 0x05},
        0,
        {0x01, 0x06, 0x01, 0x07, 0x00, 0x05},
-       {{0x0107, false}}},
-      {"three bytes only", TReqPurpose::rpRegisters, 0x2A, {0x01, 0x06, 0x00, 0x05, 0x00}, {}},
-      {"function code only", TReqPurpose::rpRegisters, 0x2A, {0x01, 0x06}, {}},
+       {0x0107, false},
+       TRequestEnd::reAnswered},
+      {"configurator write of 5 echoed as 4",
+       TReqPurpose::rpConfigWrite,
+       {0x06, 0x01, 0x07, 0x00, 0x05},
+       0,
+       {0x01, 0x06, 0x01, 0x07, 0x00, 0x04},
+       {0x0107, false},
+       TRequestEnd::reEchoDiffers},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     FakeQueRig rig;
     rig.Que.Framing.Serial = true;
-    rig.Que.Enqueue({0x06, 0x00, 0x05, 0x00, 0x2A}, {0x01}, row.Value, row.Purpose);
+    rig.Que.Enqueue(row.Pdu, {0x01}, row.Value, row.Purpose);
     ASSERT_TRUE(rig.Que.SendTick());
     rig.Que.HandleAnswer(row.Body);
-    EXPECT_EQ(rig.Registers.Echoes, row.Echoes);
+    EXPECT_EQ(rig.Registers.Echoes, std::vector<TEcho>{row.Echo});
+    EXPECT_EQ(rig.Observer.Ends, std::vector<TRequestEnd>{row.End});
     EXPECT_EQ(rig.Que.QueuedCount(), 0U);
     EXPECT_TRUE(rig.Errors.Lines.empty());
+    EXPECT_EQ(rig.Window.Indicator(), colors::Green);
   }
 }
 

@@ -85,7 +85,7 @@ TEST_F(SearchTest, UntickedPingEndsWithItsRequest) {
 
 // Waits: the answer is not the request's (another function, or none); the request stays in
 // flight and the search or the ping moves only at its own answer or time-out.
-enum class TNext { Ends, GoesOn, SameAgain, Waits };
+enum class TNext { Ends, GoesOn, Waits };
 
 struct TContinuationRow {
   const char* Name;
@@ -108,7 +108,8 @@ const std::vector<TContinuationRow> kContinuations{
      TNext::Waits},
     {"right device, 00h to a read", 3, TBytes{0x01, 0x00}, TNext::Waits, false, TNext::Waits},
     {"right device, nothing after the address", 3, TBytes{0x01}, TNext::Waits, false, TNext::Waits},
-    {"another device, 05h", 3, TBytes{0x02, 0x05}, TNext::SameAgain, false, TNext::SameAgain},
+    // With its one attempt used up; with attempts left the same request goes out again.
+    {"another device, 05h", 3, TBytes{0x02, 0x05}, TNext::GoesOn, false, TNext::GoesOn},
     {"another device, 83h", 3, TBytes{0x02, 0x83, 0x02}, TNext::Ends, false, TNext::GoesOn},
     {"another device, anything else", 3, TBytes{0x02, 0x00}, TNext::GoesOn, false, TNext::GoesOn},
     {"given up after time-out", 3, std::nullopt, TNext::GoesOn, false, TNext::GoesOn},
@@ -125,8 +126,7 @@ void Finish(FakeQueRig& rig, const TContinuationRow& row) {
 }
 
 // What follows the request: nothing, a fresh request (queued, or already sent when the
-// time-out step went on to it), the same request made new with the next id (1), or the same
-// request still in flight with its id 0.
+// time-out step went on to it), or the same request still in flight with its id 0.
 void ExpectNext(const FakeQueRig& rig, TNext next, TReqPurpose purpose, const TBytes& addr) {
   if (next == TNext::Ends) {
     EXPECT_EQ(rig.Que.QueuedCount(), 0U);
@@ -136,10 +136,7 @@ void ExpectNext(const FakeQueRig& rig, TNext next, TReqPurpose purpose, const TB
   const TPack& pack = rig.Que.Requests()[0];
   EXPECT_EQ(pack.Purpose, purpose);
   EXPECT_EQ(pack.Addr, addr);
-  if (next == TNext::SameAgain) {
-    EXPECT_EQ(pack.State, TPackState::psNew);
-    EXPECT_EQ(pack.TransId, 1);
-  } else if (next == TNext::Waits) {
+  if (next == TNext::Waits) {
     EXPECT_EQ(pack.State, TPackState::psSent);
     EXPECT_EQ(pack.TransId, 0);
   } else {
