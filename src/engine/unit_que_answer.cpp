@@ -112,8 +112,10 @@ void TQue::HandleAnswer(const TBytes& frame) {
     body = std::move(answer->Body);
   }
   if (index >= FRequests.size()) {
-    // Late answers to requests already given up, and answers that arrive after Clear.
-    ShowCounters();
+    // Late answers to requests already given up, and answers that arrive after Clear. No count
+    // changed: the panels are drawn as they are, without reading their texts again, which a
+    // device that floods the link with such frames would otherwise make the dearest step.
+    FWindow.WriteCounterPanels(FPanels);
     return;
   }
 
