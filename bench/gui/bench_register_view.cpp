@@ -18,6 +18,7 @@
 #include "gui/main_window.h"
 #include "gui/register_table_model.h"
 #include "gui/register_tabs_view.h"
+#include "platform/qt_dispatcher.h"
 #include "registers/register_page.h"
 #include "registers/unit_RegsClass.h"
 #include "support/fake_que_ports.h"
@@ -73,7 +74,8 @@ struct TShownTab {
   TTiming Timing;
   testing::FakeQueWindow QueWindow;
   TQue Que{QueWindow, Clock, Timing};
-  TQRegsClass Regs{Window, Tabs, Que, Clock};
+  TQtDispatcher Dispatcher;
+  TQRegsClass Regs{Window, Tabs, Que, Clock, Dispatcher};
   TRegisterPage Page{Regs, Window, Tabs, SetRegForm, Que, QueWindow};
 };
 

@@ -51,7 +51,7 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FView.SetActivePage(TMainPage::Registers);
   FQue = std::make_unique<TQue>(static_cast<IQueWindow&>(*this), FClock, FTiming);
   FQue->ErrorLog = this;
-  FRegisters = std::make_unique<TQRegsClass>(FView, setup.RegisterTabs, *FQue, FClock);
+  FRegisters = std::make_unique<TQRegsClass>(FView, setup.RegisterTabs, *FQue, FClock, FDispatcher);
   FQue->Registers = FRegisters.get();
   FRegisterPage =
       std::make_unique<TRegisterPage>(*FRegisters, FView, setup.RegisterTabs, setup.SetRegForm,

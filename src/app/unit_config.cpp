@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/unit_ini.h"
+#include "app/unit_text_file.h"
 #include "engine/unit_numbers.h"
 
 namespace vorbel {
@@ -228,6 +229,8 @@ std::string SettingsFileName(std::string_view programPath, std::string_view user
 
 void LoadSettings(const std::string& fileName, IMainView& view, TWindowSize& size,
                   const std::function<void()>& storeRegisterControls) {
+  // The start of a run: what a killed write of an earlier run left beside the file goes now.
+  RemoveStaleTemporaries(fileName);
   TIniFile ini;
   if (!ini.Load(fileName)) return;
   LoadMain(ini, view, size);

@@ -38,7 +38,8 @@ struct TWindowSize {
 // designed state is the default of every key; an index outside a list selects nothing. Setting
 // a control runs its change handling (TimeOutEdit and AttemptsEdit store their keys back).
 // storeRegisterControls runs between "Reg1" and "cfgr": the register monitor takes the page's
-// fields into its tab on view, now in the number bases just restored.
+// fields into its tab on view, now in the number bases just restored. Runs once at start-up,
+// and first removes the temporary files that killed writes of the settings left behind.
 void LoadSettings(const std::string& fileName, IMainView& view, TWindowSize& size,
                   const std::function<void()>& storeRegisterControls);
 

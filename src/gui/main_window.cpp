@@ -111,8 +111,12 @@ void TMainWindow::SetUpWidgets(const QStringList& arguments) {
 
   FUi->RegistryGrid->viewport()->setMouseTracking(true);
   FUi->RegistryGrid->viewport()->installEventFilter(this);
-  for (QObject* field : std::initializer_list<QObject*>{
-           FUi->AddrComboBox->lineEdit(), FUi->DeviceEdit, FUi->DialogEdit->lineEdit()})
+  // An editable combo box keeps the focus itself (its line edit's focus proxy is the box) and
+  // hands the keys to its line edit by a direct call, past any filter there: the keys of a
+  // keyboard are seen on the box alone. Keys sent to the line edit itself and ignored by it
+  // (Enter, Ctrl+D) come up to the box as well.
+  for (QObject* field :
+       std::initializer_list<QObject*>{FUi->AddrComboBox, FUi->DeviceEdit, FUi->DialogEdit})
     field->installEventFilter(this);
 
   QStyle* look = style();
@@ -258,8 +262,8 @@ void TMainWindow::PopupDigSysMenu(const QPoint& globalPos, TNumBase fieldBase,
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   using E = IMainWindowEvents;
-  const bool dialogEdit = watched == FUi->DialogEdit->lineEdit();
-  const bool linkField = watched == FUi->AddrComboBox->lineEdit() || watched == FUi->DeviceEdit;
+  const bool dialogEdit = watched == FUi->DialogEdit;
+  const bool linkField = watched == FUi->AddrComboBox || watched == FUi->DeviceEdit;
   if ((dialogEdit || linkField) && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (IsEnter(key)) {

@@ -262,6 +262,13 @@ bool TQtRegisterTabsView::SaveBoxChecked(TSheetId sheet) const {
   return box && box->isChecked();
 }
 
+void TQtRegisterTabsView::SetSaveBoxChecked(TSheetId sheet, bool checked) {
+  if (QCheckBox* box = SaveBox(sheet)) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(checked);
+  }
+}
+
 std::string TQtRegisterTabsView::FileEditText(TSheetId sheet) const {
   const QLineEdit* field = FileEdit(sheet);
   return field ? field->text().toStdString() : std::string{};

@@ -72,6 +72,7 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   TGridRect GridSelection(TSheetId sheet) const override;
   void SetClipboardText(const std::string& text) override;
   bool SaveBoxChecked(TSheetId sheet) const override;
+  void SetSaveBoxChecked(TSheetId sheet, bool checked) override;
   std::string FileEditText(TSheetId sheet) const override;
   void SetFileEditText(TSheetId sheet, const std::string& text) override;
   void SetFileEditEnabled(TSheetId sheet, bool enabled) override;

@@ -51,8 +51,10 @@ class IRegisterTabsView {
   virtual TGridRect GridSelection(TSheetId sheet) const = 0;
   virtual void SetClipboardText(const std::string& text) = 0;
 
-  // The page's log widgets; setting the file name field's text runs no handler.
+  // The page's log widgets; setting the file name field's text or the check box runs no handler.
   virtual bool SaveBoxChecked(TSheetId sheet) const = 0;
+  // Only a view whose check boxes can be checked needs it: the command line's never are.
+  virtual void SetSaveBoxChecked(TSheetId /*sheet*/, bool /*checked*/) {}
   virtual std::string FileEditText(TSheetId sheet) const = 0;
   virtual void SetFileEditText(TSheetId sheet, const std::string& text) = 0;
   virtual void SetFileEditEnabled(TSheetId sheet, bool enabled) = 0;

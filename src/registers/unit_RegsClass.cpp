@@ -38,8 +38,9 @@ constexpr int kFuncItems = 4;  // FuncBox: 01h to 04h
 
 }  // namespace
 
-TQRegsClass::TQRegsClass(IMainView& fields, IRegisterTabsView& tabs, TQue& que, const IClock& clock)
-    : FFields(fields), FView(tabs), FQue(que), FClock(clock) {
+TQRegsClass::TQRegsClass(IMainView& fields, IRegisterTabsView& tabs, TQue& que, const IClock& clock,
+                         IDispatcher& dispatcher)
+    : FFields(fields), FView(tabs), FQue(que), FClock(clock), FDispatcher(dispatcher) {
   auto tab = std::make_unique<TQRegInfo>();
   tab->Sheet = FView.DesignedSheet();
   FTabs.push_back(std::move(tab));
@@ -137,16 +138,9 @@ void TQRegsClass::Poll() {
     const bool logging = FView.SaveBoxChecked(tab.Sheet);
     // A grid too low for one row ends the step: the tabs after it are looked at on the next tick.
     if (!FillGrid(tab)) return;
-    TQRegInfo* polled = &tab;
-    if (logging) {
-      const TSheetId sheet = tab.Sheet;
-      WriteLogLine(sheet);
-      // An error box runs further ticks meanwhile; the record is found again after it.
-      polled = FindTab(sheet);
-      if (polled == nullptr) continue;
-    }
-    polled->Values.resize(polled->Count);
-    QueueReads(*polled);
+    if (logging) WriteLogLine(tab);
+    tab.Values.resize(tab.Count);
+    QueueReads(tab);
   }
 }
 
@@ -174,20 +168,30 @@ void TQRegsClass::QueueReads(const TQRegInfo& tab) {
   FQue.EnqueueRead(address, remaining, tab.Func);
 }
 
-void TQRegsClass::WriteLogLine(TSheetId sheet) {
-  const TQRegInfo* tab = FindTab(sheet);
-  if (tab == nullptr || tab->ErrorBoxOpen || !tab->Shown) return;
-  if (!AppendLogLine(FView.FileEditText(sheet), BuildLogLine(*tab->Shown))) {
-    ReportFileError(sheet);
+void TQRegsClass::WriteLogLine(TQRegInfo& tab) {
+  if (tab.ErrorBoxOpen || !tab.Shown) return;
+  if (!AppendLogLine(FView.FileEditText(tab.Sheet), BuildLogLine(*tab.Shown))) {
+    ReportFileError(tab);
   }
 }
 
-void TQRegsClass::ReportFileError(TSheetId sheet) {
-  TQRegInfo* tab = FindTab(sheet);
-  if (tab == nullptr || tab->ErrorBoxOpen) return;
-  tab->ErrorBoxOpen = true;
+void TQRegsClass::ReportFileError(TQRegInfo& tab) {
+  if (tab.ErrorBoxOpen) return;
+  tab.ErrorBoxOpen = true;
+  FDispatcher.Post([this, alive = std::weak_ptr<bool>(FAlive), sheet = tab.Sheet] {
+    if (alive.lock()) ShowFileError(sheet);
+  });
+}
+
+void TQRegsClass::ShowFileError(TSheetId sheet) {
+  if (TQRegInfo* tab = FindTab(sheet)) tab->ErrorBoxOpen = true;
   FFields.ShowError(MessageText(msg::FileWriteError));
-  if (TQRegInfo* after = FindTab(sheet)) after->ErrorBoxOpen = false;
+  // The box let the window's events run: the tab may be gone.
+  TQRegInfo* tab = FindTab(sheet);
+  if (tab == nullptr) return;
+  tab->ErrorBoxOpen = false;
+  FView.SetSaveBoxChecked(sheet, false);
+  FView.SetFileEditEnabled(sheet, true);
 }
 
 void TQRegsClass::StoreAnswer(const TRegArray& values) {
@@ -297,7 +301,7 @@ void TQRegsClass::SwitchLogging() {
     for (TRegEntry& entry : asked->Values)
       entry.Value = 0;
   }
-  if (!CreateEmptyLog(name)) ReportFileError(sheet);
+  if (!CreateEmptyLog(name)) ShowFileError(sheet);
 }
 
 }  // namespace vorbel

@@ -11,6 +11,7 @@
 
 #include "app/main_view.h"
 #include "engine/clock.h"
+#include "engine/dispatcher.h"
 #include "engine/que_ports.h"
 #include "engine/unit_que.h"
 #include "engine/unit_types.h"
@@ -41,16 +42,18 @@ struct TQRegInfo {
   // stored in it at its last layout with a count (-1 before).
   std::shared_ptr<const TGridSnapshot> Shown;
   std::int32_t GridStartAddr = -1;
-  // A log file error box of this tab is open: no second one is stacked on it, and the tab's
-  // polls write no line meanwhile.
+  // A log file error box of this tab is waiting to be shown or open: no second one is posted,
+  // and the tab's polls write no line meanwhile.
   bool ErrorBoxOpen = false;
 };
 
 class TQRegsClass final : public IRegisterMonitor {
  public:
   // Creates the Default tab's record on the designed page and stores the page's fields into it;
-  // the designed page must be the active one.
-  TQRegsClass(IMainView& fields, IRegisterTabsView& tabs, TQue& que, const IClock& clock);
+  // the designed page must be the active one. The log file error boxes of the polls are posted
+  // through the dispatcher.
+  TQRegsClass(IMainView& fields, IRegisterTabsView& tabs, TQue& que, const IClock& clock,
+              IDispatcher& dispatcher);
   TQRegsClass(const TQRegsClass&) = delete;
   TQRegsClass& operator=(const TQRegsClass&) = delete;
 
@@ -84,7 +87,7 @@ class TQRegsClass final : public IRegisterMonitor {
   std::optional<TSheetId> GetFileEdit() const;
   void ClearValues();
   // The active tab's log check box was clicked: logging on (after the overwrite question, with
-  // an emptied file) or off.
+  // an emptied file) or off. A file that cannot be emptied is reported, and logging is off again.
   void SwitchLogging();
 
   // The record of the active page; nothing when no page is active or the page has no record.
@@ -98,15 +101,24 @@ class TQRegsClass final : public IRegisterMonitor {
   bool FillGrid(TQRegInfo& tab);
   void QueueReads(const TQRegInfo& tab);
   // Appends the line of the tab's last filling to its log file.
-  void WriteLogLine(TSheetId sheet);
-  void ReportFileError(TSheetId sheet);
+  void WriteLogLine(TQRegInfo& tab);
+  // A poll's log failure: the error box is posted, so that it opens after the poll step has
+  // returned. A box that opened inside the step would hold up RegistryTick, whose handler does
+  // not run again until the box is closed, and with it the polls and logs of every tab.
+  void ReportFileError(TQRegInfo& tab);
+  // Shows the error box; once it is closed the tab's logging is off (its check box unchecked,
+  // its file name field enabled), so that an unusable file is reported once, not at each poll.
+  void ShowFileError(TSheetId sheet);
 
   IMainView& FFields;
   IRegisterTabsView& FView;
   TQue& FQue;
   const IClock& FClock;
+  IDispatcher& FDispatcher;
   std::vector<std::unique_ptr<TQRegInfo>> FTabs;
   TEchoFlash FFlash;
+  // Posted boxes check that the monitor still exists.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace vorbel

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,8 @@ class TProgramRig {
     FBoxGuard.setInterval(50);
     QObject::connect(&FBoxGuard, &QTimer::timeout, &FBoxGuard, [this] {
       if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        const auto* message = qobject_cast<QMessageBox*>(box);
+        auto* message = qobject_cast<QMessageBox*>(box);
+        if (message && BoxHandler && BoxHandler(*message)) return;
         FUnexpectedBoxes.append(message ? message->text() : box->windowTitle());
         box->reject();
       }
@@ -66,6 +68,9 @@ class TProgramRig {
 
   // The boxes that opened without a scripted answer.
   const QStringList& UnexpectedBoxes() const { return FUnexpectedBoxes; }
+  // Sees each message box that opens without a scripted answer, every 50 ms while it is open;
+  // true when it takes care of the box (leaves it open for now, or closes it).
+  std::function<bool(QMessageBox&)> BoxHandler;
 
   TApplication& Program() { return *FProgram; }
   TMainWindow& Window() { return FProgram->Window(); }

@@ -18,6 +18,7 @@
 #include "gui/modal_answers.h"
 #include "gui/recording_events.h"
 #include "gui/register_tabs_view.h"
+#include "platform/qt_dispatcher.h"
 #include "registers/register_page.h"
 #include "registers/unit_RegsClass.h"
 #include "support/fake_que_ports.h"
@@ -144,7 +145,8 @@ class TRegisterPageRig {
   testing::FakeQueWindow QueWindow;
   testing::FakeErrorLog Errors;
   TQue Que{QueWindow, Clock, Timing};
-  TQRegsClass Regs{Window, Tabs, Que, Clock};
+  TQtDispatcher Dispatcher;
+  TQRegsClass Regs{Window, Tabs, Que, Clock, Dispatcher};
   TRegisterPage Page{Regs, Window, Tabs, SetRegForm, Que, QueWindow};
   TRegisterPageEvents Events{Page, Regs};
   bool Exposed = false;

@@ -128,11 +128,13 @@ class TestLogView : public QObject {
     QCOMPARE(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
   }
 
+  // The keys go where a keyboard gives them: to the widget that the click gave the focus.
   void WholeLinesAreSelectedAndCopied() {
     TLogView log;
     log.resize(300, 200);
     log.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    log.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&log));
     for (const char* line : {"l0", "l1", "l2", "l3", "l4"})
       log.AppendLine(line);
     QCOMPARE(log.SelectedText(), QString());
@@ -140,7 +142,8 @@ class TestLogView : public QObject {
     QCOMPARE(log.SelectedText(), "l3");
     QTest::mouseClick(log.viewport(), Qt::LeftButton, Qt::ShiftModifier, LinePoint(log, 1));
     QCOMPARE(log.SelectedText(), "l1\nl2\nl3");
-    QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), &log);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), "l1\nl2\nl3");
     // Dragging, and below the last line, which takes the last.
     QTest::mousePress(log.viewport(), Qt::LeftButton, Qt::NoModifier, LinePoint(log, 2));
@@ -150,7 +153,7 @@ class TestLogView : public QObject {
     QApplication::sendEvent(log.viewport(), &drag);
     QTest::mouseRelease(log.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 190));
     QCOMPARE(log.SelectedText(), "l2\nl3\nl4");
-    QTest::keyClick(&log, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(log.SelectedText(), log.PlainText());
   }
 

@@ -291,6 +291,49 @@ class TestMainWindowEvents : public QObject {
     QVERIFY(FWindow->Items(TControl::DialogEdit).empty());
   }
 
+  // A keyboard gives its keys to the widget that has the focus, which for an editable combo box
+  // is the combo box, not its line edit: each key handler is reached that way.
+  void KeyboardKeysReachTheirHandlers_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("calls");
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    const QStringList addrEnter{"AddrComboBoxKeyPress(Enter)"};
+    QTest::newRow("AddrComboBox Return")
+        << "AddrComboBox" << int{Qt::Key_Return} << none << addrEnter;
+    QTest::newRow("AddrComboBox keypad Enter")
+        << "AddrComboBox" << int{Qt::Key_Enter} << int{Qt::KeypadModifier} << addrEnter;
+    QTest::newRow("AddrComboBox letter")
+        << "AddrComboBox" << int{Qt::Key_A} << none << QStringList{"AddrComboBoxChange"};
+    QTest::newRow("DeviceEdit Return") << "DeviceEdit" << int{Qt::Key_Return} << none << addrEnter;
+    QTest::newRow("DialogEdit Return")
+        << "DialogEdit" << int{Qt::Key_Return} << none << QStringList{"DialogEditKeyPress(Enter)"};
+    QTest::newRow("DialogEdit Ctrl+D")
+        << "DialogEdit" << int{Qt::Key_D} << ctrl << QStringList{"DialogEditKeyPress(CtrlD)"};
+    QTest::newRow("DialogEdit Ctrl+Shift+D")
+        << "DialogEdit" << int{Qt::Key_D} << int{ctrl | Qt::ShiftModifier}
+        << QStringList{"DialogEditKeyPress(CtrlD)"};
+    QTest::newRow("DialogEdit D") << "DialogEdit" << int{Qt::Key_D} << none << QStringList{};
+  }
+  void KeyboardKeysReachTheirHandlers() {
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, calls);
+    if (field == "DialogEdit") FWindow->SetActivePage(TMainPage::Commands);
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    auto* widget = Find<QWidget>(*FWindow, field.toLatin1().constData());
+    widget->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(widget->hasFocus());
+    FEvents.Take();
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key),
+                    Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(Texts(FEvents.Take()), calls);
+  }
+
   // Each field with a number base opens DigSysMenu and names itself with the chosen base.
   void DigSysMenuNamesItsField_data() {
     QTest::addColumn<QString>("field");

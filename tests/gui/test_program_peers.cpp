@@ -2,6 +2,7 @@
 // loopback and in RTU framing on a socat pty pair. The operator types the address and presses
 // Enter, watches the polls of the Default tab come in, clicks the status bar's first panel to
 // go offline, and reads the error page after a device that does not answer.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -37,11 +38,21 @@ void TypeInto(QLineEdit* edit, const QString& text) {
   QTest::keyClicks(edit, text);
 }
 
+// Enter as a keyboard gives it: to the widget with the focus, which for an editable combo box
+// is the box rather than its line edit.
+void PressEnter(TProgramRig& rig, QWidget* field) {
+  rig.Window().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&rig.Window()));
+  field->setFocus(Qt::OtherFocusReason);
+  QTRY_VERIFY(field->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
 // Types the address and presses Enter in the address field.
 void EnterAddress(TProgramRig& rig, const QString& address) {
-  QLineEdit* field = rig.Find<QComboBox>("AddrComboBox")->lineEdit();
-  TypeInto(field, address);
-  QTest::keyClick(field, Qt::Key_Return);
+  auto* field = rig.Find<QComboBox>("AddrComboBox");
+  TypeInto(field->lineEdit(), address);
+  PressEnter(rig, field);
 }
 
 void ClickStatusBar(TProgramRig& rig, int x) {
@@ -158,7 +169,7 @@ class TestProgramPeers : public QObject {
     // Device 2 is not on the line; the slave answers device 1 only.
     QLineEdit* request = rig.Find<QComboBox>("DialogEdit")->lineEdit();
     QTest::keyClicks(request, "02 03 00 00 00 01");
-    QTest::keyClick(request, Qt::Key_Return);
+    PressEnter(rig, rig.Find<QComboBox>("DialogEdit"));
     QTRY_VERIFY_WITH_TIMEOUT(tabs->IsMarked(errors), kLinkLimitMs);
     QVERIFY(rig.Window().Text(TControl::ErrorMemo).find("02 03 00 00") != std::string::npos);
     QCOMPARE(rig.Find<TLinkStatusBar>("StatusBar")->PanelText(3), "TimeOut: 1");
@@ -187,7 +198,7 @@ class TestProgramPeers : public QObject {
     QTest::keyClicks(rig.Find<QComboBox>("AddrComboBox")->lineEdit(), port);
     QVERIFY(rig.Find<QWidget>("Panel2")->isVisible());
     rig.Find<QComboBox>("SpeedBox")->setCurrentIndex(2);  // 115200, as the slave's line
-    QTest::keyClick(rig.Find<QComboBox>("AddrComboBox")->lineEdit(), Qt::Key_Return);
+    PressEnter(rig, rig.Find<QComboBox>("AddrComboBox"));
     QTRY_COMPARE_WITH_TIMEOUT(status->PanelText(0), QString("online"), kLinkLimitMs);
     QTRY_COMPARE_WITH_TIMEOUT(FirstValueCell(rig), QString("1000"), kLinkLimitMs);
     QCOMPARE(rig.Find<TLinkIndicator>("Shape1")->Colour(), QColor(0, 128, 0));

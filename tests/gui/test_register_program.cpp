@@ -5,10 +5,14 @@
 // cells lime, a write the slave refuses flashes nothing and counts as undefined, and a log file
 // gets one line per poll. Both links run the same checks.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -26,6 +30,7 @@
 #include "gui/gui_test.h"
 #include "gui/link_status_bar.h"
 #include "gui/program_rig.h"
+#include "gui/register_tab_page.h"
 #include "gui/register_table_model.h"
 #include "support/modbus_peers.h"
 #include "support/modbus_tcp_peer.h"
@@ -66,11 +71,21 @@ QColor Background(QTableView& grid, const QModelIndex& cell) {
   return grid.viewport()->grab().toImage().pixelColor(rect.right() - 3, rect.top() + 8);
 }
 
+// Enter as a keyboard gives it: to the widget with the focus, which for an editable combo box
+// is the box rather than its line edit.
+void PressEnter(TProgramRig& rig, QWidget* field) {
+  rig.Window().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&rig.Window()));
+  field->setFocus(Qt::OtherFocusReason);
+  QTRY_VERIFY(field->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
 // Types the address and presses Enter in the address field.
 void EnterAddress(TProgramRig& rig, const QString& address) {
-  QLineEdit* field = rig.Find<QComboBox>("AddrComboBox")->lineEdit();
-  TypeInto(field, address);
-  QTest::keyClick(field, Qt::Key_Return);
+  auto* field = rig.Find<QComboBox>("AddrComboBox");
+  TypeInto(field->lineEdit(), address);
+  PressEnter(rig, field);
 }
 
 // The pymodbus slave of tests/peers/modbus_peer.py in RTU framing on one end of a fresh socat
@@ -132,6 +147,7 @@ class TRegisterProgramChecks : public QObject {
     FGrid = FRig->Find<QTableView>("RegistryGrid");
   }
   void cleanup() {
+    FRig->BoxHandler = nullptr;
     QCOMPARE(FRig->UnexpectedBoxes(), QStringList{});
     FRig.reset();
     StopSlave();
@@ -266,6 +282,60 @@ class TRegisterProgramChecks : public QObject {
     QCOMPARE(lines.back(), QByteArray());
   }
 
+  // A log file that cannot be written any more at a poll is reported by one box, which opens
+  // after the poll step: while it is open the other tab goes on polling and logging. Once it is
+  // closed the tab's logging is off, so the box does not come back.
+  void UnwritableLogIsReportedOnceWhileTheOtherTabGoesOn() {
+    QTRY_COMPARE_WITH_TIMEOUT(FGrid->model()->data(CellOf(*FGrid, 9, 1)).toString(), Hex(Held(9)),
+                              kLimitMs);
+    const std::string folder = FRig->File("logs");
+    QVERIFY(std::filesystem::create_directory(folder));
+    const std::string broken = folder + "/default.txt";
+    const std::string other = FRig->File("other.txt");
+    auto* defaultFile = FRig->Find<QLineEdit>("Reg1FileEdit");
+    auto* defaultBox = FRig->Find<QCheckBox>("Reg1SaveBox");
+    defaultFile->setText(QString::fromStdString(broken));
+    defaultBox->click();
+    FRig->Find<QAction>("N4")->trigger();
+    auto* added =
+        qobject_cast<TRegisterTabPage*>(FRig->Find<QTabWidget>("PageControl2")->widget(1));
+    QVERIFY(added);
+    added->FileEdit()->setText(QString::fromStdString(other));
+    added->SaveBox()->click();
+    const auto lines = [this](const std::string& name) { return FRig->ReadFile(name).count('\n'); };
+    QTRY_VERIFY_WITH_TIMEOUT(lines(broken) >= 1 && lines(other) >= 1, kLimitMs);
+
+    int boxes = 0;
+    QStringList texts;
+    qsizetype linesWhileOpen = 0;
+    QPointer<QMessageBox> open;
+    qsizetype linesAtOpen = 0;
+    QElapsedTimer openFor;
+    FRig->BoxHandler = [&](QMessageBox& box) {
+      if (open != &box) {
+        open = &box;
+        ++boxes;
+        texts.append(box.text());
+        linesAtOpen = lines(other);
+        openFor.start();
+      }
+      linesWhileOpen = lines(other) - linesAtOpen;
+      if (linesWhileOpen >= 3 || openFor.elapsed() > kLimitMs) box.accept();
+      return true;
+    };
+    QVERIFY(std::filesystem::remove_all(folder) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(boxes == 1 && !open, 2 * kLimitMs);
+    QCOMPARE(texts, QStringList{QStringLiteral("Ошибка записи файла!")});
+    QVERIFY2(linesWhileOpen >= 3, "the other tab stopped while the box was open");
+    QTRY_VERIFY(!defaultBox->isChecked());
+    QVERIFY(defaultFile->isEnabled());
+    QVERIFY(added->SaveBox()->isChecked());
+    const qsizetype after = lines(other);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(other) >= after + 3, kLimitMs);
+    QCOMPARE(boxes, 1);
+    FRig->BoxHandler = nullptr;
+  }
+
  private:
   std::unique_ptr<TProgramRig> FRig;
   QTableView* FGrid = nullptr;
@@ -302,7 +372,7 @@ class TestRegisterProgramRtu : public TRegisterProgramChecks {
     QTest::keyClicks(rig.Find<QComboBox>("AddrComboBox")->lineEdit(),
                      QString::fromStdString(FSlave->Device()));
     rig.Find<QComboBox>("SpeedBox")->setCurrentIndex(2);  // 115200, as the slave's line
-    QTest::keyClick(rig.Find<QComboBox>("AddrComboBox")->lineEdit(), Qt::Key_Return);
+    PressEnter(rig, rig.Find<QComboBox>("AddrComboBox"));
   }
   void StopSlave() override { FSlave.reset(); }
   std::uint16_t Held(int n) const override {

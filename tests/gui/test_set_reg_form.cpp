@@ -115,7 +115,8 @@ class TestSetRegForm : public QObject {
     QCOMPARE(shown[0].Text, "001D=");
   }
 
-  // Enter is OK, Escape is Cancel; the function chosen stays for the next opening.
+  // Enter is OK, Escape is Cancel, given as a keyboard gives them: to the widget with the focus
+  // (the value field, where the dialog opens); the function chosen stays for the next opening.
   void KeysCloseTheDialog_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("accepted");
@@ -126,13 +127,27 @@ class TestSetRegForm : public QObject {
     QFETCH(int, key);
     QFETCH(bool, accepted);
     FWindow->show();
-    QTimer::singleShot(0, this, [this, key] {
+    // The keys go once the dialog is active; one that never gets the focus is closed unanswered.
+    QTimer typist;
+    int waits = 0;
+    bool typed = false;
+    typist.setInterval(10);
+    connect(&typist, &QTimer::timeout, this, [&] {
+      QWidget* focus = QApplication::focusWidget();
+      if (focus != FDialog->findChild<QLineEdit*>("ValueEdit")) {
+        if (++waits > 1000) FDialog->reject();
+        return;
+      }
+      typist.stop();
+      typed = true;
       FDialog->findChild<QComboBox*>("FuncList")->setCurrentIndex(3);
       // The value opens selected, so typing replaces it.
-      QTest::keyClicks(FDialog->findChild<QLineEdit*>("ValueEdit"), "12");
-      QTest::keyClick(FDialog->findChild<QLineEdit*>("ValueEdit"), static_cast<Qt::Key>(key));
+      QTest::keyClicks(focus, "12");
+      QTest::keyClick(focus, static_cast<Qt::Key>(key));
     });
+    typist.start();
     const TSetRegResult result = FDialog->Execute("0005=", "FFFE", TNumBase::nbHex);
+    QVERIFY2(typed, "the value field never had the focus");
     QCOMPARE(result.Ok, accepted);
     QCOMPARE(result.ValueText, "12");
     QCOMPARE(result.FuncIndex, 3);

@@ -77,6 +77,9 @@ class FakeTabsView final : public IRegisterTabsView {
   TGridRect GridSelection(TSheetId sheet) const override { return Page(sheet).Selection; }
   void SetClipboardText(const std::string& text) override { Clipboard = text; }
   bool SaveBoxChecked(TSheetId sheet) const override { return Page(sheet).SaveChecked; }
+  void SetSaveBoxChecked(TSheetId sheet, bool checked) override {
+    Page(sheet).SaveChecked = checked;
+  }
   std::string FileEditText(TSheetId sheet) const override { return Page(sheet).FileText; }
   void SetFileEditText(TSheetId sheet, const std::string& text) override {
     Page(sheet).FileText = text;

@@ -439,6 +439,62 @@ TEST_F(Settings, FileThatCannotBeReadIsNeitherAppliedNorReplaced) {
   EXPECT_TRUE(std::filesystem::is_directory(FileName));
 }
 
+// A named pipe in the settings file's place: reading and every write give up at once, silently,
+// and the pipe stays.
+TEST_F(Settings, NamedPipeInTheFilesPlaceIsNeitherWaitedForNorReplaced) {
+  test::MakeFifo(FileName);
+  const TKeptState designed = KeptState(View);
+  bool stored = false;
+  EXPECT_TRUE(test::ReturnsInTime(FileName, [&] {
+    Load();
+    stored = SaveSettings(FileName, View, Size) || SaveCommands(FileName, {"01 03"}) ||
+             SaveLastLink(FileName, View) || SaveTimeOut(FileName, "700", Timing);
+  }));
+  ExpectSameState(KeptState(View), designed);
+  EXPECT_EQ(RegisterStores, 0);
+  EXPECT_FALSE(stored);
+  EXPECT_TRUE(test::IsFifo(FileName));
+  EXPECT_EQ(Folder.Names().size(), 1u);
+  EXPECT_TRUE(View.Boxes.empty());
+}
+
+// A settings write killed half-way leaves its temporary file; the next start, which reads the
+// settings, removes it and leaves the settings whole.
+TEST_F(Settings, TemporaryFileOfAKilledWriteIsGoneAfterTheNextStart) {
+  std::string others = "[notes]\r\n";
+  for (int i = 0; i < 200; ++i)
+    others += "line" + std::to_string(i) + "=" + std::string(8000, 'x') + "\r\n";
+  WriteBytes(FileName, others);
+  const TWindowSize sizes[2] = {{640, 480}, {1024, 768}};
+  std::string contents[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(SaveSettings(FileName, View, sizes[i]));
+    contents[i] = ReadBytes(FileName);
+  }
+  const auto temporaries = [&] { return Folder.Names().size() - 1; };
+  // The child writes in a loop and is killed once its temporary file is there; now and then the
+  // kill comes just after a rename, so it is tried again until one falls into a write.
+  for (int round = 0; round < 50 && temporaries() == 0; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0; i < 100000; ++i)
+        SaveSettings(FileName, View, sizes[i % 2]);
+      ::_exit(0);
+    }
+    while (temporaries() == 0 && ::waitpid(child, nullptr, WNOHANG) == 0)
+      std::this_thread::yield();
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  }
+  ASSERT_GT(temporaries(), 0u) << "no kill fell into a write";
+
+  Load();
+  EXPECT_EQ(Folder.Names(), std::vector<std::string>{"vorbel.ini"});
+  const std::string now = ReadBytes(FileName);
+  EXPECT_TRUE(now == contents[0] || now == contents[1]) << now.size() << " bytes";
+}
+
 TEST_F(Settings, UsersFolderIsMadeAtTheFirstWrite) {
   const std::string name = Folder.File("config/vorbel/vorbel.ini");
   ASSERT_TRUE(SaveCommands(name, {"01 03"}));
@@ -447,7 +503,8 @@ TEST_F(Settings, UsersFolderIsMadeAtTheFirstWrite) {
 
 // A settings write killed at any moment leaves the old or the new file, never a part of one.
 // The file carries 1.6 MB of someone else's lines, so that a kill often falls in the middle of
-// writing them; a temporary file left beside the settings shows that one did.
+// writing them; a temporary file left beside the settings shows that one did (the next round's
+// first write removes it again).
 TEST_F(Settings, WriteKilledAtAnyMomentLeavesACompleteFile) {
   std::string others = "[notes]\r\n";
   for (int i = 0; i < 200; ++i) {
@@ -469,6 +526,7 @@ TEST_F(Settings, WriteKilledAtAnyMomentLeavesACompleteFile) {
 
   std::mt19937 random(12345);
   std::uniform_int_distribution<std::int64_t> delay(0, 3 * oneWrite.count());
+  int killsInAWrite = 0;
   for (int round = 0; round < 40; ++round) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -495,12 +553,14 @@ TEST_F(Settings, WriteKilledAtAnyMomentLeavesACompleteFile) {
     const std::string now = ReadBytes(FileName);
     ASSERT_TRUE(now == contents[0] || now == contents[1])
         << "round " << round << ": " << now.size() << " bytes";
+    for (const auto& entry : std::filesystem::directory_iterator(Folder.Folder())) {
+      if (entry.path().filename() != "vorbel.ini") {
+        ++killsInAWrite;
+        break;
+      }
+    }
   }
-  int temporaries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(Folder.Folder())) {
-    if (entry.path().filename() != "vorbel.ini") ++temporaries;
-  }
-  EXPECT_GT(temporaries, 0) << "no kill fell into a write";
+  EXPECT_GT(killsInAWrite, 0) << "no kill fell into a write";
 }
 
 // A disk that fills up in the middle of a write (here a file size limit below the new size)

@@ -111,15 +111,22 @@ TEST_F(Translation, LoadingWalksTheWindowsBeforeTheMessagesChange) {
   EXPECT_EQ(MessageText(msg::BadDeviceId), "Новый");
 }
 
+// A named pipe is unreadable too, and is not waited for.
 TEST_F(Translation, MissingOrUnreadableFileLeavesEverythingBuiltIn) {
   const std::string folder = Folder.File("language-folder.ini");
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-  for (const std::string& name : {Folder.File("missing.ini"), folder}) {
+  const std::string fifo = Folder.File("language-pipe.ini");
+  test::MakeFifo(fifo);
+  for (const std::string& name : {Folder.File("missing.ini"), folder, fifo}) {
     int walks = 0;
-    LoadLanguage(name, [&](const TTranslation& translation) {
-      ++walks;
-      EXPECT_FALSE(translation.Lookup("Адрес:").has_value());
-    });
+    bool translated = false;
+    EXPECT_TRUE(test::ReturnsInTime(fifo, [&] {
+      LoadLanguage(name, [&](const TTranslation& translation) {
+        ++walks;
+        translated = translation.Lookup("Адрес:").has_value();
+      });
+    })) << name;
+    EXPECT_FALSE(translated) << name;
     EXPECT_EQ(walks, 1) << name;
     EXPECT_EQ(MessageText(msg::Queued), "В очереди:") << name;
   }

@@ -3,15 +3,19 @@
 // wires them to a real queue the way the main window does.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_view.h"
+#include "engine/dispatcher.h"
 #include "registers/form_setRegVal.h"
 #include "registers/register_page.h"
 #include "registers/register_view.h"
@@ -107,6 +111,29 @@ class FakeFields final : public IMainView {
   }
 };
 
+// The window's event loop as far as the register monitor posts to it: the posted calls wait
+// until the test runs them, as they wait for the handler in hand to return.
+class FakePostQueue final : public IDispatcher {
+ public:
+  void Post(std::function<void()> call) override { Calls.push_back(std::move(call)); }
+  void PostDelayed(std::chrono::milliseconds, std::function<void()> call) override {
+    Post(std::move(call));
+  }
+  void InvokeAndWait(std::function<void()> call) override { call(); }
+  // Runs the calls posted so far and those they post; gives how many ran.
+  int RunPending() {
+    int ran = 0;
+    while (!Calls.empty()) {
+      const std::function<void()> call = std::move(Calls.front());
+      Calls.pop_front();
+      call();
+      ++ran;
+    }
+    return ran;
+  }
+  std::deque<std::function<void()>> Calls;
+};
+
 // The register page wired like the main window wires it: the fields' change handlers go to the
 // page's handlers, the queue's read answers and echoes to the register monitor.
 struct RegsRig {
@@ -130,6 +157,11 @@ struct RegsRig {
     Que.Clock.Advance(ms);
     Page.RegistryTickTimer(true);
   }
+  // The window's event loop after the tick: the calls posted meanwhile (the boxes) run.
+  void TickAndPump(std::uint64_t ms) {
+    Tick(ms);
+    Dispatcher.RunPending();
+  }
   TQRegInfo& Tab(std::size_t index) { return *Regs.Tabs().at(index); }
   // The reads queued so far as (start, count, function).
   struct TRead {
@@ -152,7 +184,8 @@ struct RegsRig {
   FakeFields Fields;
   FakeTabsView Tabs;
   FakeSetRegForm Form;
-  TQRegsClass Regs{Fields, Tabs, Que.Que, Que.Clock};
+  FakePostQueue Dispatcher;
+  TQRegsClass Regs{Fields, Tabs, Que.Que, Que.Clock, Dispatcher};
   TRegisterPage Page{Regs, Fields, Tabs, Form, Que.Que, Que.Window};
 };
 
