@@ -40,7 +40,9 @@ class QuietWindow final : public IQueWindow {
 
 class QuietMonitor final : public IRegisterMonitor {
  public:
-  void StoreAnswer(const TRegArray& values) override { benchmark::DoNotOptimize(values.data()); }
+  void StoreAnswer(const TRegArray& values, std::uint8_t) override {
+    benchmark::DoNotOptimize(values.data());
+  }
   void ShowEcho(std::uint16_t, bool) override {}
 };
 

@@ -48,7 +48,7 @@ struct TShownTab {
     for (int a = 0; a < count; ++a) {
       answer.push_back({static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(a * 7)});
     }
-    Regs.StoreAnswer(answer);
+    Regs.StoreAnswer(answer, 0x03);
     Step();
     Repaint();
   }
@@ -143,7 +143,7 @@ void BM_PollStepChangedAndRepaint(benchmark::State& state) {
     ++round;
     for (std::uint16_t a = 0; a < count; ++a)
       answer[a] = {a, static_cast<std::uint16_t>(a * 7 + round)};
-    tab.Regs.StoreAnswer(answer);
+    tab.Regs.StoreAnswer(answer, 0x03);
     tab.Step();
     tab.Repaint();
   }

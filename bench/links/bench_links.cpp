@@ -40,7 +40,7 @@ class TChainedReads final : public IRegisterMonitor {
  public:
   explicit TChainedReads(TQue& que) : FQue(que) {}
 
-  void StoreAnswer(const TRegArray& values) override {
+  void StoreAnswer(const TRegArray& values, std::uint8_t) override {
     ++Answers;
     if (values.size() != kReadCount) ++ShortAnswers;
     if (Running) FQue.EnqueueRead(0, kReadCount, 0x03);

@@ -31,7 +31,7 @@ struct LargeTab {
     for (std::uint32_t a = 0; a < kRegisters; ++a) {
       answer.push_back({static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(a * 7)});
     }
-    rig.Regs.StoreAnswer(answer);
+    rig.Regs.StoreAnswer(answer, 0x03);
   }
   void Step() { rig.Tick(kPeriod); }
 
@@ -55,7 +55,7 @@ void BM_PollLargeTabLogging(benchmark::State& state) {
   page.FileText = name;
   page.SaveChecked = true;
   tab.rig.Page.Reg1SaveBoxClick();
-  tab.rig.Regs.StoreAnswer({{0, 1}});
+  tab.rig.Regs.StoreAnswer({{0, 1}}, 0x03);
   std::int64_t steps = 0;
   for (auto _ : state) {
     tab.Step();

@@ -102,7 +102,7 @@ class TCheckedReads final : public IRegisterMonitor {
   TCheckedReads(TQue& que, std::int64_t limit, std::size_t window)
       : FQue(que), FLimit(limit), FWindow(window) {}
 
-  void StoreAnswer(const TRegArray& values) override {
+  void StoreAnswer(const TRegArray& values, std::uint8_t) override {
     ++Answered;
     const auto own = values.empty() ? FOutstanding.end() : FOutstanding.find(values[0].Addr);
     if (own == FOutstanding.end()) {

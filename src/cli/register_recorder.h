@@ -15,8 +15,8 @@ class TRegisterRecorder final : public IRegisterMonitor {
  public:
   explicit TRegisterRecorder(IRegisterMonitor& monitor) : FMonitor(monitor) {}
 
-  void StoreAnswer(const TRegArray& values) override {
-    FMonitor.StoreAnswer(values);
+  void StoreAnswer(const TRegArray& values, std::uint8_t function) override {
+    FMonitor.StoreAnswer(values, function);
     Received.insert(Received.end(), values.begin(), values.end());
     ++Answers;
   }

@@ -54,7 +54,8 @@ class IConsoleLog {
 class IRegisterMonitor {
  public:
   virtual ~IRegisterMonitor() = default;
-  virtual void StoreAnswer(const TRegArray& values) = 0;
+  // The values of a read answer with the read function (01h to 04h) that they were read with.
+  virtual void StoreAnswer(const TRegArray& values, std::uint8_t function) = 0;
   virtual void ShowEcho(std::uint16_t address, bool matched) = 0;
 };
 

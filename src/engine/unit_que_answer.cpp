@@ -223,7 +223,7 @@ bool TQue::HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> res
     case TReqPurpose::rpRegisters:
       if (complete) {
         FLastResult = FReadResult;
-        if (Registers != nullptr) Registers->StoreAnswer(FLastResult);
+        if (Registers != nullptr) Registers->StoreAnswer(FLastResult, fc);
       }
       break;
     case TReqPurpose::rpSearch:

@@ -194,8 +194,11 @@ void TQRegsClass::ShowFileError(TSheetId sheet) {
   FView.SetFileEditEnabled(sheet, true);
 }
 
-void TQRegsClass::StoreAnswer(const TRegArray& values) {
+// Only into the tabs that read with the answer's function: coils, inputs, holding and input
+// registers at the same addresses are different things, and a tab of one must not show another.
+void TQRegsClass::StoreAnswer(const TRegArray& values, std::uint8_t function) {
   for (const auto& tab : FTabs) {
+    if (tab->Func != function) continue;
     for (const TRegEntry& entry : values) {
       const std::int32_t d = static_cast<std::int32_t>(entry.Addr) - tab->StartAddr;
       if (d >= 0 && d < tab->Count && static_cast<std::size_t>(d) < tab->Values.size()) {

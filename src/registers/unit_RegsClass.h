@@ -68,7 +68,7 @@ class TQRegsClass final : public IRegisterMonitor {
 
   // The periodic step over all tabs.
   void Poll();
-  void StoreAnswer(const TRegArray& values) override;
+  void StoreAnswer(const TRegArray& values, std::uint8_t function) override;
   void ShowEcho(std::uint16_t address, bool matched) override;
   // The flash's share of the 300 ms blink timer: one step, and a repaint of the active grid.
   void BlinkStep();

@@ -125,7 +125,7 @@ class TRegisterPageRig {
   // second poll shows it.
   void ShowValues(const TRegArray& values, std::uint64_t ms = 300) {
     Tick(ms);
-    Regs.StoreAnswer(values);
+    Regs.StoreAnswer(values, 0x03);
     Tick(ms);
   }
 

@@ -454,14 +454,14 @@ class TestRegisterGrid : public QObject {
 
     // The second row of the second column pair.
     const auto second = static_cast<std::uint16_t>(rows + 1);
-    rig.Regs.StoreAnswer({{second, 0x77}});
+    rig.Regs.StoreAnswer({{second, 0x77}}, 0x03);
     rig.Tick(300);
     QCOMPARE(Cell(rig, kDefault, 3, 1), QString("0077"));
     QCOMPARE(changes.size(), 1);
     QCOMPARE(notified(0), QRect(QPoint(2, 1), QPoint(3, 1)));
 
     // A register of the first and one of the third column pair.
-    rig.Regs.StoreAnswer({{1, 0x55}, {static_cast<std::uint16_t>(2 * rows), 0x66}});
+    rig.Regs.StoreAnswer({{1, 0x55}, {static_cast<std::uint16_t>(2 * rows), 0x66}}, 0x03);
     rig.Tick(300);
     QCOMPARE(Cell(rig, kDefault, 1, 1), QString("0055"));
     QCOMPARE(changes.size(), 1);

@@ -275,7 +275,7 @@ class TestRegisterTabs : public QObject {
     QVERIFY(rig.Tabs.FileEdit(kDefault)->isEnabled());
     QCOMPARE(ReadFile(first), QByteArray());
     rig.Tick(300);
-    Regs(rig).StoreAnswer(Registers(0, 10, 0xA0));
+    Regs(rig).StoreAnswer(Registers(0, 10, 0xA0), 0x03);
     rig.Tick(300);
     QCOMPARE(ReadFile(first), QByteArray("\r\n" + Line(0xA0)));
 

@@ -108,7 +108,7 @@ class FakeRegisterMonitor final : public IRegisterMonitor {
     bool Matched;
     friend bool operator==(const TEcho&, const TEcho&) = default;
   };
-  void StoreAnswer(const TRegArray& values) override {
+  void StoreAnswer(const TRegArray& values, std::uint8_t) override {
     Stored.push_back(values);
     if (OnStore) OnStore(values);
   }

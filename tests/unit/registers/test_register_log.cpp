@@ -68,7 +68,7 @@ TEST_F(RegisterLog, ALinePerPollWithTheValuesReceivedBefore) {
   EXPECT_FALSE(rig.Tabs.Page(1).FileEnabled);
   EXPECT_TRUE(rig.Fields.Questions.empty());
   rig.Tick(1);  // Values still empty: an empty line
-  rig.Regs.StoreAnswer({{0, 1}, {1, 2}, {2, 0xFFFE}});
+  rig.Regs.StoreAnswer({{0, 1}, {1, 2}, {2, 0xFFFE}}, 0x03);
   rig.Tick(300);
   EXPECT_EQ(Read(name), "\r\n1\t2\t-2\t\r\n");
 }
@@ -94,7 +94,7 @@ TEST_F(RegisterLog, ExistingFileAndTheOverwriteQuestion) {
   const std::string name = File("old.txt");
   Count("2");
   rig.Tick(1);
-  rig.Regs.StoreAnswer({{0, 0x11}, {1, 0x22}});
+  rig.Regs.StoreAnswer({{0, 0x11}, {1, 0x22}}, 0x03);
 
   Write(name, "old\r\n");
   rig.Fields.AnswerYes = false;
@@ -113,7 +113,7 @@ TEST_F(RegisterLog, ExistingFileAndTheOverwriteQuestion) {
   rig.Fields.AnswerYes = true;
   LogTo(name);
   EXPECT_EQ(Read(name), "");
-  rig.Regs.StoreAnswer({{1, 0x33}});
+  rig.Regs.StoreAnswer({{1, 0x33}}, 0x03);
   rig.Tick(300);  // values not received since the switch are 0
   EXPECT_EQ(Read(name), "0000\t0033\t\r\n");
 }
@@ -123,7 +123,7 @@ TEST_F(RegisterLog, FormatChangesAtOnceCountChangesOnePollLater) {
   Count("2");
   rig.Tick(1);
   LogTo(name);
-  rig.Regs.StoreAnswer({{0, 0xFFFF}, {1, 1}});
+  rig.Regs.StoreAnswer({{0, 0xFFFF}, {1, 1}}, 0x03);
   rig.Page.SpeedButton7Click(TValFormat::vfWord);
   rig.Tick(300);
   Count("3");

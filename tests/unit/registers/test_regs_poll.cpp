@@ -23,7 +23,7 @@ class RegsTest : public ::testing::Test {
     rig.Fields.Marks = {{TControl::Hex2, true}, {TControl::Hex4, true}};
     rig.Regs.StoreControls();
   }
-  void Answer(const TRegArray& values) { rig.Regs.StoreAnswer(values); }
+  void Answer(const TRegArray& values) { rig.Regs.StoreAnswer(values, 0x03); }
   TRegArray Range(std::uint16_t start, std::uint16_t count, std::uint16_t firstValue) {
     TRegArray values;
     for (std::uint16_t i = 0; i < count; ++i) {
@@ -242,18 +242,22 @@ TEST_F(RegsTest, AnswersOutsideTheRangeAreNotStored) {
   EXPECT_EQ(rig.Tab(0).Values[15], (TRegEntry{0xFFFF, 3}));
 }
 
-TEST_F(RegsTest, OverlappingTabsWithDifferentFunctionsBothTakeTheAnswers) {
+// Holding and input registers at the same addresses are different things: each tab shows the
+// answers of its own function only.
+TEST_F(RegsTest, OverlappingTabsWithDifferentFunctionsTakeOnlyTheirOwnAnswers) {
   rig.Tick(1);
   rig.Page.N4Click();
   rig.Fields.SetItemIndex(TControl::FuncBox, 3);  // 04h
   rig.Tick(1);
   EXPECT_EQ(rig.Reads(), (std::vector<TRead>{{0, 10, 3}, {0, 10, 4}}));
-  Answer(Range(0, 10, 0x30));
-  Answer(Range(5, 2, 0x40));  // the answer that arrived last wins in both
-  for (std::size_t t = 0; t < 2; ++t) {
-    EXPECT_EQ(rig.Tab(t).Values[4], (TRegEntry{4, 0x34})) << t;
-    EXPECT_EQ(rig.Tab(t).Values[5], (TRegEntry{5, 0x40})) << t;
-  }
+  rig.Regs.StoreAnswer(Range(0, 10, 0x30), 0x03);
+  rig.Regs.StoreAnswer(Range(5, 2, 0x40), 0x04);
+  EXPECT_EQ(rig.Tab(0).Values[5], (TRegEntry{5, 0x35}));
+  EXPECT_EQ(rig.Tab(1).Values[4], (TRegEntry{}));
+  EXPECT_EQ(rig.Tab(1).Values[5], (TRegEntry{5, 0x40}));
+  rig.Regs.StoreAnswer(Range(0, 10, 0x50), 0x01);  // coils read by no tab
+  EXPECT_EQ(rig.Tab(0).Values[5], (TRegEntry{5, 0x35}));
+  EXPECT_EQ(rig.Tab(1).Values[5], (TRegEntry{5, 0x40}));
 }
 
 TEST(RegsCoils, CoilTabTakesSixteenBitsPerAnswerEntry) {

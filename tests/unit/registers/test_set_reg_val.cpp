@@ -50,7 +50,7 @@ class DoubleClick : public ::testing::Test {
     rig.Type(TControl::CntEdit, "20");
     SetFormat(TValFormat::vfHex);
     rig.Tick(1);
-    rig.Regs.StoreAnswer({{0x001D, 0xFFFE}});  // entry 13: pair 1, row 3
+    rig.Regs.StoreAnswer({{0x001D, 0xFFFE}}, 0x03);  // entry 13: pair 1, row 3
   }
   void SetFormat(TValFormat format) {
     rig.Page.Bin2Click(TNumBase::nbHex);
