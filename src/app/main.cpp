@@ -56,8 +56,8 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FRegisterPage =
       std::make_unique<TRegisterPage>(*FRegisters, FView, setup.RegisterTabs, setup.SetRegForm,
                                       *FQue, static_cast<const IQueWindow&>(*this));
-  FConfigurator =
-      std::make_unique<TConfigurator>(FView, *FQue, static_cast<const IQueWindow&>(*this));
+  FConfigurator = std::make_unique<TConfigurator>(
+      FView, *FQue, static_cast<const IQueWindow&>(*this), FDispatcher);
   FQue->Configurator = FConfigurator.get();
   FConsole = std::make_unique<TConsole>(FView, *FQue, static_cast<IConsoleHost&>(*this));
   FQue->ConsoleLog = FConsole.get();

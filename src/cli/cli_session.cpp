@@ -177,6 +177,17 @@ bool TCliSession::SleepUntil(std::uint64_t momentMs) {
   return FForm->Online();
 }
 
+bool TCliSession::WaitForBox(int before) {
+  // The link may close meanwhile: the box was posted before.
+  return RunLoop(
+             [&]() -> std::optional<TWaitEnd> {
+               if (FBoxes > before) return TWaitEnd::weDone;
+               return std::nullopt;
+             },
+             NowMs() + kWaitSlackMs)
+      .has_value();
+}
+
 void TCliSession::ReportWaitEnd(TWaitEnd end) {
   switch (end) {
     case TWaitEnd::weDone:
@@ -241,6 +252,7 @@ void TCliSession::MemoLine(TControl memo, const std::string& text) {
 }
 
 void TCliSession::Box(const std::string& text, bool error) {
+  ++FBoxes;
   if (error) {
     ++FErrorBoxes;
     FOutput.Diagnostic("vorbel-cli: " + BoxLines(text));

@@ -72,8 +72,13 @@ class TCliSession final : private IHeadlessWindow {
   // delivered, else the reason on standard error and ecFailure.
   int Verdict(TWaitEnd end);
 
-  // Error boxes the window showed.
+  // Error boxes, and boxes of either kind, the window showed.
   int ErrorBoxes() const { return FErrorBoxes; }
+  int Boxes() const { return FBoxes; }
+  // Runs the event loop until the window has shown more than `before` boxes; false when none
+  // came in time. The configurator posts the boxes of a read to show them once the answer's
+  // handling has returned.
+  bool WaitForBox(int before);
   // Where console lines, list lines and message boxes go; to standard error without a sink.
   std::function<void(const std::string&)> ConsoleSink;
   std::function<void(TControl, const std::string&)> MemoSink;
@@ -113,6 +118,7 @@ class TCliSession final : private IHeadlessWindow {
   QTimer FWakeUp;
   std::uint64_t FWakeUpAtMs = 0;  // when FWakeUp fires, while it is active
   int FErrorBoxes = 0;
+  int FBoxes = 0;
   TRequestTally FTally;
   // The form uses everything above and goes first.
   std::unique_ptr<TMainForm> FForm;

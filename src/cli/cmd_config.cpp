@@ -54,14 +54,20 @@ int RunConfigRead(TCliSession& session, const TCliOptions& options) {
     return ecUsage;
   }
   // The configurator tells of the file it wrote in a message box: the command's result. Only an
-  // answer that delivered its registers reaches it; an earlier file is left as it was.
-  const int boxesBefore = session.ErrorBoxes();
+  // answer that delivered its registers reaches it; an earlier file is left as it was. The box
+  // comes once the answer's handling has returned.
+  const int boxesBefore = session.Boxes();
+  const int errorBoxesBefore = session.ErrorBoxes();
   session.MessageSink = [&](const std::string& text) { session.Output().Result(text); };
-  const TWaitEnd end = session.WaitForTally(1);
+  int code = session.Verdict(session.WaitForTally(1));
+  if (code == ecSuccess && !session.WaitForBox(boxesBefore)) {
+    session.Output().Diagnostic("vorbel-cli: the configurator did not tell of its file");
+    code = ecFailure;
+  }
   session.MessageSink = nullptr;
-  if (const int code = session.Verdict(end); code != ecSuccess) return code;
+  if (code != ecSuccess) return code;
   // The file could not be written: its error box has said why.
-  return session.ErrorBoxes() == boxesBefore ? ecSuccess : ecFailure;
+  return session.ErrorBoxes() == errorBoxesBefore ? ecSuccess : ecFailure;
 }
 
 }  // namespace vorbel::cli

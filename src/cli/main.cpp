@@ -11,13 +11,14 @@
 #include "cli/cli_output.h"
 #include "cli/commands.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv, vorbel::cli::TCliOutput& output) {
   using namespace vorbel::cli;
-  TCliOutput output(std::cout, std::cerr);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const TParseResult parsed = ParseCommandLine(arguments);
   if (std::holds_alternative<THelpRequest>(parsed)) {
-    std::cout << UsageText();
+    output.ResultText(UsageText());
     return ecSuccess;
   }
   if (std::holds_alternative<TVersionRequest>(parsed)) {
@@ -30,4 +31,11 @@ int main(int argc, char** argv) {
   }
   QCoreApplication application(argc, argv);
   return RunCommand(std::get<TCliOptions>(parsed), argv[0], output);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vorbel::cli::TCliOutput output(std::cout, std::cerr);
+  return output.Finish(Run(argc, argv, output));
 }

@@ -32,8 +32,9 @@ std::uint16_t FieldWord(const IMainView& view, TControl field) {
 
 }  // namespace
 
-TConfigurator::TConfigurator(IMainView& view, TQue& que, const IQueWindow& window)
-    : FView(view), FQue(que), FWindow(window) {}
+TConfigurator::TConfigurator(IMainView& view, TQue& que, const IQueWindow& window,
+                             IDispatcher& dispatcher)
+    : FView(view), FQue(que), FWindow(window), FDispatcher(dispatcher) {}
 
 void TConfigurator::ClearGroups() {
   FGroups.clear();
@@ -77,11 +78,22 @@ void TConfigurator::SaveToFile() {
   errno = 0;
   if (!ReplaceFile(FReadFileName, ConfigFileText(FGroups, FWriteAll))) {
     const int error = errno;
-    FView.ShowError(MessageText(msg::FileWriteError) + "\r\n" + FReadFileName + "\r\n" +
-                    SystemReason(error, FReadFileName));
+    PostBox(MessageText(msg::FileWriteError) + "\r\n" + FReadFileName + "\r\n" +
+                SystemReason(error, FReadFileName),
+            true);
     return;
   }
-  FView.ShowMessage(MessageText(msg::ConfigFileCreated) + "\r\n" + FReadFileName);
+  PostBox(MessageText(msg::ConfigFileCreated) + "\r\n" + FReadFileName, false);
+}
+
+void TConfigurator::PostBox(std::string text, bool error) {
+  FDispatcher.Post([this, alive = std::weak_ptr<bool>(FAlive), text = std::move(text), error] {
+    if (!alive.lock()) return;
+    if (error)
+      FView.ShowError(text);
+    else
+      FView.ShowMessage(text);
+  });
 }
 
 void TConfigurator::ChooseInto(TControl edit) {

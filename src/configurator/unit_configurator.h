@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_view.h"
 #include "configurator/config_file.h"
+#include "engine/dispatcher.h"
 #include "engine/que_ports.h"
 #include "engine/unit_que.h"
 #include "engine/unit_types.h"
@@ -20,8 +22,9 @@ inline constexpr std::uint16_t kMaxConfigReadCount = 112;
 
 class TConfigurator final : public IConfigReader {
  public:
-  // window gives the current device address for the requests.
-  TConfigurator(IMainView& view, TQue& que, const IQueWindow& window);
+  // window gives the current device address for the requests; the boxes that tell of a read's
+  // file are posted through the dispatcher.
+  TConfigurator(IMainView& view, TQue& que, const IQueWindow& window, IDispatcher& dispatcher);
   TConfigurator(const TConfigurator&) = delete;
   TConfigurator& operator=(const TConfigurator&) = delete;
 
@@ -32,7 +35,10 @@ class TConfigurator final : public IConfigReader {
   // A read answer of a request of purpose rpConfigRead: becomes the only group and is saved.
   void AcceptAnswer(const TRegArray& values, std::uint8_t function) override;
   // Writes FGroups into FReadFileName (all registers, or those not 0 unless FWriteAll) and
-  // tells the operator whether the file was created.
+  // tells the operator whether the file was created. The file is written at once; the box is
+  // posted, since this runs inside the handling of an answer, within the socket's read handler
+  // or the serial port's event handler: a box's event loop opened there would hold up every
+  // answer behind it while the box is open, and the queue would time the requests out.
   void SaveToFile();
 
   // The page's controls.
@@ -49,10 +55,16 @@ class TConfigurator final : public IConfigReader {
 
  private:
   void ChooseInto(TControl edit);
+  // Shows the box once the handling that posted it has returned; nothing when the configurator
+  // is gone by then.
+  void PostBox(std::string text, bool error);
 
   IMainView& FView;
   TQue& FQue;
   const IQueWindow& FWindow;
+  IDispatcher& FDispatcher;
+  // Its weak copies in the posted boxes expire with the configurator.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
   std::vector<TConfigGroup> FGroups;
   bool FWriteAll = false;

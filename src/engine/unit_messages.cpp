@@ -29,6 +29,7 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "Это не последовательный порт",
     "Порт не открывается",
     "Пользователь должен входить в группу",
+    "Значение не умещается в 16 бит: от 0 до 65535 или от -32768 до -1",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

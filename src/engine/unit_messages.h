@@ -7,8 +7,8 @@
 
 namespace vorbel {
 
-// Numbers 0 to 18; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 19;
+// Numbers 0 to 19; 4 and 5 belong to no message but keep their places in a translation's list.
+inline constexpr int kMessageCount = 20;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -29,9 +29,10 @@ inline constexpr int PortBusy = 15;
 inline constexpr int PortNotSerial = 16;
 inline constexpr int PortOpenFailed = 17;  // + ": " + the system's text of the error
 inline constexpr int PortGroupHint = 18;
+inline constexpr int ValueBeyond16Bits = 19;  // the write dialog's value does not fit a register
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 18.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 19.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

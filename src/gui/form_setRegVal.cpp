@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 #include "gui/main_window.h"
 #include "gui/modal_answers.h"
@@ -57,6 +58,16 @@ TSetRegResult TSetRegForm::Execute(const std::string& addrCaption, const std::st
   result.Base = ValueBase();
   result.FuncIndex = FuncIndex();
   return result;
+}
+
+void TSetRegForm::accept() {
+  if (IsBeyond16Bits(ValueText(), ValueBase())) {
+    FMainForm.ShowMessage(MessageText(msg::ValueBeyond16Bits));
+    FUi->ValueEdit->setFocus();
+    FUi->ValueEdit->selectAll();
+    return;
+  }
+  QDialog::accept();
 }
 
 std::string TSetRegForm::ValueText() const {

@@ -30,6 +30,10 @@ class TSetRegForm : public QDialog, public ISetRegForm {
   TSetRegResult Execute(const std::string& addrCaption, const std::string& valueText,
                         TNumBase base) override;
 
+  // OK and Enter: a value beyond 16 bits is not sent as its low bits; the dialog says why and
+  // stays open with the value selected, so that the operator can correct it or cancel.
+  void accept() override;
+
   // What the dialog holds now.
   std::string ValueText() const;
   TNumBase ValueBase() const;

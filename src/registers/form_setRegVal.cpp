@@ -31,8 +31,12 @@ std::optional<TBytes> WriteRequest(int funcIndex, std::uint16_t address, std::ui
 
 std::optional<std::uint16_t> ReadWriteValue(const std::string& text, TNumBase base) {
   const std::optional<std::int32_t> value = ReadInBase(text, base);
-  if (!value) return std::nullopt;
+  if (!value || *value < kLeastWriteValue || *value > kGreatestWriteValue) return std::nullopt;
   return static_cast<std::uint16_t>(*value);
+}
+
+bool IsBeyond16Bits(const std::string& text, TNumBase base) {
+  return ReadInBase(text, base).has_value() && !ReadWriteValue(text, base).has_value();
 }
 
 }  // namespace vorbel

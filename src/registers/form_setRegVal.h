@@ -32,8 +32,19 @@ class ISetRegForm {
 // Nothing for an index outside the list.
 std::optional<TBytes> WriteRequest(int funcIndex, std::uint16_t address, std::uint16_t value);
 
-// The value text read in the dialog's base, keeping its low 16 bits ("-1" in decimal is FFFFh);
-// nothing when it does not read.
+// A written value is one 16-bit word: unsigned, or signed as the format vfInt shows it (-2 is
+// FFFEh). A coil takes any word as well, since 05h and 0Fh send the value as entered.
+inline constexpr std::int32_t kLeastWriteValue = -32768;
+inline constexpr std::int32_t kGreatestWriteValue = 65535;
+
+// The value text read in the dialog's base as the word to send ("-1" in decimal is FFFFh);
+// nothing when it does not read or lies beyond 16 bits.
 std::optional<std::uint16_t> ReadWriteValue(const std::string& text, TNumBase base);
+
+// The text reads in the base, but as no 16-bit value ("65536", "-32769" in decimal, "10000" in
+// hexadecimal): OK then says so (msg::ValueBeyond16Bits) and sends nothing, rather than sending
+// the low 16 bits. Hexadecimal and binary texts are 32-bit patterns, so "FFFFFFFE" is -2 and fits,
+// which is what DigSysMenu makes of "-2".
+bool IsBeyond16Bits(const std::string& text, TNumBase base);
 
 }  // namespace vorbel

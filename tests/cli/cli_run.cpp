@@ -69,13 +69,17 @@ bool Drain(TPipe& out, TPipe& err, std::string& outText, std::string& errText,
 
 }  // namespace
 
-TCliRun RunCli(const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
+TCliRun RunCli(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
+               const char* standardOutput) {
   TPipe out;
   TPipe err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.Write, STDOUT_FILENO);
+  if (standardOutput != nullptr)
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, standardOutput, O_WRONLY, 0);
+  else
+    posix_spawn_file_actions_adddup2(&actions, out.Write, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.Write, STDERR_FILENO);
 
   std::vector<std::string> words{VORBEL_CLI};

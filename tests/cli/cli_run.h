@@ -16,9 +16,11 @@ struct TCliRun {
   bool Killed = false;
 };
 
-// The arguments after the program's name.
+// The arguments after the program's name. With standardOutput, the program's standard output is
+// that file (such as /dev/full) rather than the pipe that Out is read from.
 TCliRun RunCli(const std::vector<std::string>& arguments,
-               std::chrono::milliseconds limit = std::chrono::seconds(30));
+               std::chrono::milliseconds limit = std::chrono::seconds(30),
+               const char* standardOutput = nullptr);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);

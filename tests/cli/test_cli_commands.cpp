@@ -107,8 +107,8 @@ TEST_P(CliCommands, ReadPollsOnePeriodApartOrBackToBackWithASummary) {
 TEST_P(CliCommands, WriteTakesTheDialogsRequestsAndPrintsTheEchoOf06) {
   EXPECT_EQ(Succeed({"write", "6", "5", "42"}), "echo 0005=002A\n");
   EXPECT_EQ(Succeed({"write", "16", "6", "-1"}), "");
-  EXPECT_EQ(Succeed({"write", "0x10", "7", "70000"}), "");  // the low 16 bits, 1170h
-  EXPECT_EQ(Succeed({"read", "3", "5", "3"}), "0005\t42\n0006\t65535\n0007\t4464\n");
+  EXPECT_EQ(Succeed({"write", "0x10", "7", "-32768"}), "");  // the least signed word, 8000h
+  EXPECT_EQ(Succeed({"read", "3", "5", "3"}), "0005\t42\n0006\t65535\n0007\t32768\n");
 }
 
 TEST_P(CliCommands, SendPrintsTheConsoleLines) {

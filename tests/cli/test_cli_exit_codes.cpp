@@ -265,6 +265,38 @@ TEST(CliShiftedIds, NoValueLandsOutsideTheRangeRead) {
   }
 }
 
+// Results that cannot be written (a full disk here) end a run that went well with one and the
+// reason, whichever way they come: entries, a summary, an echo, the text of a box.
+TEST(CliFullStandardOutput, ResultsThatCannotBeWrittenEndWithOne) {
+  struct TRow {
+    const char* Name;
+    std::vector<std::string> Steps;
+    std::vector<std::string> Command;
+  };
+  TTempFolder files;
+  const std::vector<TRow> rows = {
+      {"entries", {"good"}, {"read", "3", "0", "2"}},
+      {"summary", {"good", "good"}, {"read", "3", "0", "2", "--polls", "2", "--quiet"}},
+      {"echo", {kEcho06}, {"write", "6", "5", "42"}},
+      {"box", {"good"}, {"config-read", files.File("read.txt"), "3", "0", "2"}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::vector<std::string> argv{"/usr/bin/python3", VORBEL_SCRIPTED_TCP_PEER};
+    argv.insert(argv.end(), row.Steps.begin(), row.Steps.end());
+    TPeerProcess peer(argv);
+    const auto port = peer.WaitForLine("READY ", 15s);
+    ASSERT_TRUE(port);
+    std::vector<std::string> args{"-l", "127.0.0.1:" + *port};
+    args.insert(args.end(), row.Command.begin(), row.Command.end());
+    const TCliRun run = RunCli(args, 30s, "/dev/full");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err,
+              "vorbel-cli: the results could not be written to standard output: No space left on "
+              "device\n");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripted, CliExitCodesOnTcp, ::testing::ValuesIn(TcpRows()),
                          [](const ::testing::TestParamInfo<TExitRow>& row) {
                            return std::string(row.param.Name);

@@ -9,6 +9,7 @@
 
 #include "app/main.h"
 #include "cli_run.h"
+#include "links/CommConnect.h"
 
 namespace vorbel::test {
 namespace {
@@ -73,6 +74,19 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"WriteValueNotANumber",
                    {"-l", kLink, "write", "6", "0", "12x"},
                    "value '12x' is not a number"},
+        // The write dialog refuses them too, rather than writing their low 16 bits.
+        TUsageCase{"Write06Of65536",
+                   {"-l", kLink, "write", "6", "5", "65536"},
+                   "value '65536' does not fit in 16 bits: 0 to 65535, or -32768 to -1"},
+        TUsageCase{"Write10Of70000",
+                   {"-l", kLink, "write", "16", "5", "70000"},
+                   "value '70000' does not fit in 16 bits: 0 to 65535, or -32768 to -1"},
+        TUsageCase{"Write05Below16Bits",
+                   {"-l", kLink, "write", "5", "3", "-32769"},
+                   "value '-32769' does not fit in 16 bits: 0 to 65535, or -32768 to -1"},
+        TUsageCase{"Write0FOfHexadecimal10000",
+                   {"-l", kLink, "write", "15", "3", "$10000"},
+                   "value '$10000' does not fit in 16 bits: 0 to 65535, or -32768 to -1"},
         TUsageCase{"SendNothing",
                    {"-l", kLink, "send"},
                    "send takes the bytes of a request in hexadecimal"},
@@ -95,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"ConfigReadOf113",
                    {"-l", kLink, "config-read", "f.txt", "3", "0", "113"},
                    "Количество регистров не может быть больше 112!"},
+        TUsageCase{"ConfigReadOfNone",
+                   {"-l", kLink, "config-read", "f.txt", "3", "0", "0"},
+                   "count '0' is not a number from 1 to 112"},
         TUsageCase{"ConfigWriteOfAMissingFile",
                    {"-l", kLink, "config-write", "/nonexistent.txt"},
                    "the configuration file '/nonexistent.txt' does not exist"},
@@ -104,8 +121,50 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"PingWithAnArgument", {"-l", kLink, "ping", "1"}, "ping takes no arguments"},
         TUsageCase{"PingFunctionFive",
                    {"-l", kLink, "ping", "--ping-func", "5"},
-                   "ping function '5' is not a number from 0 to 4"}),
+                   "ping function '5' is not a number from 0 to 4"},
+        // Addresses that the socket could only refuse.
+        TUsageCase{"LinkEmpty", {"-l", "", "ping"}, "link '' names no host"},
+        TUsageCase{"LinkWithoutHost", {"-l", ":502", "ping"}, "link ':502' names no host"},
+        TUsageCase{"LinkOfEmptyBrackets", {"-l", "[]:502", "ping"}, "link '[]:502' names no host"},
+        TUsageCase{"LinkWithoutPort",
+                   {"-l", "host:", "ping"},
+                   "link 'host:' has no TCP port from 1 to 65535 after the colon"},
+        TUsageCase{"LinkPortZero",
+                   {"-l", "host:0", "ping"},
+                   "link 'host:0' has no TCP port from 1 to 65535 after the colon"},
+        TUsageCase{"LinkPortNotANumber",
+                   {"-l", "host:abc", "ping"},
+                   "link 'host:abc' has no TCP port from 1 to 65535 after the colon"},
+        TUsageCase{"LinkPortBeyond16Bits",
+                   {"-l", "[::1]:65536", "ping"},
+                   "link '[::1]:65536' has no TCP port from 1 to 65535 after the colon"}),
     [](const ::testing::TestParamInfo<TUsageCase>& row) { return row.param.Name; });
+
+TEST(CliTexts, HelpNamesEverySpeedThatTheSpeedOptionTakes) {
+  const std::string help = RunCli({"--help"}, 10s).Out;
+  const std::size_t begin = help.find("--speed");
+  const std::size_t end = help.find("--parity");
+  ASSERT_LT(begin, end);
+  std::string entry = help.substr(begin, end - begin);
+  for (char& c : entry) {
+    if (c == ',' || c == '\n' || c == '(' || c == ')') c = ' ';
+  }
+  for (const std::int32_t speed : LineSpeeds()) {
+    EXPECT_NE(entry.find(" " + std::to_string(speed) + " "), std::string::npos) << speed;
+  }
+}
+
+// A full disk or a closed file: the help and the version are results too.
+TEST(CliTexts, AHelpOrVersionThatCannotBeWrittenEndsWithOne) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const TCliRun run = RunCli({option}, 10s, "/dev/full");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err,
+              "vorbel-cli: the results could not be written to standard output: No space left on "
+              "device\n");
+  }
+}
 
 TEST(CliTexts, HelpAndVersionGoToStandardOutput) {
   for (const char* help : {"-h", "--help"}) {
@@ -144,9 +203,6 @@ TEST(CliLinks, ALinkThatDoesNotOpenEndsWithOneAndItsReason) {
   };
   const std::vector<TCase> cases = {
       {refused, {"vorbel-cli: the link to " + refused + " could not be opened"}},
-      {"127.0.0.1:port",
-       {"vorbel-cli: Cannot connect: \"port\" is not a TCP port number",
-        "vorbel-cli: the link to 127.0.0.1:port could not be opened"}},
       // The port's reason is an error line, time-stamped.
       {"/dev/vorbel-no-such-port",
        {"Нет такого порта: /dev/vorbel-no-such-port",

@@ -115,6 +115,53 @@ class TestSetRegForm : public QObject {
     QCOMPARE(shown[0].Text, "001D=");
   }
 
+  // OK takes a value that is one 16-bit word in the field's base at that moment; beyond that the
+  // dialog says why and stays open with the value selected. A text that does not read closes it
+  // as designed: the window then sends nothing and says nothing.
+  void OkRefusesAValueBeyond16Bits_data() {
+    QTest::addColumn<int>("base");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("decimal 65535") << 1 << "65535" << false;
+    QTest::newRow("decimal 65536") << 1 << "65536" << true;
+    QTest::newRow("decimal -32768") << 1 << "-32768" << false;
+    QTest::newRow("decimal -32769") << 1 << "-32769" << true;
+    QTest::newRow("decimal 70000") << 1 << "70000" << true;
+    QTest::newRow("hexadecimal 10000") << 2 << "10000" << true;
+    QTest::newRow("hexadecimal of -2") << 2 << "FFFFFFFE" << false;
+    QTest::newRow("binary of 17 digits") << 0 << "10000000000000000" << true;
+    QTest::newRow("decimal 12x") << 1 << "12x" << false;
+  }
+  void OkRefusesAValueBeyond16Bits() {
+    QFETCH(int, base);
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    TModalAnswers::QueueAnswer(false);
+    FDialog->Execute("0005=", text.toStdString(), static_cast<TNumBase>(base));
+    TModalAnswers::TakeShown();
+    FDialog->show();
+    TModalAnswers::QueueAnswer(true);  // for the message box
+    FDialog->findChild<QPushButton*>("BitBtn1")->click();
+    const std::vector<TModalShown> shown = TModalAnswers::TakeShown();
+    QCOMPARE(FDialog->isVisible(), refused);
+    if (!refused) {
+      QVERIFY(shown.empty());
+      QCOMPARE(FDialog->result(), static_cast<int>(QDialog::Accepted));
+      return;
+    }
+    QCOMPARE(shown.size(), std::size_t{1});
+    QCOMPARE(shown[0].Kind, TModalKind::mkMessage);
+    QCOMPARE(
+        QString::fromStdString(shown[0].Text),
+        QString::fromUtf8("Значение не умещается в 16 бит: от 0 до 65535 или от -32768 до -1"));
+    QCOMPARE(FDialog->findChild<QLineEdit*>("ValueEdit")->selectedText(), text);
+    // Corrected, the value goes.
+    FDialog->findChild<QLineEdit*>("ValueEdit")->setText("1");
+    FDialog->findChild<QPushButton*>("BitBtn1")->click();
+    QVERIFY(!FDialog->isVisible());
+    QCOMPARE(FDialog->result(), static_cast<int>(QDialog::Accepted));
+  }
+
   // Enter is OK, Escape is Cancel, given as a keyboard gives them: to the widget with the focus
   // (the value field, where the dialog opens); the function chosen stays for the next opening.
   void KeysCloseTheDialog_data() {

@@ -53,6 +53,11 @@ class ConfiguratorOnDevice : public ::testing::Test {
         .string();
   }
 
+  // The configurator's boxes open once the answer's handling has returned.
+  bool WaitForBoxes(std::size_t count) {
+    return Rig.WaitFor([&] { return Rig.View.Boxes.size() >= count; }, kWait);
+  }
+
   // Fills "Подготовка файла конфигурации" with holding registers, the address typed in the
   // field's designed hexadecimal and the count in decimal, and clicks "Прочитать в файл".
   void ReadIntoFile(const std::string& name, const std::string& startHex, const std::string& count,
@@ -121,11 +126,46 @@ TEST_P(WriteExampleAndReadBack, FilesReadBackHoldWhatWasWritten) {
   EXPECT_EQ(ReadBytes(all), expected);
 
   ExpectCleanExchanges(GetParam().Requests + 2);
+  ASSERT_TRUE(WaitForBoxes(2));
   ASSERT_EQ(Rig.View.Boxes.size(), 2U);
   EXPECT_EQ(Rig.View.Boxes[0].Kind, test::TBoxKind::bkMessage);
   EXPECT_EQ(Rig.View.Boxes[0].Text, kCreated + nonzero);
   EXPECT_EQ(Rig.View.Boxes[1].Text, kCreated + all);
 }
+
+// While the box that tells of the file is open, its event loop runs the window: the link goes
+// on, and a request sent meanwhile is answered with no time-out.
+class BoxOfTheRead : public ConfiguratorOnDevice,
+                     public ::testing::WithParamInterface<TPeerFraming> {};
+
+TEST_P(BoxOfTheRead, LeavesTheLinkWorkingWhileItIsOpen) {
+  Open(GetParam());
+  bool doneMeanwhile = false;
+  std::int64_t timeOutsMeanwhile = -1;
+  Rig.View.WhileBoxOpen = [&](const test::TBox&) {
+    Rig.Que().Enqueue({0x03, 0x00, 0x00, 0x00, 0x01}, {0x01}, 0, TReqPurpose::rpConsole);
+    doneMeanwhile = Rig.WaitFor(
+        [&] { return Rig.Que().QueuedCount() == 0 || Rig.Que().TimeOuts() != 0; }, kWait);
+    timeOutsMeanwhile = Rig.Que().TimeOuts();
+  };
+  const std::string name = FileNamed("read.txt");
+  ReadIntoFile(name, "0", "2", false);
+  ASSERT_TRUE(WaitForBoxes(1));
+  EXPECT_TRUE(doneMeanwhile);
+  EXPECT_EQ(timeOutsMeanwhile, 0);
+  ASSERT_EQ(Rig.View.Boxes.size(), 1U);
+  EXPECT_EQ(Rig.View.Boxes[0].Text, kCreated + name);
+  ASSERT_FALSE(Rig.View.ConsoleLines.empty());
+  EXPECT_EQ(Rig.View.ConsoleLines.back().Text.rfind("<- 01 03 02 ", 0), 0U)
+      << Rig.View.ConsoleLines.back().Text;
+  ExpectCleanExchanges(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, BoxOfTheRead,
+                         ::testing::Values(TPeerFraming::pfTcp, TPeerFraming::pfRtu),
+                         [](const ::testing::TestParamInfo<TPeerFraming>& row) {
+                           return row.param == TPeerFraming::pfTcp ? "Tcp" : "Rtu";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Links, WriteExampleAndReadBack,
@@ -157,6 +197,7 @@ TEST_F(ConfiguratorOnDevice, ReadOfMoreThan112RegistersIsRefused) {
         "\r\n";
   EXPECT_EQ(ReadBytes(name), expected);
   ExpectCleanExchanges(1);
+  ASSERT_TRUE(WaitForBoxes(2));
   ASSERT_EQ(Rig.View.Boxes.size(), 2U);
   EXPECT_EQ(Rig.View.Boxes[1].Text, kCreated + name);
 }

@@ -44,10 +44,12 @@ void FakeMainView::AppendLine(TControl memo, const std::string& text) {
 
 void FakeMainView::ShowMessage(const std::string& text) {
   Boxes.push_back({TBoxKind::bkMessage, text});
+  if (WhileBoxOpen) WhileBoxOpen(TBox{TBoxKind::bkMessage, text});
 }
 
 void FakeMainView::ShowError(const std::string& text) {
   Boxes.push_back({TBoxKind::bkError, text});
+  if (WhileBoxOpen) WhileBoxOpen(TBox{TBoxKind::bkError, text});
 }
 
 bool FakeMainView::Ask(const std::string& text) {

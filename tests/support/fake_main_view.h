@@ -70,6 +70,9 @@ class FakeMainView : public TControlStateView {
   // Scripted answers, taken from the front.
   std::deque<bool> AskAnswers;
   std::deque<std::optional<std::string>> FileAnswers;
+  // Runs while a message or error box is open, once it is recorded: what the box's own event
+  // loop would run meanwhile.
+  std::function<void(const TBox&)> WhileBoxOpen;
 };
 
 }  // namespace vorbel::test

@@ -18,6 +18,7 @@
 #include "engine/unit_types.h"
 #include "support/fake_main_view.h"
 #include "support/fake_que_ports.h"
+#include "support/manual_dispatcher.h"
 #include "support/temp_folder.h"
 
 namespace vorbel::test {
@@ -71,8 +72,13 @@ struct TConfiguratorRig {
   }
 
   // Sends the oldest request due and answers it as the device does: its own address, the
-  // request's function code, the byte count and the data bytes.
+  // request's function code, the byte count and the data bytes. The window's loop then runs what
+  // the answer posted.
   void AnswerNext(const TBytes& data) {
+    HandleNextAnswer(data);
+    Dispatcher.RunPending();
+  }
+  void HandleNextAnswer(const TBytes& data) {
     const std::optional<TBytes> frame = Rig.Que.SendTick();
     ASSERT_TRUE(frame.has_value());
     ASSERT_GE(frame->size(), 8u);
@@ -94,7 +100,8 @@ struct TConfiguratorRig {
   std::string ConfigPath = Folder.File("dev_config.txt");
   testing::FakeQueRig Rig;
   FakeMainView View;
-  TConfigurator Configurator{View, Rig.Que, Rig.Window};
+  TManualDispatcher Dispatcher;
+  TConfigurator Configurator{View, Rig.Que, Rig.Window, Dispatcher};
 };
 
 }  // namespace vorbel::test

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,7 @@ TEST_F(ReadToFileTest, AReadThatDeliversNothingLeavesTheEarlierFile) {
     R.Rig.Que.HandleAnswer(testing::TcpFrame(transId, row.Body));
     R.Rig.Clock.Advance(301);
     R.Rig.Que.SendTick();
+    R.Dispatcher.RunPending();
     EXPECT_EQ(R.Rig.Que.QueuedCount(), 0u);
     EXPECT_EQ(ReadBytes(Target), earlier);
     EXPECT_TRUE(R.View.Boxes.empty());
@@ -232,6 +235,50 @@ TEST_F(ReadToFileTest, FileThatCannotBeWrittenKeepsTheOldOneAndSaysWhy) {
   std::vector<std::string> names = R.Folder.Names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a_folder", "read_only.txt"}));
+}
+
+// The answer is handled inside the socket's read handler or the serial port's event handler: a
+// box opened there would hold up every answer behind it while it is open. The file is written at
+// once, and the box opens when the window's loop runs next.
+TEST_F(ReadToFileTest, TheBoxOpensAfterTheAnswersHandling) {
+  struct TRow {
+    const char* Name;
+    std::string Target;
+    std::optional<std::string> Bytes;  // the file after the answer
+    TBoxKind Kind;
+  };
+  const TRow rows[] = {
+      {"file written", Target, "[3]\r\n0=9\r\n", TBoxKind::bkMessage},
+      {"no such folder", R.Folder.File("no_folder/x.txt"), std::nullopt, TBoxKind::bkError},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    R.View.Boxes.clear();
+    R.View.SetText(TControl::ConfigFileEdit2, row.Target);
+    Click("0", "1");
+    R.HandleNextAnswer({0x00, 0x09});
+    EXPECT_EQ(ReadBytes(row.Target), row.Bytes);
+    EXPECT_EQ(R.Rig.Que.QueuedCount(), 0u);
+    EXPECT_TRUE(R.View.Boxes.empty());
+    R.Dispatcher.RunPending();
+    ASSERT_EQ(R.View.Boxes.size(), 1u);
+    EXPECT_EQ(R.View.Boxes[0].Kind, row.Kind);
+  }
+}
+
+TEST_F(ReadToFileTest, ABoxPostedBeforeTheConfiguratorWentShowsNothing) {
+  auto configurator =
+      std::make_unique<TConfigurator>(R.View, R.Rig.Que, R.Rig.Window, R.Dispatcher);
+  R.Rig.Que.Configurator = configurator.get();
+  R.View.SetText(TControl::ConfigAddrEdit, "0");
+  R.View.SetText(TControl::ConfigCntEdit, "1");
+  configurator->BitBtn2Click();
+  R.HandleNextAnswer({0x00, 0x09});
+  R.Rig.Que.Configurator = &R.Configurator;
+  configurator.reset();
+  R.Dispatcher.RunPending();
+  EXPECT_EQ(ReadBytes(Target), "[3]\r\n0=9\r\n");
+  EXPECT_TRUE(R.View.Boxes.empty());
 }
 
 TEST_F(ReadToFileTest, TranslatedMessagesAreUsed) {

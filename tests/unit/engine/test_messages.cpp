@@ -43,6 +43,7 @@ TEST_F(MessageTexts, BuiltinWording) {
       "Это не последовательный порт",
       "Порт не открывается",
       "Пользователь должен входить в группу",
+      "Значение не умещается в 16 бит: от 0 до 65535 или от -32768 до -1",
   };
   ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
   for (int n = 0; n < kMessageCount; ++n) {

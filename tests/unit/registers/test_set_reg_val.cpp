@@ -2,6 +2,7 @@
 // and the request bytes of the four write functions.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "register_fakes.h"
@@ -24,19 +25,41 @@ TEST(WriteRequest, BytesOfTheFourFunctions) {
   EXPECT_EQ(WriteRequest(4, 0, 0), std::nullopt);
 }
 
+// A written value is one 16-bit word, unsigned or signed; hexadecimal and binary texts are
+// 32-bit patterns, so what DigSysMenu makes of "-2" still fits.
 TEST(WriteRequest, ValueTextInTheDialogsBase) {
   struct Row {
     const char* Text;
     TNumBase Base;
     std::optional<std::uint16_t> Value;
+    bool Beyond16Bits = false;
   };
-  for (const Row& row :
-       {Row{"-2", TNumBase::nbDec, 0xFFFE}, Row{"-1", TNumBase::nbDec, 0xFFFF},
-        Row{"70000", TNumBase::nbDec, 0x1170}, Row{"$10", TNumBase::nbDec, 16},
-        Row{"12x", TNumBase::nbDec, std::nullopt}, Row{"", TNumBase::nbDec, std::nullopt},
-        Row{"FFFE", TNumBase::nbHex, 0xFFFE}, Row{"-2", TNumBase::nbHex, std::nullopt},
-        Row{"1000000000000001", TNumBase::nbBin, 0x8001}, Row{"", TNumBase::nbBin, 0}}) {
-    EXPECT_EQ(ReadWriteValue(row.Text, row.Base), row.Value) << '"' << row.Text << '"';
+  const Row rows[] = {
+      {"-2", TNumBase::nbDec, 0xFFFE},
+      {"-32768", TNumBase::nbDec, 0x8000},
+      {"-32769", TNumBase::nbDec, std::nullopt, true},
+      {"65535", TNumBase::nbDec, 0xFFFF},
+      {"65536", TNumBase::nbDec, std::nullopt, true},
+      {"70000", TNumBase::nbDec, std::nullopt, true},
+      {"$10", TNumBase::nbDec, 16},
+      {"$FFFFFFFF", TNumBase::nbDec, 0xFFFF},
+      {"12x", TNumBase::nbDec, std::nullopt},
+      {"", TNumBase::nbDec, std::nullopt},
+      {"FFFE", TNumBase::nbHex, 0xFFFE},
+      {"10000", TNumBase::nbHex, std::nullopt, true},
+      {"FFFFFFFE", TNumBase::nbHex, 0xFFFE},
+      {"FFFF7FFF", TNumBase::nbHex, std::nullopt, true},
+      {"-2", TNumBase::nbHex, std::nullopt},
+      {"1000000000000001", TNumBase::nbBin, 0x8001},
+      {"10000000000000000", TNumBase::nbBin, std::nullopt, true},
+      {"11111111111111111111111111111111", TNumBase::nbBin, 0xFFFF},
+      {"", TNumBase::nbBin, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("\"") + row.Text + "\" in base " +
+                 std::to_string(static_cast<int>(row.Base)));
+    EXPECT_EQ(ReadWriteValue(row.Text, row.Base), row.Value);
+    EXPECT_EQ(IsBeyond16Bits(row.Text, row.Base), row.Beyond16Bits);
   }
 }
 
@@ -144,11 +167,13 @@ TEST_F(DoubleClick, ValueAsLeftInTheDialog) {
     TNumBase Base;
     std::optional<std::uint16_t> Sent;
   };
-  for (const Row& row :
-       {Row{true, "12x", TNumBase::nbDec, std::nullopt},
-        Row{false, "5", TNumBase::nbDec, std::nullopt}, Row{true, "70000", TNumBase::nbDec, 0x1170},
-        // The base was switched in the dialog: the text is read in the new one.
-        Row{true, "11", TNumBase::nbBin, 3}}) {
+  for (const Row& row : {Row{true, "12x", TNumBase::nbDec, std::nullopt},
+                         Row{false, "5", TNumBase::nbDec, std::nullopt},
+                         // Beyond 16 bits nothing is sent, rather than the low bits (1170h).
+                         Row{true, "70000", TNumBase::nbDec, std::nullopt},
+                         Row{true, "-32768", TNumBase::nbDec, 0x8000},
+                         // The base was switched in the dialog: the text is read in the new one.
+                         Row{true, "11", TNumBase::nbBin, 3}}) {
     rig.Que.Que.Clear();
     rig.Form.Answer = {row.Ok, row.Text, row.Base, 1};
     DoubleClickAt(1, 0);
