@@ -12,10 +12,13 @@
 #include "configurator/unit_configurator.h"
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
+#include "links/unit_link_address.h"
 #include "registers/form_setRegVal.h"
 
 namespace vorbel::cli {
 namespace {
+
+constexpr std::int32_t kDefaultSpeed = 9600;
 
 struct TOptionEntry {
   std::string_view Long;
@@ -103,6 +106,32 @@ int SpeedIndex(const std::string& text) {
   throw TBadArgument{"speed '" + text + "' is not one of " + speeds};
 }
 
+// The help's lines stay within this width.
+constexpr std::size_t kHelpWidth = 87;
+
+// The --speed entry: every speed that the option takes, wrapped under the entry's text.
+std::string SpeedEntry() {
+  const std::string indent(22, ' ');
+  std::vector<std::string> words;
+  const std::vector<std::int32_t> speeds = LineSpeeds();
+  for (std::size_t i = 0; i < speeds.size(); ++i) {
+    if (i + 1 == speeds.size()) words.emplace_back("or");
+    words.push_back(std::to_string(speeds[i]) + (i + 2 < speeds.size() ? "," : ""));
+  }
+  words.push_back("(default " + std::to_string(kDefaultSpeed) + ")");
+  std::string text;
+  std::string line = "      --speed N       serial speed:";
+  for (const std::string& word : words) {
+    if (line.size() + 1 + word.size() > kHelpWidth) {
+      text += line + "\n";
+      line = indent + word;
+    } else {
+      line += " " + word;
+    }
+  }
+  return text + line + "\n";
+}
+
 template <typename T, std::size_t N>
 T Choice(const std::string& text, const std::array<std::string_view, N>& names, const char* what) {
   const std::string lower = Lower(text);
@@ -181,14 +210,27 @@ class TReader {
   TTokens FTokens;
 };
 
+// The window lets the socket refuse such an address with an error box; here it is a wrong
+// argument, found before anything is opened.
+void CheckLinkAddress(const std::string& text) {
+  const TLinkAddress address = ParseLinkAddress(text);
+  if (address.Serial) return;
+  if (StripIpv6Brackets(address.Host).empty())
+    throw TBadArgument{"link '" + text + "' names no host"};
+  if (!TcpPortNumber(address.Port))
+    throw TBadArgument{"link '" + text + "' has no TCP port from 1 to 65535 after the colon"};
+}
+
 TLinkOptions ReadLink(const TReader& reader) {
   TLinkOptions link;
   if (!reader.Has("link"))
     throw TBadArgument{"the link is missing (-l HOST, HOST:PORT or a device)"};
   link.Address = reader.Value("link");
+  CheckLinkAddress(link.Address);
   if (reader.Has("device"))
     link.Device = static_cast<std::uint8_t>(Number(reader.Value("device"), 0, 255, "device"));
-  link.SpeedIndex = SpeedIndex(reader.Has("speed") ? reader.Value("speed") : "9600");
+  link.SpeedIndex =
+      SpeedIndex(reader.Has("speed") ? reader.Value("speed") : std::to_string(kDefaultSpeed));
   if (reader.Has("parity")) {
     static constexpr std::array<std::string_view, 5> kParities{"none", "odd", "even", "mark",
                                                                "space"};
@@ -231,6 +273,12 @@ void ReadWrite(const std::vector<std::string>& args, TCliOptions& options) {
     throw TBadArgument{"function '" + args[0] + "' is not 5, 6, 15 or 16"};
   options.Function = static_cast<std::uint8_t>(function);
   options.Address = Word16(args[1], "address");
+  // The dialog refuses such a value with its message rather than sending its low 16 bits.
+  if (IsBeyond16Bits(args[2], TNumBase::nbDec)) {
+    throw TBadArgument{"value '" + args[2] + "' does not fit in 16 bits: 0 to " +
+                       std::to_string(kGreatestWriteValue) + ", or " +
+                       std::to_string(kLeastWriteValue) + " to -1"};
+  }
   if (!ReadWriteValue(args[2], TNumBase::nbDec))
     throw TBadArgument{"value '" + args[2] + "' is not a number"};
   options.ValueText = args[2];
@@ -241,13 +289,15 @@ void ReadConfigRead(const TReader& reader, const std::vector<std::string>& args,
   options.Text = args[0];
   options.Function = static_cast<std::uint8_t>(Number(args[1], 1, 4, "function"));
   options.Address = Word16(args[2], "address");
-  options.Count = Word16(args[3], "count");
-  // The configurator refuses such a read with this message; a usage error should not need the
-  // device, so the count is looked at here already.
-  if (options.Count > kMaxConfigReadCount) {
+  // The configurator refuses a read of too many with this message; a usage error should not need
+  // the device, so the count is looked at here already. A count of 0, which the configurator
+  // queues, would only bring back an empty file or an exception reply.
+  const std::optional<std::int32_t> count = ReadInt(args[3]);
+  if (count && *count > kMaxConfigReadCount) {
     throw TBadArgument{MessageText(msg::TooManyRegisters) + " " +
                        std::to_string(kMaxConfigReadCount) + "!"};
   }
+  options.Count = static_cast<std::uint16_t>(Number(args[3], 1, kMaxConfigReadCount, "count"));
   options.Nonzero = reader.Has("nonzero");
 }
 
@@ -347,9 +397,8 @@ Link options:
   -l, --link TEXT     the link as typed into the address field: HOST, HOST:PORT,
                       [IPv6]:PORT, COMn or a /dev path (required)
   -d, --device ID     the device identifier, 0 to 255 (default 1)
-      --speed N       serial speed: 256000, 128000, 115200, 57600, 38400, 19200, 9600,
-                      4800, 2400 or 1200 (default 9600)
-      --parity P      none, odd, even, mark or space (default none)
+)" + SpeedEntry() +
+         R"(      --parity P      none, odd, even, mark or space (default none)
       --ascii         Modbus ASCII instead of RTU
       --no-crc        serial frames without a check sum
       --timeout MS    answer time-out in milliseconds (default 300)
@@ -365,7 +414,8 @@ Commands:
       values unless told); --polls repeats the read N times, one period apart (0: back
       to back), each poll followed by an empty line; --quiet prints only a summary
   write FUNC ADDR VALUE
-      writes one coil or register with function 5, 6, 15 or 16; prints the echo of 6
+      writes one coil or register with function 5, 6, 15 or 16; prints the echo of 6;
+      VALUE is one 16-bit word, 0 to 65535 or -32768 to -1
   send HEX...
       sends the bytes as typed in the console (device address first, no check sum) and
       prints the lines that go out ("-> ") and come back ("<- ")
@@ -384,7 +434,8 @@ Device 0 on a serial line is a broadcast, which no device answers: a write is do
 when it was sent (write prints "broadcast ADDR=VALUE"), a read or a ping fails.
 
 Exit status: 0 when every request was answered properly, 1 on a device or link failure
-(the lines of the error page go to standard error), 2 on a usage error.
+(the lines of the error page go to standard error) or when standard output cannot be
+written, 2 on a usage error.
 )";
 }
 

@@ -1,6 +1,7 @@
 #include "links/unit_link_address.h"
 
 #include <cctype>
+#include <charconv>
 
 #include "engine/unit_numbers.h"
 
@@ -29,6 +30,23 @@ TLinkAddress ParseLinkAddress(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return {false, std::string(text), kDefaultTcpPort};
   return {false, std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
+}
+
+std::optional<std::uint16_t> TcpPortNumber(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < 1 || value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::string_view StripIpv6Brackets(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    return host.substr(1, host.size() - 2);
+  return host;
 }
 
 }  // namespace vorbel

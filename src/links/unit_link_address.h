@@ -2,6 +2,8 @@
 // of a device) or a Modbus TCP host with an optional port.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +28,11 @@ bool IsSerialAddress(std::string_view text);
 // "host", "host:port", or "[ipv6]:port" / "[ipv6]" with the literal between square brackets;
 // without a port the port is "502".
 TLinkAddress ParseLinkAddress(std::string_view text);
+
+// The port number of a TCP port text: decimal digits, blanks around them allowed, 1 to 65535.
+std::optional<std::uint16_t> TcpPortNumber(std::string_view text);
+
+// "[::1]" names the IPv6 address ::1: the host without its brackets; other hosts as they are.
+std::string_view StripIpv6Brackets(std::string_view host);
 
 }  // namespace vorbel

@@ -4,35 +4,14 @@
 
 #include <QString>
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "links/unit_link_address.h"
+
 namespace vorbel {
-namespace {
-
-// A port text is decimal digits, blanks around them allowed, for a port from 1 to 65535.
-std::optional<quint16> ParsePort(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (value < 1 || value > 65535) return std::nullopt;
-  return static_cast<quint16>(value);
-}
-
-// "[::1]" names the IPv6 address ::1; other texts are host names or IPv4 addresses.
-std::string_view StripIpv6Brackets(std::string_view host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-    return host.substr(1, host.size() - 2);
-  return host;
-}
-
-}  // namespace
 
 TQtSocket::TQtSocket() {
   QObject::connect(&FSocket, &QTcpSocket::connected, [this] { OnConnected(); });
@@ -55,7 +34,7 @@ void TQtSocket::SetEvents(ISocketEvents* events) {
 void TQtSocket::Connect(const std::string& host, const std::string& port) {
   Close();
   const std::string_view address = StripIpv6Brackets(host);
-  const std::optional<quint16> portNumber = ParsePort(port);
+  const std::optional<std::uint16_t> portNumber = TcpPortNumber(port);
   if (address.empty() || !portNumber) {
     const std::string text = address.empty()
                                  ? std::string("Cannot connect: no host name or address given")

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
 
 #include "links/unit_com_ports.h"
 #include "links/unit_link_address.h"
@@ -48,6 +50,20 @@ INSTANTIATE_TEST_SUITE_P(
         TAddressRow{"plc:abc", false, "plc", "abc"},
         TAddressRow{"[::1]:1502", false, "[::1]", "1502"},
         TAddressRow{"[fe80::1]", false, "[fe80::1]", "502"}));
+
+TEST(TcpPort, IsADecimalNumberFrom1To65535) {
+  const std::pair<const char*, std::optional<std::uint16_t>> rows[] = {
+      {"502", 502},           {" 1502 ", 1502},     {"1", 1},
+      {"65535", 65535},       {"0", std::nullopt},  {"65536", std::nullopt},
+      {"", std::nullopt},     {" ", std::nullopt},  {"abc", std::nullopt},
+      {"5 02", std::nullopt}, {"-1", std::nullopt}, {"0x1F6", std::nullopt},
+  };
+  for (const auto& [text, port] : rows)
+    EXPECT_EQ(TcpPortNumber(text), port) << "'" << text << "'";
+  EXPECT_EQ(StripIpv6Brackets("[::1]"), "::1");
+  EXPECT_EQ(StripIpv6Brackets("[]"), "");
+  EXPECT_EQ(StripIpv6Brackets("plc"), "plc");
+}
 
 TEST(NextToken, WalksANulSeparatedTable) {
   const std::string table("/dev/ttyS0\0/dev/ttyUSB0\0\0", 25);
