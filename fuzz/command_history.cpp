@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/unit_config.h"
-#include "app/unit_cp1251.h"
-#include "app/unit_ini.h"
+#include "files/unit_cp1251.h"
+#include "files/unit_ini.h"
 #include "fuzz_check.h"
 
 namespace {

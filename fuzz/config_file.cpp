@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/unit_ini.h"
 #include "configurator/config_file.h"
 #include "engine/unit_numbers.h"
+#include "files/unit_ini.h"
 #include "fuzz_check.h"
 
 namespace {

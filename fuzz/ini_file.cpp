@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/unit_cp1251.h"
-#include "app/unit_ini.h"
 #include "engine/unit_numbers.h"
+#include "files/unit_cp1251.h"
+#include "files/unit_ini.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/unit_config.h"
-#include "app/unit_ini.h"
 #include "engine/timing.h"
+#include "files/unit_ini.h"
 #include "fuzz_check.h"
 #include "support/fake_main_view.h"
 

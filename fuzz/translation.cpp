@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/unit_cp1251.h"
-#include "app/unit_ini.h"
 #include "app/unit_translate.h"
 #include "engine/unit_messages.h"
+#include "files/unit_cp1251.h"
+#include "files/unit_ini.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <exception>
 
-#include "app/main_view.h"
 #include "gui/program_rig.h"
 #include "support/modbus_peers.h"
+#include "view/main_view.h"
 
 namespace {
 

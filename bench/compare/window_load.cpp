@@ -46,11 +46,11 @@
 #include <string>
 #include <vector>
 
-#include "app/main_view.h"
 #include "engine/unit_que.h"
 #include "gui/program_rig.h"
 #include "registers/unit_RegsClass.h"
 #include "support/peer_process.h"
+#include "view/main_view.h"
 
 namespace {
 

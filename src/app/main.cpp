@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "build_info.h"
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 #include "links/unit_com_ports.h"
@@ -12,8 +13,8 @@
 namespace vorbel {
 
 std::string VersionText() {
-  return std::to_string(VORBEL_VERSION_MAJOR) + "." + std::to_string(VORBEL_VERSION_MINOR) + "." +
-         std::to_string(VORBEL_VERSION_PATCH) + ".b" + std::to_string(VORBEL_VERSION_TWEAK);
+  return std::to_string(build::kVersionMajor) + "." + std::to_string(build::kVersionMinor) + "." +
+         std::to_string(build::kVersionPatch) + ".b" + std::to_string(build::kVersionTweak);
 }
 
 bool HasTopSwitch(const std::vector<std::string>& arguments) {

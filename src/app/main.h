@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main_view.h"
 #include "app/unit_config.h"
 #include "app/unit_translate.h"
 #include "configurator/unit_configurator.h"
@@ -28,6 +27,7 @@
 #include "registers/register_page.h"
 #include "registers/register_view.h"
 #include "registers/unit_RegsClass.h"
+#include "view/main_view.h"
 
 namespace vorbel {
 

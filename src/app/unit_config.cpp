@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/unit_ini.h"
-#include "app/unit_text_file.h"
 #include "engine/unit_numbers.h"
+#include "files/unit_ini.h"
+#include "files/unit_text_file.h"
 
 namespace vorbel {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/main_view.h"
 #include "engine/timing.h"
+#include "view/main_view.h"
 
 namespace vorbel {
 

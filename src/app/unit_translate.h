@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/unit_ini.h"
+#include "files/unit_ini.h"
 
 namespace vorbel {
 

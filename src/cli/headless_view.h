@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/control_state_view.h"
-#include "app/main_view.h"
 #include "engine/unit_types.h"
+#include "view/control_state_view.h"
+#include "view/main_view.h"
 
 namespace vorbel::cli {
 

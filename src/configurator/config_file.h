@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/unit_ini.h"
 #include "engine/unit_types.h"
+#include "files/unit_ini.h"
 
 namespace vorbel {
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <utility>
 
-#include "app/unit_ini.h"
-#include "app/unit_text_file.h"
 #include "configurator/write_requests.h"
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
+#include "files/unit_ini.h"
+#include "files/unit_text_file.h"
 
 namespace vorbel {
 namespace {

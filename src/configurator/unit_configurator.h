@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/main_view.h"
 #include "configurator/config_file.h"
 #include "engine/dispatcher.h"
 #include "engine/que_ports.h"
 #include "engine/unit_que.h"
 #include "engine/unit_types.h"
+#include "view/main_view.h"
 
 namespace vorbel {
 

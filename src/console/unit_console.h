@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/main_view.h"
 #include "engine/que_ports.h"
 #include "engine/unit_que.h"
 #include "engine/unit_types.h"
+#include "view/main_view.h"
 
 namespace vorbel {
 

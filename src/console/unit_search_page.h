@@ -2,8 +2,8 @@
 // the ping and start or stop the device search of the queue.
 #pragma once
 
-#include "app/main_view.h"
 #include "engine/unit_que.h"
+#include "view/main_view.h"
 
 namespace vorbel {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "app/main_view.h"
+#include "view/main_view.h"
 
 namespace vorbel {
 

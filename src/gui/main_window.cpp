@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "app/main.h"
+#include "build_info.h"
 #include "gui/control_names.h"
 #include "gui/link_indicator.h"
 #include "gui/link_label.h"
@@ -125,8 +126,8 @@ void TMainWindow::SetUpWidgets(const QStringList& arguments) {
   FUi->BitBtn1->setIcon(look->standardIcon(QStyle::SP_ArrowUp));
   FUi->BitBtn2->setIcon(look->standardIcon(QStyle::SP_ArrowDown));
 
-  ShowWebLink(FUi->Label17, QStringLiteral(VORBEL_WEB_ADDRESS));
-  ShowMailLink(FUi->Label18, QStringLiteral(VORBEL_MAIL_ADDRESS));
+  ShowWebLink(FUi->Label17, QString::fromUtf8(build::kWebAddress));
+  ShowMailLink(FUi->Label18, QString::fromUtf8(build::kMailAddress));
 
   FRegisterTabLeft = FUi->PageControl2->currentWidget();
 }

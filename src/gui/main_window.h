@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/main_view.h"
 #include "gui/main_window_events.h"
+#include "view/main_view.h"
 
 class QAction;
 class QLineEdit;

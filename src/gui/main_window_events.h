@@ -3,8 +3,8 @@
 // free of Qt, so the core's main-window logic can implement it directly.
 #pragma once
 
-#include "app/main_view.h"
 #include "engine/unit_types.h"
+#include "view/main_view.h"
 
 namespace vorbel {
 

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "app/main_view.h"
 #include "engine/que_ports.h"
 #include "engine/unit_que.h"
 #include "registers/form_setRegVal.h"
 #include "registers/register_view.h"
 #include "registers/unit_RegsClass.h"
+#include "view/main_view.h"
 
 namespace vorbel {
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main_view.h"
 #include "engine/clock.h"
 #include "engine/dispatcher.h"
 #include "engine/que_ports.h"
@@ -18,6 +17,7 @@
 #include "registers/echo_flash.h"
 #include "registers/register_grid.h"
 #include "registers/register_view.h"
+#include "view/main_view.h"
 
 namespace vorbel {
 

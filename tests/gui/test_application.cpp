@@ -15,7 +15,7 @@
 #include <QWindow>
 #include <vector>
 
-#include "app/unit_ini.h"
+#include "files/unit_ini.h"
 #include "gui/gui_test.h"
 #include "gui/link_indicator.h"
 #include "gui/link_status_bar.h"

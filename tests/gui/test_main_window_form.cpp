@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "build_info.h"
 #include "gui/control_names.h"
 #include "gui/creation_order.h"
 #include "gui/gui_test.h"
@@ -365,8 +366,8 @@ class TestMainWindowForm : public QObject {
   }
 
   void LinkLabelsShowTheBuildsAddresses() {
-    const QString web = QStringLiteral(VORBEL_WEB_ADDRESS);
-    const QString mail = QStringLiteral(VORBEL_MAIL_ADDRESS);
+    const QString web = QString::fromUtf8(build::kWebAddress);
+    const QString mail = QString::fromUtf8(build::kMailAddress);
     QCOMPARE(FWindow->Visible(TControl::Label17), !web.isEmpty());
     QCOMPARE(FWindow->Visible(TControl::Label18), !mail.isEmpty());
     if (!web.isEmpty())
@@ -380,10 +381,10 @@ class TestMainWindowForm : public QObject {
 
   void CaptionCarriesTheVersion() {
     const QString version = QStringLiteral("%1.%2.%3.b%4")
-                                .arg(VORBEL_VERSION_MAJOR)
-                                .arg(VORBEL_VERSION_MINOR)
-                                .arg(VORBEL_VERSION_PATCH)
-                                .arg(VORBEL_VERSION_TWEAK);
+                                .arg(build::kVersionMajor)
+                                .arg(build::kVersionMinor)
+                                .arg(build::kVersionPatch)
+                                .arg(build::kVersionTweak);
     QCOMPARE(FWindow->windowTitle(), "Vorbel v" + version);
     QCOMPARE(QString::fromStdString(FWindow->Caption()), "Vorbel v" + version);
   }

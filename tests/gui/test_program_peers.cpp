@@ -12,8 +12,8 @@
 #include <QTest>
 #include <memory>
 
-#include "app/unit_ini.h"
 #include "engine/unit_que.h"
+#include "files/unit_ini.h"
 #include "gui/gui_test.h"
 #include "gui/link_indicator.h"
 #include "gui/link_status_bar.h"

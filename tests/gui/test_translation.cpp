@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/unit_cp1251.h"
 #include "app/unit_translate.h"
 #include "engine/unit_messages.h"
+#include "files/unit_cp1251.h"
 #include "gui/form_setRegVal.h"
 #include "gui/gui_test.h"
 #include "gui/link_status_bar.h"

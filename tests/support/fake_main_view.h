@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/control_state_view.h"
-#include "app/main_view.h"
+#include "view/control_state_view.h"
+#include "view/main_view.h"
 
 namespace vorbel::test {
 

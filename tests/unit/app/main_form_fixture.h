@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/main.h"
-#include "app_test_files.h"
 #include "support/fake_main_view.h"
 #include "support/fake_que_ports.h"
 #include "support/fake_register_view.h"
 #include "support/fake_socket.h"
+#include "support/file_contents.h"
 #include "support/manual_dispatcher.h"
 
 namespace vorbel::test {

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/unit_cp1251.h"
+#include "files/unit_cp1251.h"
 #include "support/fake_main_view.h"
-#include "unit/app/app_test_files.h"
+#include "support/file_contents.h"
 
 namespace vorbel {
 namespace {

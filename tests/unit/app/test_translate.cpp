@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/unit_cp1251.h"
 #include "engine/unit_messages.h"
-#include "unit/app/app_test_files.h"
+#include "files/unit_cp1251.h"
+#include "support/file_contents.h"
 
 namespace vorbel {
 namespace {

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_view.h"
 #include "engine/dispatcher.h"
 #include "registers/form_setRegVal.h"
 #include "registers/register_page.h"
@@ -22,6 +21,7 @@
 #include "registers/unit_RegsClass.h"
 #include "support/fake_que_ports.h"
 #include "support/fake_register_view.h"
+#include "view/main_view.h"
 
 namespace vorbel::testing {
 

@@ -18,7 +18,7 @@
 
 #include "register_fakes.h"
 #include "registers/register_log.h"
-#include "unit/app/app_test_files.h"
+#include "support/file_contents.h"
 
 namespace vorbel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/control_state_view.h"
+#include "view/control_state_view.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 // The ini convention of the settings, translation and configuration files: reading in any case,
 // writing that keeps every other line, and files that cannot be read or written.
-#include "app/unit_ini.h"
+#include "files/unit_ini.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/unit_cp1251.h"
-#include "unit/app/app_test_files.h"
+#include "files/unit_cp1251.h"
+#include "support/file_contents.h"
 
 namespace vorbel {
 namespace {

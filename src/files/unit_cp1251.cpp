@@ -1,4 +1,4 @@
-#include "app/unit_cp1251.h"
+#include "files/unit_cp1251.h"
 
 #include <array>
 

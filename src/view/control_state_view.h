@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_view.h"
+#include "view/main_view.h"
 
 namespace vorbel {
 

@@ -1,6 +1,6 @@
 // Windows-1251 against the system's own converter, the Russian texts of the program, and the
 // characters the code page cannot hold.
-#include "app/unit_cp1251.h"
+#include "files/unit_cp1251.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,4 +1,4 @@
-#include "app/unit_text_file.h"
+#include "files/unit_text_file.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // Whole-file reading and replacing: the reasons a caller shows when a file cannot be used.
-#include "app/unit_text_file.h"
+#include "files/unit_text_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/app/app_test_files.h"
+#include "support/file_contents.h"
 
 namespace vorbel {
 namespace {

@@ -1,11 +1,11 @@
-#include "app/unit_ini.h"
+#include "files/unit_ini.h"
 
 #include <optional>
 #include <unordered_set>
 
-#include "app/unit_cp1251.h"
-#include "app/unit_text_file.h"
 #include "engine/unit_numbers.h"
+#include "files/unit_cp1251.h"
+#include "files/unit_text_file.h"
 
 namespace vorbel {
 namespace {
