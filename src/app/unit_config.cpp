@@ -12,6 +12,7 @@
 #include "engine/unit_numbers.h"
 #include "files/unit_ini.h"
 #include "files/unit_text_file.h"
+#include "view/format_groups.h"
 
 namespace vorbel {
 namespace {
@@ -29,14 +30,6 @@ constexpr std::int32_t kHexValFormat = static_cast<std::int32_t>(TValFormat::vfH
 
 constexpr char kCommandSeparator = '\x0C';
 
-constexpr std::array<TControl, 3> kAddrFormatItems = {TControl::Bin2, TControl::Dec2,
-                                                      TControl::Hex2};
-constexpr std::array<TControl, 4> kValFormatItems = {TControl::Bin3, TControl::Dec3, TControl::Hex3,
-                                                     TControl::Hex4};
-constexpr std::array<TControl, 4> kValFormatButtons = {
-    TControl::SpeedButton7, TControl::SpeedButton8, TControl::SpeedButton9,
-    TControl::SpeedButton10};
-
 // Root may write into any folder; a folder without any write bit still counts as read-only for
 // root, as a read-only settings file does.
 bool FolderWritable(const std::string& folder) {
@@ -48,16 +41,6 @@ bool FolderWritable(const std::string& folder) {
 std::string WithSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
-}
-
-// The index of the first control that is checked, or fallback when none is.
-template <std::size_t N>
-std::int32_t CheckedIndex(const IMainView& view, const std::array<TControl, N>& controls,
-                          std::int32_t fallback) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (view.Checked(controls[i])) return static_cast<std::int32_t>(i);
-  }
-  return fallback;
 }
 
 // The control of a format number; a number outside the list names the last one (hexadecimal).
@@ -139,8 +122,8 @@ void LoadRegisterPage(const TIniFile& ini, IMainView& view) {
   const std::int32_t addrFormat = ini.ReadInteger(kReg, "frmtAddr", kHexAddrFormat);
   view.SetChecked(FormatControl(kAddrFormatItems, addrFormat), true);
   const std::int32_t valFormat = ini.ReadInteger(kReg, "frmtVal", kHexValFormat);
-  view.SetChecked(FormatControl(kValFormatItems, valFormat), true);
-  view.SetChecked(FormatControl(kValFormatButtons, valFormat), true);
+  view.SetChecked(FormatControl(kValueFormatItems, valFormat), true);
+  view.SetChecked(FormatControl(kValueFormatButtons, valFormat), true);
   LoadText(ini, kReg, "Addr", view, TControl::AddrEdit);
   LoadText(ini, kReg, "Cnt", view, TControl::CntEdit);
   LoadBase(ini, kReg, "AddrFrmt", view, TControl::AddrEdit);
@@ -257,8 +240,10 @@ bool SaveSettings(const std::string& fileName, const IMainView& view, const TWin
            base(kMain, "DevFrmt", TControl::DeviceEdit) &&
            ini.WriteBool(kMain, "CRC", view.Checked(TControl::CRCCheckBox)) &&
            ini.WriteBool(kMain, "ASCII", view.Checked(TControl::asciiCheckBox)) &&
-           integer(kReg, "frmtAddr", CheckedIndex(view, kAddrFormatItems, kHexAddrFormat)) &&
-           integer(kReg, "frmtVal", CheckedIndex(view, kValFormatButtons, kHexValFormat)) &&
+           integer(kReg, "frmtAddr",
+                   CheckedOneOf(view, kAddrFormatItems).value_or(kHexAddrFormat)) &&
+           integer(kReg, "frmtVal",
+                   CheckedOneOf(view, kValueFormatButtons).value_or(kHexValFormat)) &&
            text(kReg, "Addr", TControl::AddrEdit) && text(kReg, "Cnt", TControl::CntEdit) &&
            base(kReg, "AddrFrmt", TControl::AddrEdit) && base(kReg, "CntFrmt", TControl::CntEdit) &&
            integer(kReg, "Func", view.ItemIndex(TControl::FuncBox)) &&

@@ -293,11 +293,11 @@ void ReadConfigRead(const TReader& reader, const std::vector<std::string>& args,
   // the device, so the count is looked at here already. A count of 0, which the configurator
   // queues, would only bring back an empty file or an exception reply.
   const std::optional<std::int32_t> count = ReadInt(args[3]);
-  if (count && *count > kMaxConfigReadCount) {
+  if (count && *count > kMaxReadCount) {
     throw TBadArgument{MessageText(msg::TooManyRegisters) + " " +
-                       std::to_string(kMaxConfigReadCount) + "!"};
+                       std::to_string(kMaxReadCount) + "!"};
   }
-  options.Count = static_cast<std::uint16_t>(Number(args[3], 1, kMaxConfigReadCount, "count"));
+  options.Count = static_cast<std::uint16_t>(Number(args[3], 1, kMaxReadCount, "count"));
   options.Nonzero = reader.Has("nonzero");
 }
 

@@ -6,16 +6,13 @@
 
 #include "cli/commands.h"
 #include "engine/unit_numbers.h"
+#include "view/format_groups.h"
 
 namespace vorbel::cli {
 namespace {
 
 // With its slot count restarted, a tab of this period is due at the very next poll step.
 constexpr std::int32_t kDuePeriod = 1;
-
-constexpr std::array<TControl, 3> kAddrItems{TControl::Bin2, TControl::Dec2, TControl::Hex2};
-constexpr std::array<TControl, 4> kValueItems{TControl::Bin3, TControl::Dec3, TControl::Hex3,
-                                              TControl::Hex4};
 
 // Start, count and function typed into the page's fields, the formats picked in the grid's menu.
 void SetUpTab(TCliSession& session, const TCliOptions& options) {
@@ -25,9 +22,9 @@ void SetUpTab(TCliSession& session, const TCliOptions& options) {
   view.SetText(C::AddrEdit, FormatWord(options.Address, view.Base(C::AddrEdit)));
   view.SetText(C::CntEdit, FormatWord(options.Count, view.Base(C::CntEdit)));
   view.SetItemIndex(C::FuncBox, options.Function - 1);
-  view.SetChecked(kAddrItems[static_cast<std::size_t>(options.AddrFormat)], true);
+  view.SetChecked(kAddrFormatItems[static_cast<std::size_t>(options.AddrFormat)], true);
   page.Bin2Click(options.AddrFormat);
-  view.SetChecked(kValueItems[static_cast<std::size_t>(options.Format)], true);
+  view.SetChecked(kValueFormatItems[static_cast<std::size_t>(options.Format)], true);
   page.Bin3Click(options.Format);
 }
 

@@ -124,9 +124,9 @@ void TConfigurator::BitBtn2Click() {
   // sending a function 00h that no device reads with.
   const int item = FView.ItemIndex(TControl::ConfigFuncBox);
   const auto function = static_cast<std::uint8_t>(item >= 0 && item <= 3 ? item + 1 : 3);
-  if (count > kMaxConfigReadCount) {
+  if (count > kMaxReadCount) {
     FView.ShowMessage(MessageText(msg::TooManyRegisters) + " " +
-                      std::to_string(kMaxConfigReadCount) + "!");
+                      std::to_string(kMaxReadCount) + "!");
     return;
   }
   FWriteAll = !FView.Checked(TControl::NonzeroCheckBox);

@@ -17,9 +17,6 @@
 
 namespace vorbel {
 
-// Registers per read into a file: fewer than the protocol's 125, as for the register page.
-inline constexpr std::uint16_t kMaxConfigReadCount = 112;
-
 class TConfigurator final : public IConfigReader {
  public:
   // window gives the current device address for the requests; the boxes that tell of a read's

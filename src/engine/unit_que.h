@@ -19,6 +19,10 @@
 
 namespace vorbel {
 
+// Registers (or coils and inputs) per read request that the program sends, by the register page
+// and the configurator alike: fewer than the protocol's 125, so that every device keeps up.
+inline constexpr std::uint16_t kMaxReadCount = 112;
+
 // The ping request for the item of the ping function list: "00h" is the single byte 00, "01h" to
 // "04h" read one item at address 0 with that function. An index outside the list (nothing
 // selected) gives the 00h ping, the list's designed item.

@@ -6,6 +6,7 @@
 
 #include "engine/unit_numbers.h"
 #include "registers/grid_copy.h"
+#include "view/format_groups.h"
 
 namespace vorbel {
 
@@ -13,16 +14,6 @@ namespace {
 constexpr std::int32_t kMinPeriod = 10;
 constexpr int kFuncItems = 4;
 
-constexpr std::array<TControl, 4> kValueItems{TControl::Bin3, TControl::Dec3, TControl::Hex3,
-                                              TControl::Hex4};
-constexpr std::array<TControl, 4> kValueButtons{TControl::SpeedButton7, TControl::SpeedButton8,
-                                                TControl::SpeedButton9, TControl::SpeedButton10};
-
-void CheckOne(IMainView& fields, const std::array<TControl, 4>& group, TValFormat format) {
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    fields.SetChecked(group[i], static_cast<std::int32_t>(i) == static_cast<std::int32_t>(format));
-  }
-}
 }  // namespace
 
 TRegisterPage::TRegisterPage(TQRegsClass& regs, IMainView& fields, IRegisterTabsView& tabs,
@@ -80,13 +71,13 @@ void TRegisterPage::Bin2Click(TNumBase format) {
 void TRegisterPage::Bin3Click(TValFormat format) {
   FRegs.SetValFormat(format);
   FRegs.RefreshGrid();
-  CheckOne(FFields, kValueButtons, format);
+  CheckOneOf(FFields, kValueFormatButtons, static_cast<std::int32_t>(format));
 }
 
 void TRegisterPage::SpeedButton7Click(TValFormat format) {
   FRegs.SetValFormat(format);
   FRegs.RefreshGrid();
-  CheckOne(FFields, kValueItems, format);
+  CheckOneOf(FFields, kValueFormatItems, static_cast<std::int32_t>(format));
 }
 
 void TRegisterPage::RegistryGridMouseMove(int x, int y) {

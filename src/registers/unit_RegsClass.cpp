@@ -6,34 +6,13 @@
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 #include "registers/register_log.h"
+#include "view/format_groups.h"
 
 namespace vorbel {
 
 namespace {
 
 // The radio items of PopupMenu3 and the value-format buttons, by the number of their format.
-constexpr std::array<TControl, 3> kAddrItems{TControl::Bin2, TControl::Dec2, TControl::Hex2};
-constexpr std::array<TControl, 4> kValueItems{TControl::Bin3, TControl::Dec3, TControl::Hex3,
-                                              TControl::Hex4};
-constexpr std::array<TControl, 4> kValueButtons{TControl::SpeedButton7, TControl::SpeedButton8,
-                                                TControl::SpeedButton9, TControl::SpeedButton10};
-
-template <std::size_t N>
-void CheckOne(IMainView& fields, const std::array<TControl, N>& group, std::int32_t number) {
-  for (std::size_t i = 0; i < N; ++i) {
-    fields.SetChecked(group[i], static_cast<std::int32_t>(i) == number);
-  }
-}
-
-template <std::size_t N>
-std::optional<std::int32_t> CheckedNumber(const IMainView& fields,
-                                          const std::array<TControl, N>& group) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (fields.Checked(group[i])) return static_cast<std::int32_t>(i);
-  }
-  return std::nullopt;
-}
-
 constexpr int kFuncItems = 4;  // FuncBox: 01h to 04h
 
 }  // namespace
@@ -102,19 +81,19 @@ void TQRegsClass::LoadControls() {
   FFields.SetText(TControl::AddrEdit, FormatWord(start, FFields.Base(TControl::AddrEdit)));
   FFields.SetText(TControl::CntEdit, FormatWord(count, FFields.Base(TControl::CntEdit)));
   FFields.SetItemIndex(TControl::FuncBox, function - 1);
-  CheckOne(FFields, kAddrItems, addrFormat);
-  CheckOne(FFields, kValueItems, valFormat);
-  CheckOne(FFields, kValueButtons, valFormat);
+  CheckOneOf(FFields, kAddrFormatItems, addrFormat);
+  CheckOneOf(FFields, kValueFormatItems, valFormat);
+  CheckOneOf(FFields, kValueFormatButtons, valFormat);
   FFields.SetText(TControl::Edit1, std::to_string(period));
 }
 
 void TQRegsClass::StoreControls() {
   TQRegInfo* tab = ActiveRecord();
   if (tab == nullptr) return;
-  if (const auto number = CheckedNumber(FFields, kAddrItems)) {
+  if (const auto number = CheckedOneOf(FFields, kAddrFormatItems)) {
     tab->AddrFormat = static_cast<TNumBase>(*number);
   }
-  if (const auto number = CheckedNumber(FFields, kValueItems)) {
+  if (const auto number = CheckedOneOf(FFields, kValueFormatItems)) {
     tab->ValFormat = static_cast<TValFormat>(*number);
   }
   tab->StartAddr = static_cast<std::uint16_t>(
@@ -160,10 +139,10 @@ bool TQRegsClass::FillGrid(TQRegInfo& tab) {
 void TQRegsClass::QueueReads(const TQRegInfo& tab) {
   std::uint16_t address = tab.StartAddr;
   std::uint16_t remaining = tab.Count;
-  while (remaining > kMaxReadChunk) {
-    FQue.EnqueueRead(address, kMaxReadChunk, tab.Func);
-    address = static_cast<std::uint16_t>(address + kMaxReadChunk);  // wraps past FFFFh
-    remaining = static_cast<std::uint16_t>(remaining - kMaxReadChunk);
+  while (remaining > kMaxReadCount) {
+    FQue.EnqueueRead(address, kMaxReadCount, tab.Func);
+    address = static_cast<std::uint16_t>(address + kMaxReadCount);  // wraps past FFFFh
+    remaining = static_cast<std::uint16_t>(remaining - kMaxReadCount);
   }
   FQue.EnqueueRead(address, remaining, tab.Func);
 }

@@ -21,9 +21,6 @@
 
 namespace vorbel {
 
-// Registers per read request: fewer than the protocol's 125, so that every device keeps up.
-inline constexpr std::uint16_t kMaxReadChunk = 112;
-
 struct TQRegInfo {
   std::uint16_t StartAddr = 0;
   std::uint16_t Count = 10;  // 0: the tab is not polled

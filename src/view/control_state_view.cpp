@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "view/format_groups.h"
+
 namespace vorbel {
 namespace {
 
@@ -49,9 +51,9 @@ void TControlStateView::SetDesignedState() {
   field(C::TimeOutEdit, "300", TNumBase::nbDec);
   field(C::AttemptsEdit, "5", TNumBase::nbDec);
   AddRadioGroup({C::Bin1, C::Dec1, C::Hex1});
-  AddRadioGroup({C::Bin2, C::Dec2, C::Hex2});
-  AddRadioGroup({C::Bin3, C::Dec3, C::Hex3, C::Hex4});
-  AddRadioGroup({C::SpeedButton7, C::SpeedButton8, C::SpeedButton9, C::SpeedButton10});
+  AddRadioGroup({kAddrFormatItems.begin(), kAddrFormatItems.end()});
+  AddRadioGroup({kValueFormatItems.begin(), kValueFormatItems.end()});
+  AddRadioGroup({kValueFormatButtons.begin(), kValueFormatButtons.end()});
   FControls[C::Bin2].Checked = true;  // the designed address and value items are "Bin"
   FControls[C::Bin3].Checked = true;
   FControls[C::SpeedButton10].Checked = true;
