@@ -21,14 +21,86 @@ constexpr std::string_view kMain = "main";
 constexpr std::string_view kReg = "Reg1";
 constexpr std::string_view kConfigurator = "cfgr";
 
-constexpr std::int32_t kDesignedTimeOut = 300;
-constexpr std::int32_t kDesignedAttempts = 5;
-
 // What the register page shows when no format item is checked, as any unknown value reads.
 constexpr std::int32_t kHexAddrFormat = static_cast<std::int32_t>(TNumBase::nbHex);
 constexpr std::int32_t kHexValFormat = static_cast<std::int32_t>(TValFormat::vfHex);
 
 constexpr char kCommandSeparator = '\x0C';
+
+// How a key meets the window.
+enum class TKeyKind {
+  kkText,        // the control's text
+  kkAddress,     // AddrComboBox's text; on reading, an entry of its list equal to it is selected
+  kkHistory,     // the console's history, DialogEdit's list, in the form of EncodeCommands
+  kkNumber,      // a field showing an integer, read into it in decimal
+  kkItemIndex,   // the selected item of a list
+  kkChecked,     // a check box, "1" or "0"
+  kkBase,        // the number base of an entry field (TNumBase)
+  kkAddrFormat,  // the checked radio item of the "Адрес" submenu (TNumBase)
+  kkValFormat,   // TValFormat: the "Значение" submenu's items and SpeedButton7 to 10
+  kkWidth,       // the main window's outer size, which is no control
+  kkHeight,
+};
+
+// When a key is written. Every key is read once, at start-up.
+enum class TKeySaved {
+  ksOnClose,          // SaveSettings
+  ksLinkOpened,       // SaveLastLink
+  ksHistoryChanged,   // SaveCommands
+  ksTimeOutChanged,   // SaveTimeOut
+  ksAttemptsChanged,  // SaveMaxAttempts
+};
+
+struct TSettingKey {
+  std::string_view Section;
+  std::string_view Name;
+  std::optional<TControl> Control;  // none for the window's size
+  TKeyKind Kind;
+  TKeySaved Saved;
+  std::int32_t Designed = 0;  // kkNumber: the value of a field that shows no number
+};
+
+using C = TControl;
+using K = TKeyKind;
+using S = TKeySaved;
+
+// Every key of the settings file. Loading reads them in this order, and each save writes its
+// keys in it, so a new file holds them in this order too. Setting a control runs its change
+// handling (TimeOutEdit and AttemptsEdit store their keys back). "DevFrmt" comes before "CRC" and
+// "ASCII", and "Cycle" before "File", as the closing writes them; reading them in that order
+// changes nothing, since the change handling of none of these controls looks at another.
+constexpr std::array kSettingKeys{
+    TSettingKey{kMain, "LastAddr", C::AddrComboBox, K::kkAddress, S::ksLinkOpened},
+    TSettingKey{kMain, "LastDev", C::DeviceEdit, K::kkText, S::ksLinkOpened},
+    TSettingKey{kMain, "Cmnds", C::DialogEdit, K::kkHistory, S::ksHistoryChanged},
+    TSettingKey{kMain, "TimeOut", C::TimeOutEdit, K::kkNumber, S::ksTimeOutChanged, 300},
+    TSettingKey{kMain, "MaxAttempts", C::AttemptsEdit, K::kkNumber, S::ksAttemptsChanged, 5},
+    TSettingKey{kMain, "Width", std::nullopt, K::kkWidth, S::ksOnClose},
+    TSettingKey{kMain, "Height", std::nullopt, K::kkHeight, S::ksOnClose},
+    TSettingKey{kMain, "Speed", C::SpeedBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kMain, "Parity", C::ParityBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kMain, "pingFnc", C::PingFncBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kMain, "DevFrmt", C::DeviceEdit, K::kkBase, S::ksOnClose},
+    TSettingKey{kMain, "CRC", C::CRCCheckBox, K::kkChecked, S::ksOnClose},
+    TSettingKey{kMain, "ASCII", C::asciiCheckBox, K::kkChecked, S::ksOnClose},
+    // The register page as the tab on view shows it; the register monitor takes these fields
+    // into that tab once they are read (LoadSettings).
+    TSettingKey{kReg, "frmtAddr", C::N7, K::kkAddrFormat, S::ksOnClose},
+    TSettingKey{kReg, "frmtVal", C::N8, K::kkValFormat, S::ksOnClose},
+    TSettingKey{kReg, "Addr", C::AddrEdit, K::kkText, S::ksOnClose},
+    TSettingKey{kReg, "Cnt", C::CntEdit, K::kkText, S::ksOnClose},
+    TSettingKey{kReg, "AddrFrmt", C::AddrEdit, K::kkBase, S::ksOnClose},
+    TSettingKey{kReg, "CntFrmt", C::CntEdit, K::kkBase, S::ksOnClose},
+    TSettingKey{kReg, "Func", C::FuncBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kReg, "Cycle", C::Edit1, K::kkText, S::ksOnClose},
+    TSettingKey{kReg, "File", C::Reg1FileEdit, K::kkText, S::ksOnClose},
+    // The configurator page; the number bases of its fields are not kept.
+    TSettingKey{kConfigurator, "ConfigFileEdit1", C::ConfigFileEdit1, K::kkText, S::ksOnClose},
+    TSettingKey{kConfigurator, "ConfigFileEdit2", C::ConfigFileEdit2, K::kkText, S::ksOnClose},
+    TSettingKey{kConfigurator, "Func", C::ConfigFuncBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kConfigurator, "Addr", C::ConfigAddrEdit, K::kkText, S::ksOnClose},
+    TSettingKey{kConfigurator, "Cnt", C::ConfigCntEdit, K::kkText, S::ksOnClose},
+};
 
 // Root may write into any folder; a folder without any write bit still counts as read-only for
 // root, as a read-only settings file does.
@@ -51,101 +123,122 @@ TControl FormatControl(const std::array<TControl, N>& controls, std::int32_t val
              : controls[N - 1];
 }
 
-void LoadText(const TIniFile& ini, std::string_view section, std::string_view key, IMainView& view,
-              TControl control) {
-  view.SetText(control, ini.ReadString(section, key, view.Text(control)));
-}
-
-void LoadItemIndex(const TIniFile& ini, std::string_view section, std::string_view key,
-                   IMainView& view, TControl control) {
-  const std::int32_t index = ini.ReadInteger(section, key, view.ItemIndex(control));
-  const bool inRange = index >= 0 && static_cast<std::size_t>(index) < view.Items(control).size();
-  view.SetItemIndex(control, inRange ? index : -1);
-}
-
-void LoadChecked(const TIniFile& ini, std::string_view section, std::string_view key,
-                 IMainView& view, TControl control) {
-  view.SetChecked(control, ini.ReadBool(section, key, view.Checked(control)));
-}
-
-// A stored base outside binary, decimal and hexadecimal would make the field unreadable, so it
-// counts as no number at all and the field keeps its base.
-void LoadBase(const TIniFile& ini, std::string_view section, std::string_view key, IMainView& view,
-              TControl control) {
-  const std::int32_t base =
-      ini.ReadInteger(section, key, static_cast<std::int32_t>(view.Base(control)));
-  if (base >= static_cast<std::int32_t>(TNumBase::nbBin) &&
-      base <= static_cast<std::int32_t>(TNumBase::nbHex)) {
-    view.SetBase(control, static_cast<TNumBase>(base));
-  }
-}
-
-void LoadInteger(const TIniFile& ini, std::string_view key, std::int32_t designed, IMainView& view,
-                 TControl control) {
-  const std::int32_t shown = ReadInt(view.Text(control)).value_or(designed);
-  view.SetText(control, std::to_string(ini.ReadInteger(kMain, key, shown)));
-}
-
-void LoadLastAddr(const TIniFile& ini, IMainView& view) {
-  const std::string text = ini.ReadString(kMain, "LastAddr", view.Text(TControl::AddrComboBox));
-  view.SetText(TControl::AddrComboBox, text);
-  const std::vector<std::string> items = view.Items(TControl::AddrComboBox);
+void LoadAddress(const std::string& text, IMainView& view, TControl control) {
+  view.SetText(control, text);
+  const std::vector<std::string> items = view.Items(control);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i] == text) {
-      view.SetItemIndex(TControl::AddrComboBox, static_cast<int>(i));
+      view.SetItemIndex(control, static_cast<int>(i));
       break;
     }
   }
 }
 
-void LoadMain(const TIniFile& ini, IMainView& view, TWindowSize& size) {
-  LoadLastAddr(ini, view);
-  LoadText(ini, kMain, "LastDev", view, TControl::DeviceEdit);
-  if (ini.ValueExists(kMain, "Cmnds")) {
-    view.SetItems(TControl::DialogEdit, DecodeCommands(ini.ReadString(kMain, "Cmnds", {})));
+// A missing key, or a value that is not a number, reads as what the control shows, except for
+// the display formats (hexadecimal); an index outside its list selects nothing.
+void LoadKey(const TSettingKey& key, const TIniFile& ini, IMainView& view, TWindowSize& size) {
+  const auto text = [&](const std::string& shown) {
+    return ini.ReadString(key.Section, key.Name, shown);
+  };
+  const auto integer = [&](std::int32_t shown) {
+    return ini.ReadInteger(key.Section, key.Name, shown);
+  };
+  switch (key.Kind) {
+    case K::kkText:
+      view.SetText(*key.Control, text(view.Text(*key.Control)));
+      break;
+    case K::kkAddress:
+      LoadAddress(text(view.Text(*key.Control)), view, *key.Control);
+      break;
+    case K::kkHistory:
+      if (ini.ValueExists(key.Section, key.Name)) {
+        view.SetItems(*key.Control, DecodeCommands(text({})));
+      }
+      break;
+    case K::kkNumber: {
+      const std::int32_t shown = ReadInt(view.Text(*key.Control)).value_or(key.Designed);
+      view.SetText(*key.Control, std::to_string(integer(shown)));
+      break;
+    }
+    case K::kkItemIndex: {
+      const std::int32_t index = integer(view.ItemIndex(*key.Control));
+      const bool inRange =
+          index >= 0 && static_cast<std::size_t>(index) < view.Items(*key.Control).size();
+      view.SetItemIndex(*key.Control, inRange ? index : -1);
+      break;
+    }
+    case K::kkChecked:
+      view.SetChecked(*key.Control, integer(view.Checked(*key.Control) ? 1 : 0) != 0);
+      break;
+    case K::kkBase: {
+      // A stored base outside binary, decimal and hexadecimal would make the field unreadable,
+      // so it counts as no number at all and the field keeps its base.
+      const std::int32_t base = integer(static_cast<std::int32_t>(view.Base(*key.Control)));
+      if (base >= static_cast<std::int32_t>(TNumBase::nbBin) &&
+          base <= static_cast<std::int32_t>(TNumBase::nbHex)) {
+        view.SetBase(*key.Control, static_cast<TNumBase>(base));
+      }
+      break;
+    }
+    // Without a stored format the tab shows hexadecimal addresses and hex values, like an added
+    // tab, whatever the designed items say.
+    case K::kkAddrFormat:
+      view.SetChecked(FormatControl(kAddrFormatItems, integer(kHexAddrFormat)), true);
+      break;
+    case K::kkValFormat: {
+      const std::int32_t format = integer(kHexValFormat);
+      view.SetChecked(FormatControl(kValueFormatItems, format), true);
+      view.SetChecked(FormatControl(kValueFormatButtons, format), true);
+      break;
+    }
+    case K::kkWidth:
+      size.Width = integer(size.Width);
+      break;
+    case K::kkHeight:
+      size.Height = integer(size.Height);
+      break;
   }
-  LoadInteger(ini, "TimeOut", kDesignedTimeOut, view, TControl::TimeOutEdit);
-  LoadInteger(ini, "MaxAttempts", kDesignedAttempts, view, TControl::AttemptsEdit);
-  size.Width = ini.ReadInteger(kMain, "Width", size.Width);
-  size.Height = ini.ReadInteger(kMain, "Height", size.Height);
-  LoadItemIndex(ini, kMain, "Speed", view, TControl::SpeedBox);
-  LoadItemIndex(ini, kMain, "Parity", view, TControl::ParityBox);
-  LoadItemIndex(ini, kMain, "pingFnc", view, TControl::PingFncBox);
-  LoadChecked(ini, kMain, "CRC", view, TControl::CRCCheckBox);
-  LoadChecked(ini, kMain, "ASCII", view, TControl::asciiCheckBox);
-  LoadBase(ini, kMain, "DevFrmt", view, TControl::DeviceEdit);
 }
 
-void LoadRegisterPage(const TIniFile& ini, IMainView& view) {
-  // Without a stored format the tab shows hexadecimal addresses and hex values, like an added
-  // tab, whatever the designed items say.
-  const std::int32_t addrFormat = ini.ReadInteger(kReg, "frmtAddr", kHexAddrFormat);
-  view.SetChecked(FormatControl(kAddrFormatItems, addrFormat), true);
-  const std::int32_t valFormat = ini.ReadInteger(kReg, "frmtVal", kHexValFormat);
-  view.SetChecked(FormatControl(kValueFormatItems, valFormat), true);
-  view.SetChecked(FormatControl(kValueFormatButtons, valFormat), true);
-  LoadText(ini, kReg, "Addr", view, TControl::AddrEdit);
-  LoadText(ini, kReg, "Cnt", view, TControl::CntEdit);
-  LoadBase(ini, kReg, "AddrFrmt", view, TControl::AddrEdit);
-  LoadBase(ini, kReg, "CntFrmt", view, TControl::CntEdit);
-  LoadItemIndex(ini, kReg, "Func", view, TControl::FuncBox);
-  LoadText(ini, kReg, "File", view, TControl::Reg1FileEdit);
-  LoadText(ini, kReg, "Cycle", view, TControl::Edit1);
+// The value of a key as the window shows it: texts as the fields show them, the rest as
+// integers. The value format is the one of the buttons, which every tab shows.
+std::string WindowValue(const TSettingKey& key, const IMainView& view, const TWindowSize& size) {
+  switch (key.Kind) {
+    case K::kkText:
+    case K::kkAddress:
+    case K::kkNumber:
+      return view.Text(*key.Control);
+    case K::kkHistory:
+      return EncodeCommands(view.Items(*key.Control));
+    case K::kkItemIndex:
+      return std::to_string(view.ItemIndex(*key.Control));
+    case K::kkChecked:
+      return view.Checked(*key.Control) ? "1" : "0";
+    case K::kkBase:
+      return std::to_string(static_cast<std::int32_t>(view.Base(*key.Control)));
+    case K::kkAddrFormat:
+      return std::to_string(CheckedOneOf(view, kAddrFormatItems).value_or(kHexAddrFormat));
+    case K::kkValFormat:
+      return std::to_string(CheckedOneOf(view, kValueFormatButtons).value_or(kHexValFormat));
+    case K::kkWidth:
+      return std::to_string(size.Width);
+    case K::kkHeight:
+      return std::to_string(size.Height);
+  }
+  return {};
 }
 
-void LoadConfiguratorPage(const TIniFile& ini, IMainView& view) {
-  LoadText(ini, kConfigurator, "ConfigFileEdit1", view, TControl::ConfigFileEdit1);
-  LoadText(ini, kConfigurator, "ConfigFileEdit2", view, TControl::ConfigFileEdit2);
-  LoadItemIndex(ini, kConfigurator, "Func", view, TControl::ConfigFuncBox);
-  LoadText(ini, kConfigurator, "Addr", view, TControl::ConfigAddrEdit);
-  LoadText(ini, kConfigurator, "Cnt", view, TControl::ConfigCntEdit);
-}
-
-// Reads the file, lets write change it, and stores it whole; nothing is stored when the file
-// exists but cannot be read, since storing would lose what it holds.
-bool UpdateSettings(const std::string& fileName, const std::function<bool(TIniFile&)>& write) {
+// Writes the keys saved at that moment, each with its value, and stores the file whole. Nothing
+// is stored when the file exists but cannot be read, since storing would lose what it holds.
+TFileStatus StoreKeys(const std::string& fileName, TKeySaved when,
+                      const std::function<std::string(const TSettingKey&)>& value) {
   TIniFile ini;
-  if (!ini.Load(fileName) || !write(ini)) return false;
+  if (TFileStatus loaded = ini.Load(fileName); !loaded) return loaded;
+  for (const TSettingKey& key : kSettingKeys) {
+    if (key.Saved == when && !ini.WriteString(key.Section, key.Name, value(key))) {
+      return TFileStatus(std::errc::invalid_argument);  // a name no ini line can hold
+    }
+  }
   if (ini.Modified()) {
     // The user's settings folder may not exist yet; a failure shows in UpdateFile.
     std::error_code ignored;
@@ -154,13 +247,13 @@ bool UpdateSettings(const std::string& fileName, const std::function<bool(TIniFi
   return ini.UpdateFile();
 }
 
-bool SaveInteger(const std::string& fileName, std::string_view key, const std::string& text,
-                 std::atomic<std::int32_t>& setting) {
+// A text that does not read as an integer changes nothing and fails with EINVAL.
+TFileStatus SaveInteger(const std::string& fileName, TKeySaved when, const std::string& text,
+                        std::atomic<std::int32_t>& setting) {
   const std::optional<std::int32_t> value = ReadInt(text);
-  if (!value) return false;
+  if (!value) return TFileStatus(std::errc::invalid_argument);
   setting = *value;
-  return UpdateSettings(fileName,
-                        [&](TIniFile& ini) { return ini.WriteInteger(kMain, key, *value); });
+  return StoreKeys(fileName, when, [&](const TSettingKey&) { return std::to_string(*value); });
 }
 
 bool NeedsQuotes(std::string_view entry) {
@@ -210,71 +303,46 @@ std::string SettingsFileName(std::string_view programPath, std::string_view user
   return WithSlash(std::string(userFolder)) + name;
 }
 
-void LoadSettings(const std::string& fileName, IMainView& view, TWindowSize& size,
-                  const std::function<void()>& storeRegisterControls) {
+TFileStatus LoadSettings(const std::string& fileName, IMainView& view, TWindowSize& size,
+                         const std::function<void()>& storeRegisterControls) {
   // The start of a run: what a killed write of an earlier run left beside the file goes now.
   RemoveStaleTemporaries(fileName);
   TIniFile ini;
-  if (!ini.Load(fileName)) return;
-  LoadMain(ini, view, size);
-  LoadRegisterPage(ini, view);
-  if (storeRegisterControls) storeRegisterControls();
-  LoadConfiguratorPage(ini, view);
+  if (TFileStatus loaded = ini.Load(fileName); !loaded) return loaded;
+  for (std::size_t i = 0; i < kSettingKeys.size(); ++i) {
+    LoadKey(kSettingKeys[i], ini, view, size);
+    // After the last key of the register page, so that the register monitor takes its numbers
+    // in the number bases just restored.
+    const bool registerPageRead =
+        kSettingKeys[i].Section == kReg &&
+        (i + 1 == kSettingKeys.size() || kSettingKeys[i + 1].Section != kReg);
+    if (registerPageRead && storeRegisterControls) storeRegisterControls();
+  }
+  return {};
 }
 
-bool SaveSettings(const std::string& fileName, const IMainView& view, const TWindowSize& size) {
-  return UpdateSettings(fileName, [&](TIniFile& ini) {
-    const auto integer = [&](std::string_view section, std::string_view key, std::int32_t value) {
-      return ini.WriteInteger(section, key, value);
-    };
-    const auto text = [&](std::string_view section, std::string_view key, TControl control) {
-      return ini.WriteString(section, key, view.Text(control));
-    };
-    const auto base = [&](std::string_view section, std::string_view key, TControl control) {
-      return integer(section, key, static_cast<std::int32_t>(view.Base(control)));
-    };
-    return integer(kMain, "Width", size.Width) && integer(kMain, "Height", size.Height) &&
-           integer(kMain, "Speed", view.ItemIndex(TControl::SpeedBox)) &&
-           integer(kMain, "Parity", view.ItemIndex(TControl::ParityBox)) &&
-           integer(kMain, "pingFnc", view.ItemIndex(TControl::PingFncBox)) &&
-           base(kMain, "DevFrmt", TControl::DeviceEdit) &&
-           ini.WriteBool(kMain, "CRC", view.Checked(TControl::CRCCheckBox)) &&
-           ini.WriteBool(kMain, "ASCII", view.Checked(TControl::asciiCheckBox)) &&
-           integer(kReg, "frmtAddr",
-                   CheckedOneOf(view, kAddrFormatItems).value_or(kHexAddrFormat)) &&
-           integer(kReg, "frmtVal",
-                   CheckedOneOf(view, kValueFormatButtons).value_or(kHexValFormat)) &&
-           text(kReg, "Addr", TControl::AddrEdit) && text(kReg, "Cnt", TControl::CntEdit) &&
-           base(kReg, "AddrFrmt", TControl::AddrEdit) && base(kReg, "CntFrmt", TControl::CntEdit) &&
-           integer(kReg, "Func", view.ItemIndex(TControl::FuncBox)) &&
-           text(kReg, "Cycle", TControl::Edit1) && text(kReg, "File", TControl::Reg1FileEdit) &&
-           text(kConfigurator, "ConfigFileEdit1", TControl::ConfigFileEdit1) &&
-           text(kConfigurator, "ConfigFileEdit2", TControl::ConfigFileEdit2) &&
-           integer(kConfigurator, "Func", view.ItemIndex(TControl::ConfigFuncBox)) &&
-           text(kConfigurator, "Addr", TControl::ConfigAddrEdit) &&
-           text(kConfigurator, "Cnt", TControl::ConfigCntEdit);
-  });
+TFileStatus SaveSettings(const std::string& fileName, const IMainView& view,
+                         const TWindowSize& size) {
+  return StoreKeys(fileName, TKeySaved::ksOnClose,
+                   [&](const TSettingKey& key) { return WindowValue(key, view, size); });
 }
 
-bool SaveTimeOut(const std::string& fileName, const std::string& text, TTiming& timing) {
-  return SaveInteger(fileName, "TimeOut", text, timing.TimeOut);
+TFileStatus SaveTimeOut(const std::string& fileName, const std::string& text, TTiming& timing) {
+  return SaveInteger(fileName, TKeySaved::ksTimeOutChanged, text, timing.TimeOut);
 }
 
-bool SaveMaxAttempts(const std::string& fileName, const std::string& text, TTiming& timing) {
-  return SaveInteger(fileName, "MaxAttempts", text, timing.MaxAttempts);
+TFileStatus SaveMaxAttempts(const std::string& fileName, const std::string& text, TTiming& timing) {
+  return SaveInteger(fileName, TKeySaved::ksAttemptsChanged, text, timing.MaxAttempts);
 }
 
-bool SaveCommands(const std::string& fileName, const std::vector<std::string>& history) {
-  return UpdateSettings(fileName, [&](TIniFile& ini) {
-    return ini.WriteString(kMain, "Cmnds", EncodeCommands(history));
-  });
+TFileStatus SaveCommands(const std::string& fileName, const std::vector<std::string>& history) {
+  return StoreKeys(fileName, TKeySaved::ksHistoryChanged,
+                   [&](const TSettingKey&) { return EncodeCommands(history); });
 }
 
-bool SaveLastLink(const std::string& fileName, const IMainView& view) {
-  return UpdateSettings(fileName, [&](TIniFile& ini) {
-    return ini.WriteString(kMain, "LastAddr", view.Text(TControl::AddrComboBox)) &&
-           ini.WriteString(kMain, "LastDev", view.Text(TControl::DeviceEdit));
-  });
+TFileStatus SaveLastLink(const std::string& fileName, const IMainView& view) {
+  return StoreKeys(fileName, TKeySaved::ksLinkOpened,
+                   [&](const TSettingKey& key) { return WindowValue(key, view, TWindowSize{}); });
 }
 
 std::string EncodeCommands(const std::vector<std::string>& history) {

@@ -1,7 +1,8 @@
 // The settings file: its name and place, and the operator's choices it keeps between runs (link,
 // serial settings, time-out and attempts, console history, window size, register page and
 // configurator page). Every routine opens the file, reads or writes, and closes it; a routine
-// that meets a file it cannot read or write stops there and reports nothing.
+// that meets a file it cannot read or write stops there and returns the reason, which the
+// window does not show.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/timing.h"
+#include "files/file_status.h"
 #include "view/main_view.h"
 
 namespace vorbel {
@@ -39,26 +41,28 @@ struct TWindowSize {
 // a control runs its change handling (TimeOutEdit and AttemptsEdit store their keys back).
 // storeRegisterControls runs between "Reg1" and "cfgr": the register monitor takes the page's
 // fields into its tab on view, now in the number bases just restored. Runs once at start-up,
-// and first removes the temporary files that killed writes of the settings left behind.
-void LoadSettings(const std::string& fileName, IMainView& view, TWindowSize& size,
-                  const std::function<void()>& storeRegisterControls);
+// and first removes the temporary files that killed writes of the settings left behind. A file
+// that exists but cannot be read sets no control.
+TFileStatus LoadSettings(const std::string& fileName, IMainView& view, TWindowSize& size,
+                         const std::function<void()>& storeRegisterControls);
 
 // The close request: writes every key except "LastAddr", "LastDev", "Cmnds", "TimeOut" and
-// "MaxAttempts", which are written when they change. False when the file could not be written.
-bool SaveSettings(const std::string& fileName, const IMainView& view, const TWindowSize& size);
+// "MaxAttempts", which are written when they change.
+TFileStatus SaveSettings(const std::string& fileName, const IMainView& view,
+                         const TWindowSize& size);
 
 // A change of TimeOutEdit: a text that reads as an integer (decimal, or hexadecimal after "$",
 // "x" or "0x") becomes the answer time-out and is stored in decimal; any other text changes
-// nothing. False when nothing was stored.
-bool SaveTimeOut(const std::string& fileName, const std::string& text, TTiming& timing);
+// nothing and fails with EINVAL. The time-out applies even when the file cannot be written.
+TFileStatus SaveTimeOut(const std::string& fileName, const std::string& text, TTiming& timing);
 // The same for AttemptsEdit and the maximum number of transmissions per request.
-bool SaveMaxAttempts(const std::string& fileName, const std::string& text, TTiming& timing);
+TFileStatus SaveMaxAttempts(const std::string& fileName, const std::string& text, TTiming& timing);
 
 // Stores the console's history, newest first, under "Cmnds".
-bool SaveCommands(const std::string& fileName, const std::vector<std::string>& history);
+TFileStatus SaveCommands(const std::string& fileName, const std::vector<std::string>& history);
 
 // Before a link is opened: stores the texts of AddrComboBox and DeviceEdit.
-bool SaveLastLink(const std::string& fileName, const IMainView& view);
+TFileStatus SaveLastLink(const std::string& fileName, const IMainView& view);
 
 // The stored form of the history: the entries joined by 0Ch; an entry that is empty or holds
 // a blank, a control character or a double quote stands between double quotes, each double

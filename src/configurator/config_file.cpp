@@ -2,19 +2,24 @@
 
 #include <utility>
 
+#include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 
 namespace vorbel {
 namespace {
 
+std::string NameError(const std::string& name, int message) {
+  return "'" + name + "' " + MessageText(message);
+}
+
 std::string NotAnInteger(const std::string& name) {
-  return "'" + name + "' is not a valid integer value";
+  return NameError(name, msg::NotAnInteger);
 }
 
 // Only the four tables have write functions; a file of another table cannot be written, and
 // guessing a function for it would send requests the operator never meant.
 std::string NotATable(const std::string& name) {
-  return "'" + name + "' is not a valid section number (1 to 4)";
+  return NameError(name, msg::NotATable);
 }
 
 TConfigReading Failed(std::string error) {

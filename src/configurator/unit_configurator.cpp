@@ -1,9 +1,5 @@
 #include "configurator/unit_configurator.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -15,16 +11,6 @@
 
 namespace vorbel {
 namespace {
-
-// The system's wording of why a file could not be read or written. The file routines refuse a
-// target that is not a regular file, or one marked read-only, by themselves and leave errno 0.
-std::string SystemReason(int error, const std::string& path) {
-  if (error == 0) {
-    struct stat info {};
-    error = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : EACCES;
-  }
-  return std::strerror(error);
-}
 
 std::uint16_t FieldWord(const IMainView& view, TControl field) {
   return static_cast<std::uint16_t>(TextToInt(view.Text(field), view.Base(field)));
@@ -43,12 +29,11 @@ void TConfigurator::ClearGroups() {
 void TConfigurator::WriteToDevice() {
   ClearGroups();
   std::string bytes;
-  errno = 0;
-  const TReadResult result = ReadWholeFile(FWriteFileName, bytes);
-  if (result == TReadResult::rrMissing) return;
-  if (result == TReadResult::rrFailed) {
-    const int error = errno;
-    FView.ShowError("Cannot read '" + FWriteFileName + "': " + SystemReason(error, FWriteFileName));
+  const TFileStatus read = ReadWholeFile(FWriteFileName, bytes);
+  if (read.Missing()) return;
+  if (!read) {
+    FView.ShowError(MessageText(msg::CannotRead) + " '" + FWriteFileName +
+                    "': " + read.ReasonText());
     return;
   }
   TIniFile file;
@@ -75,12 +60,11 @@ void TConfigurator::AcceptAnswer(const TRegArray& values, std::uint8_t function)
 void TConfigurator::SaveToFile() {
   // The new text goes beside the old file and replaces it by a rename, so that a file which
   // cannot be written keeps its old registers instead of being lost.
-  errno = 0;
-  if (!ReplaceFile(FReadFileName, ConfigFileText(FGroups, FWriteAll))) {
-    const int error = errno;
-    PostBox(MessageText(msg::FileWriteError) + "\r\n" + FReadFileName + "\r\n" +
-                SystemReason(error, FReadFileName),
-            true);
+  if (const TFileStatus written = ReplaceFile(FReadFileName, ConfigFileText(FGroups, FWriteAll));
+      !written) {
+    PostBox(
+        MessageText(msg::FileWriteError) + "\r\n" + FReadFileName + "\r\n" + written.ReasonText(),
+        true);
     return;
   }
   PostBox(MessageText(msg::ConfigFileCreated) + "\r\n" + FReadFileName, false);
@@ -125,8 +109,8 @@ void TConfigurator::BitBtn2Click() {
   const int item = FView.ItemIndex(TControl::ConfigFuncBox);
   const auto function = static_cast<std::uint8_t>(item >= 0 && item <= 3 ? item + 1 : 3);
   if (count > kMaxReadCount) {
-    FView.ShowMessage(MessageText(msg::TooManyRegisters) + " " +
-                      std::to_string(kMaxReadCount) + "!");
+    FView.ShowMessage(MessageText(msg::TooManyRegisters) + " " + std::to_string(kMaxReadCount) +
+                      "!");
     return;
   }
   FWriteAll = !FView.Checked(TControl::NonzeroCheckBox);

@@ -30,6 +30,13 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "Порт не открывается",
     "Пользователь должен входить в группу",
     "Значение не умещается в 16 бит: от 0 до 65535 или от -32768 до -1",
+    "Unknow baudrate!",
+    "is not a valid integer value",
+    "не является номером раздела (от 1 до 4)",
+    "Не удаётся прочитать",
+    "Не удаётся подключиться",
+    "не задано имя или адрес узла",
+    "не является номером TCP-порта",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

@@ -1,5 +1,6 @@
 // The numbered message texts: every text the program builds into a message box, a status bar
-// panel or a prompt at run time, with its built-in Russian wording that a translation may replace.
+// panel or a prompt at run time, with its built-in wording (Russian, or English where the window
+// was designed with an English text) that a translation may replace.
 #pragma once
 
 #include <string>
@@ -7,8 +8,8 @@
 
 namespace vorbel {
 
-// Numbers 0 to 19; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 20;
+// Numbers 0 to 26; 4 and 5 belong to no message but keep their places in a translation's list.
+inline constexpr int kMessageCount = 27;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -30,9 +31,20 @@ inline constexpr int PortNotSerial = 16;
 inline constexpr int PortOpenFailed = 17;  // + ": " + the system's text of the error
 inline constexpr int PortGroupHint = 18;
 inline constexpr int ValueBeyond16Bits = 19;  // the write dialog's value does not fit a register
+inline constexpr int UnknownBaudrate = 20;    // a serial speed the port has no setting for
+// A configuration file that cannot be written to the device; the name in single quotes first:
+// "'" + name + "' " + the text.
+inline constexpr int NotAnInteger = 21;
+inline constexpr int NotATable = 22;
+inline constexpr int CannotRead = 23;  // + " '" + file name + "': " + the system's reason
+// A TCP link refused before anything goes out: text 24 + ": " + text 25, or text 24 + ": \"" +
+// the port + "\" " + text 26.
+inline constexpr int CannotConnect = 24;
+inline constexpr int NoHost = 25;
+inline constexpr int NotATcpPort = 26;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 19.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 26.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

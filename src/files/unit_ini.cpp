@@ -62,14 +62,15 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-bool TIniFile::Load(const std::string& fileName) {
+TFileStatus TIniFile::Load(const std::string& fileName) {
   *this = TIniFile();
   std::string bytes;
-  const TReadResult result = ReadWholeFile(fileName, bytes);
-  if (result == TReadResult::rrFailed) return false;
+  if (const TFileStatus read = ReadWholeFile(fileName, bytes); !read && !read.Missing()) {
+    return read;
+  }
   Parse(bytes);
   FFileName = fileName;
-  return true;
+  return {};
 }
 
 void TIniFile::Parse(std::string_view bytes) {
@@ -261,12 +262,12 @@ std::string TIniFile::Text() const {
   return text;
 }
 
-bool TIniFile::UpdateFile() {
-  if (FFileName.empty()) return false;
-  if (!FModified) return true;
-  if (!ReplaceFile(FFileName, Text())) return false;
+TFileStatus TIniFile::UpdateFile() {
+  if (FFileName.empty()) return TFileStatus(std::errc::invalid_argument);
+  if (!FModified) return {};
+  if (TFileStatus replaced = ReplaceFile(FFileName, Text()); !replaced) return replaced;
   FModified = false;
-  return true;
+  return {};
 }
 
 }  // namespace vorbel

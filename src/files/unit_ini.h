@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_status.h"
+
 namespace vorbel {
 
 // Without blanks at either end; blanks are the bytes up to 20h (space, tab, the other control
@@ -30,9 +32,9 @@ class TIniFile {
   // An empty file with no name: reading gives the defaults, UpdateFile fails.
   TIniFile() = default;
 
-  // Reads the whole file. A missing file reads as an empty one (UpdateFile creates it); false
-  // when the file exists but cannot be read, and then the object stays empty.
-  bool Load(const std::string& fileName);
+  // Reads the whole file. A missing file reads as an empty one (UpdateFile creates it); a file
+  // that exists but cannot be read fails with its reason, and then the object stays empty.
+  TFileStatus Load(const std::string& fileName);
   // The text of a file, as Load would read it from the disk.
   void Parse(std::string_view bytes);
 
@@ -73,8 +75,9 @@ class TIniFile {
   // The whole text in Windows-1251 with CR LF line ends.
   std::string Text() const;
   // Stores the text in the loaded file by ReplaceFile: the old content or the new, never a
-  // part. Nothing is written when nothing changed. False when the file cannot be written.
-  bool UpdateFile();
+  // part. Nothing is written when nothing changed. An object that was never loaded has no file
+  // to store in and fails with EINVAL.
+  TFileStatus UpdateFile();
 
  private:
   struct TBlock {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -23,35 +24,39 @@ class TFd {
   explicit TFd(int fd) : FFd(fd) {}
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
-  // Keeps errno, which tells a caller why the routine failed.
   ~TFd() {
-    const int error = errno;
     if (FFd >= 0) ::close(FFd);
-    errno = error;
   }
   int Get() const { return FFd; }
   // Closes now, so that an error of the close itself is seen.
-  bool Close() {
+  TFileStatus Close() {
     const int fd = FFd;
     FFd = -1;
-    return ::close(fd) == 0;
+    return ::close(fd) == 0 ? TFileStatus() : TFileStatus::SystemError();
   }
 
  private:
   int FFd;
 };
 
-bool WriteAll(int fd, const std::string& bytes) {
+TFileStatus WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return TFileStatus::SystemError();
     }
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  return {};
+}
+
+// The routines use only regular files: a folder or anything else (a named pipe, a device) in
+// the file's place is refused by its kind.
+TFileStatus NotARegularFile(const struct stat& kind) {
+  return TFileStatus(S_ISDIR(kind.st_mode) ? std::errc::is_a_directory
+                                           : std::errc::invalid_argument);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -132,36 +137,33 @@ bool ProcessRuns(pid_t pid) {
   return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
-// The file a write of path replaces: a symbolic link's target; nothing when a link leads nowhere.
-std::optional<std::string> WrittenTarget(const std::string& path) {
+// The file a write of path replaces: a symbolic link's target. Fails when a link leads nowhere.
+TFileStatus WrittenTarget(const std::string& path, std::string& target) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    target = path;
+    return {};
+  }
   char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
-  return std::string(resolved);
+  if (::realpath(path.c_str(), resolved) == nullptr) return TFileStatus::SystemError();
+  target = resolved;
+  return {};
 }
 
 }  // namespace
 
-TReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
+TFileStatus ReadWholeFile(const std::string& path, std::string& bytes) {
   // The type is looked at before the file is opened, so that no device is opened at all, and
   // again after, without waiting: opening a named pipe for reading blocks until someone writes.
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    return errno == ENOENT ? TReadResult::rrMissing : TReadResult::rrFailed;
-  }
-  const auto refuse = [](const struct stat& kind) {
-    errno = S_ISDIR(kind.st_mode) ? EISDIR : EINVAL;
-    return TReadResult::rrFailed;
-  };
-  if (!S_ISREG(info.st_mode)) return refuse(info);
+  if (::stat(path.c_str(), &info) != 0) return TFileStatus::SystemError();
+  if (!S_ISREG(info.st_mode)) return NotARegularFile(info);
   TFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (file.Get() < 0) return errno == ENOENT ? TReadResult::rrMissing : TReadResult::rrFailed;
-  if (::fstat(file.Get(), &info) != 0) return TReadResult::rrFailed;
-  if (!S_ISREG(info.st_mode)) return refuse(info);
+  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) return TFileStatus::SystemError();
+  if (!S_ISREG(info.st_mode)) return NotARegularFile(info);
   const int flags = ::fcntl(file.Get(), F_GETFL);
   if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return TReadResult::rrFailed;
+    return TFileStatus::SystemError();
   }
   std::string data;
   data.reserve(static_cast<std::size_t>(info.st_size));
@@ -170,35 +172,28 @@ TReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
     const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return TReadResult::rrFailed;
+      return TFileStatus::SystemError();
     }
     if (n == 0) break;
     data.append(buffer, static_cast<std::size_t>(n));
   }
   bytes = std::move(data);
-  return TReadResult::rrRead;
+  return {};
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-  const std::optional<std::string> written = WrittenTarget(path);
-  if (!written) return false;
-  const std::string& target = *written;
+TFileStatus ReplaceFile(const std::string& path, const std::string& bytes) {
+  std::string target;
+  if (TFileStatus found = WrittenTarget(path, target); !found) return found;
   struct stat info {};
   const bool exists = ::stat(target.c_str(), &info) == 0;
   if (exists) {
-    if (!S_ISREG(info.st_mode)) {
-      errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-      return false;
-    }
+    if (!S_ISREG(info.st_mode)) return NotARegularFile(info);
     // Root passes access() for any file, so the permission bits are looked at as well: a file
     // marked read-only stays as it is for every user.
-    if ((info.st_mode & 0222) == 0) {
-      errno = EACCES;
-      return false;
-    }
-    if (::access(target.c_str(), W_OK) != 0) return false;
+    if ((info.st_mode & 0222) == 0) return TFileStatus(std::errc::permission_denied);
+    if (::access(target.c_str(), W_OK) != 0) return TFileStatus::SystemError();
   } else if (errno != ENOENT) {
-    return false;
+    return TFileStatus::SystemError();
   }
 
   RemoveStaleTemporaries(target);
@@ -209,38 +204,39 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
     WritesInFlight().Add(temporary);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) break;
-    const int error = errno;
+    const TFileStatus failed = TFileStatus::SystemError();
     WritesInFlight().Remove(temporary);
-    errno = error;
-    if (error != EEXIST) return false;
+    if (failed.Reason() != std::errc::file_exists) return failed;
   }
-  if (fd < 0) return false;  // sixteen names taken: errno is EEXIST
+  if (fd < 0) return TFileStatus(std::errc::file_exists);  // sixteen names taken
   TFd file(fd);
-  const bool replaced =
-      WriteAll(file.Get(), bytes) && (!exists || ::fchmod(file.Get(), info.st_mode & 07777) == 0) &&
-      ::fsync(file.Get()) == 0 && file.Close() && ::rename(temporary.c_str(), target.c_str()) == 0;
-  const int error = errno;
-  if (!replaced) ::unlink(temporary.c_str());
-  WritesInFlight().Remove(temporary);
-  if (!replaced) {
-    errno = error;
-    return false;
+  TFileStatus status = WriteAll(file.Get(), bytes);
+  if (status && exists && ::fchmod(file.Get(), info.st_mode & 07777) != 0) {
+    status = TFileStatus::SystemError();
   }
+  if (status && ::fsync(file.Get()) != 0) status = TFileStatus::SystemError();
+  if (status) status = file.Close();
+  if (status && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    status = TFileStatus::SystemError();
+  }
+  if (!status) ::unlink(temporary.c_str());
+  WritesInFlight().Remove(temporary);
+  if (!status) return status;
   // The rename itself reaches the disk only with the folder; a failure here loses nothing.
   TFd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() >= 0) ::fsync(folder.Get());
-  return true;
+  return {};
 }
 
 void RemoveStaleTemporaries(const std::string& path) {
-  const std::optional<std::string> target = WrittenTarget(path);
-  if (!target) return;
-  const std::size_t slash = target->rfind('/');
-  const std::string name = target->substr(slash == std::string::npos ? 0 : slash + 1);
-  const std::string prefix = target->substr(0, target->size() - name.size());
+  std::string target;
+  if (!WrittenTarget(path, target)) return;
+  const std::size_t slash = target.rfind('/');
+  const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string prefix = target.substr(0, target.size() - name.size());
   const pid_t self = ::getpid();
   std::error_code error;
-  for (std::filesystem::directory_iterator entry(FolderOf(*target), error), end;
+  for (std::filesystem::directory_iterator entry(FolderOf(target), error), end;
        !error && entry != end; entry.increment(error)) {
     const std::string found = entry->path().filename().string();
     const std::optional<pid_t> writer = TemporaryWriter(found, name);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/unit_messages.h"
 #include "links/unit_link_address.h"
 
 namespace vorbel {
@@ -36,9 +37,10 @@ void TQtSocket::Connect(const std::string& host, const std::string& port) {
   const std::string_view address = StripIpv6Brackets(host);
   const std::optional<std::uint16_t> portNumber = TcpPortNumber(port);
   if (address.empty() || !portNumber) {
-    const std::string text = address.empty()
-                                 ? std::string("Cannot connect: no host name or address given")
-                                 : "Cannot connect: \"" + port + "\" is not a TCP port number";
+    const std::string text =
+        MessageText(msg::CannotConnect) + ": " +
+        (address.empty() ? MessageText(msg::NoHost)
+                         : "\"" + port + "\" " + MessageText(msg::NotATcpPort));
     if (FEvents) FEvents->WSocketStartFailed(text);
     return;
   }

@@ -15,39 +15,45 @@ namespace vorbel {
 namespace {
 
 // Opens for writing without waiting (a named pipe without a reader would block the window for
-// ever) and keeps the descriptor only for a regular file; -1 with errno otherwise.
-int OpenLogForWriting(const std::string& name, int flags) {
-  const int fd =
-      ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
-  if (fd < 0) return -1;
+// ever) and keeps the descriptor only for a regular file.
+TFileStatus OpenLogForWriting(const std::string& name, int flags, int& fd) {
+  fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
+  if (fd < 0) return TFileStatus::SystemError();
   struct stat info {};
-  int error = 0;
+  TFileStatus status;
   if (::fstat(fd, &info) != 0) {
-    error = errno;
+    status = TFileStatus::SystemError();
   } else if (!S_ISREG(info.st_mode)) {
-    error = EINVAL;
+    status = TFileStatus(std::errc::invalid_argument);
   } else if (const int mode = ::fcntl(fd, F_GETFL);
              mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
-    error = errno;
+    status = TFileStatus::SystemError();
   }
-  if (error == 0) return fd;
-  ::close(fd);
-  errno = error;
-  return -1;
+  if (!status) {
+    ::close(fd);
+    fd = -1;
+  }
+  return status;
 }
 
-// False with errno at the first failure; EINTR is no failure.
-bool WriteAll(int fd, const std::string& bytes) {
+// EINTR is no failure.
+TFileStatus WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return TFileStatus::SystemError();
     }
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  return {};
+}
+
+// A close that fails counts only when everything before it went well: the earlier failure is
+// the reason.
+void CloseLog(int fd, TFileStatus& status) {
+  if (::close(fd) != 0 && status) status = TFileStatus::SystemError();
 }
 
 }  // namespace
@@ -68,31 +74,26 @@ bool LogFileExists(const std::string& name) {
   return std::filesystem::is_regular_file(name, error);
 }
 
-bool CreateEmptyLog(const std::string& name) {
+TFileStatus CreateEmptyLog(const std::string& name) {
   // Cut only once the file is known to be a regular one.
-  const int fd = OpenLogForWriting(name, 0);
-  if (fd < 0) return false;
-  const bool emptied = ::ftruncate(fd, 0) == 0;
-  const int error = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!emptied) errno = error;
-  return emptied && closed;
+  int fd = -1;
+  TFileStatus status = OpenLogForWriting(name, 0, fd);
+  if (!status) return status;
+  if (::ftruncate(fd, 0) != 0) status = TFileStatus::SystemError();
+  CloseLog(fd, status);
+  return status;
 }
 
-bool AppendLogLine(const std::string& name, const std::string& line) {
-  const int fd = OpenLogForWriting(name, O_APPEND);
-  if (fd < 0) return false;
+TFileStatus AppendLogLine(const std::string& name, const std::string& line) {
+  int fd = -1;
+  TFileStatus status = OpenLogForWriting(name, O_APPEND, fd);
+  if (!status) return status;
   // One write of the whole line where the disk allows it; its end before, to take a part back.
   const off_t before = ::lseek(fd, 0, SEEK_END);
-  bool written = before >= 0 && WriteAll(fd, line + "\r\n");
-  int error = errno;
-  if (!written && before >= 0 && ::ftruncate(fd, before) != 0) error = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) errno = error;
-  return written;
+  status = before < 0 ? TFileStatus::SystemError() : WriteAll(fd, line + "\r\n");
+  if (!status && before >= 0 && ::ftruncate(fd, before) != 0) status = TFileStatus::SystemError();
+  CloseLog(fd, status);
+  return status;
 }
 
 }  // namespace vorbel

@@ -257,7 +257,7 @@ class TestTranslation : public QObject {
     QCOMPARE(QString::fromStdString(shown.front().Text), badDevice);
   }
 
-  // The shipped file: Windows-1251 with CR LF, the thirteen message texts, and every text the
+  // The shipped file: Windows-1251 with CR LF, a line for every message, and every text the
   // windows show at start-up in English.
   void EnglishFileTranslatesEveryVisibleText() {
     QFile english(EnglishFile());

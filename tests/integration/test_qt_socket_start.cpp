@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/unit_messages.h"
 #include "links/unit_tcplink.h"
 #include "platform/qt_socket.h"
 #include "support/loopback_port.h"
@@ -53,22 +54,41 @@ TEST_P(QtSocketStart, ShowsTheSocketTextAndStaysOffline) {
 }
 
 const TStartCase kStartCases[] = {
-    {"EmptyHost", "", "502", "Cannot connect: no host name or address given"},
-    {"EmptyBrackets", "[]", "502", "Cannot connect: no host name or address given"},
-    {"EmptyPort", "127.0.0.1", "", "Cannot connect: \"\" is not a TCP port number"},
+    {"EmptyHost", "", "502", "Не удаётся подключиться: не задано имя или адрес узла"},
+    {"EmptyBrackets", "[]", "502", "Не удаётся подключиться: не задано имя или адрес узла"},
+    {"EmptyPort", "127.0.0.1", "", "Не удаётся подключиться: \"\" не является номером TCP-порта"},
     {"PortNotNumeric", "127.0.0.1", "modbus",
-     "Cannot connect: \"modbus\" is not a TCP port number"},
-    {"PortZero", "127.0.0.1", "0", "Cannot connect: \"0\" is not a TCP port number"},
-    {"PortAbove65535", "127.0.0.1", "65536", "Cannot connect: \"65536\" is not a TCP port number"},
-    {"PortNegative", "127.0.0.1", "-1", "Cannot connect: \"-1\" is not a TCP port number"},
+     "Не удаётся подключиться: \"modbus\" не является номером TCP-порта"},
+    {"PortZero", "127.0.0.1", "0", "Не удаётся подключиться: \"0\" не является номером TCP-порта"},
+    {"PortAbove65535", "127.0.0.1", "65536",
+     "Не удаётся подключиться: \"65536\" не является номером TCP-порта"},
+    {"PortNegative", "127.0.0.1", "-1",
+     "Не удаётся подключиться: \"-1\" не является номером TCP-порта"},
     {"PortWithTrailingText", "127.0.0.1", "502x",
-     "Cannot connect: \"502x\" is not a TCP port number"},
+     "Не удаётся подключиться: \"502x\" не является номером TCP-порта"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, QtSocketStart, ::testing::ValuesIn(kStartCases),
                          [](const ::testing::TestParamInfo<TStartCase>& row) {
                            return std::string(row.param.Name);
                          });
+
+// The texts are numbered messages, so a translation gives them in its language.
+TEST(QtSocketStartTranslated, TextsComeFromTheMessageList) {
+  std::vector<std::string> texts(kMessageCount, "-");
+  texts[msg::CannotConnect] = "Cannot connect";
+  texts[msg::NoHost] = "no host name or address given";
+  texts[msg::NotATcpPort] = "is not a TCP port number";
+  SetMessageTexts(texts);
+  TQtSocket socket;
+  test::TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+  link.Connect("", "502");
+  link.Connect("127.0.0.1", "modbus");
+  ResetMessageTexts();
+  EXPECT_EQ(host.Log, (Log{"Error Cannot connect: no host name or address given",
+                           "Error Cannot connect: \"modbus\" is not a TCP port number"}));
+}
 
 // The name is judged only when it is resolved, so the refusal comes from the event loop. A name
 // with blanks in it is refused by the resolver before any query leaves the machine.

@@ -11,8 +11,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -280,6 +283,38 @@ TEST_F(Settings, EveryKeySurvivesStoringAndLoading) {
   EXPECT_EQ(Timing.MaxAttempts, 9);
 }
 
+// The keys that are written when they change are written alone, each by its own routine, into
+// a file that does not exist yet.
+TEST_F(Settings, EachRoutineWritesItsOwnKeys) {
+  View.SetText(C::AddrComboBox, "COM3");
+  View.SetText(C::DeviceEdit, "1F");
+  struct TRow {
+    const char* Name;
+    std::function<TFileStatus()> Save;
+    std::string File;
+  };
+  const TRow rows[] = {
+      {"link opened", [&] { return SaveLastLink(FileName, View); },
+       "[main]\r\nLastAddr=COM3\r\nLastDev=1F\r\n"},
+      {"history",
+       [&] {
+         return SaveCommands(FileName, {"01 03", "02"});
+       },
+       "[main]\r\nCmnds=\"01 03\"\f02\r\n"},
+      {"time-out", [&] { return SaveTimeOut(FileName, "$1F4", Timing); },
+       "[main]\r\nTimeOut=500\r\n"},
+      {"attempts", [&] { return SaveMaxAttempts(FileName, "7", Timing); },
+       "[main]\r\nMaxAttempts=7\r\n"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::filesystem::remove(FileName);
+    EXPECT_TRUE(row.Save());
+    EXPECT_EQ(ReadBytes(FileName), row.File);
+  }
+  EXPECT_EQ(SaveTimeOut(FileName, "5a", Timing).Reason(), std::errc::invalid_argument);
+}
+
 TEST_F(Settings, AddressThatIsAnEntryOfTheListSelectsIt) {
   View.SetItems(C::AddrComboBox, {"COM1", "COM3"});
   WriteFile("[main]\r\nLastAddr=COM3\r\n");
@@ -420,9 +455,9 @@ TEST_F(Settings, ReadOnlyFileLeavesEverythingAsItWasWithoutAMessage) {
   EXPECT_EQ(View.ItemIndex(C::SpeedBox), 2) << "reading works as usual";
   EXPECT_EQ(Timing.TimeOut, 500);
   EXPECT_EQ(TimeOutChanges, 1) << "the handler ran and could not store";
-  EXPECT_FALSE(SaveSettings(FileName, View, Size));
-  EXPECT_FALSE(SaveLastLink(FileName, View));
-  EXPECT_FALSE(SaveCommands(FileName, {"x"}));
+  EXPECT_EQ(SaveSettings(FileName, View, Size).Reason(), std::errc::permission_denied);
+  EXPECT_EQ(SaveLastLink(FileName, View).Reason(), std::errc::permission_denied);
+  EXPECT_EQ(SaveCommands(FileName, {"x"}).Reason(), std::errc::permission_denied);
   View.SetText(C::TimeOutEdit, "700");
   EXPECT_EQ(Timing.TimeOut, 700) << "the time-out applies even when it cannot be stored";
   EXPECT_EQ(ReadBytes(FileName), bytes);
@@ -432,10 +467,11 @@ TEST_F(Settings, ReadOnlyFileLeavesEverythingAsItWasWithoutAMessage) {
 TEST_F(Settings, FileThatCannotBeReadIsNeitherAppliedNorReplaced) {
   ASSERT_EQ(::mkdir(FileName.c_str(), 0755), 0);
   const TKeptState designed = KeptState(View);
-  Load();
+  EXPECT_EQ(LoadSettings(FileName, View, Size, [this] { ++RegisterStores; }).Reason(),
+            std::errc::is_a_directory);
   ExpectSameState(KeptState(View), designed);
   EXPECT_EQ(RegisterStores, 0) << "loading stops at the first failure";
-  EXPECT_FALSE(SaveSettings(FileName, View, Size));
+  EXPECT_EQ(SaveSettings(FileName, View, Size).Reason(), std::errc::is_a_directory);
   EXPECT_TRUE(std::filesystem::is_directory(FileName));
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,34 @@ TEST_F(Translation, MissingOrUnreadableFileLeavesEverythingBuiltIn) {
     EXPECT_EQ(walks, 1) << name;
     EXPECT_EQ(MessageText(msg::Queued), "В очереди:") << name;
   }
+}
+
+// The English file shipped with the program holds a line for every message, each at its number:
+// an operator who puts it beside the program reads the texts in English.
+TEST_F(Translation, ShippedEnglishFileHoldsEachMessageAtItsNumber) {
+  const std::filesystem::path root =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  LoadLanguage((root / "lang" / "en" / "language.ini").string(), {});
+  struct TRow {
+    int Number;
+    const char* English;
+  };
+  const TRow rows[] = {
+      {msg::BadDeviceId, "Invalid Modbus device identifier"},
+      {msg::ConfigFileCreated, "Configuration file created"},
+      {msg::ValueBeyond16Bits, "The value does not fit in 16 bits: 0 to 65535, or -32768 to -1"},
+      {msg::UnknownBaudrate, "Unknow baudrate!"},
+      {msg::NotAnInteger, "is not a valid integer value"},
+      {msg::NotATable, "is not a valid section number (1 to 4)"},
+      {msg::CannotRead, "Cannot read"},
+      {msg::CannotConnect, "Cannot connect"},
+      {msg::NoHost, "no host name or address given"},
+      {msg::NotATcpPort, "is not a TCP port number"},
+  };
+  for (const TRow& row : rows)
+    EXPECT_EQ(MessageText(row.Number), row.English) << "message " << row.Number;
+  EXPECT_EQ(MessageText("beyond the list", kMessageCount), "beyond the list")
+      << "one line per message, no more";
 }
 
 TEST(LanguageFile, ProgramFolderFirstThenTheUsersFolder) {

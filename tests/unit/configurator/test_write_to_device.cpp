@@ -10,6 +10,7 @@
 #include "configurator/unit_configurator.h"
 #include "configurator/write_requests.h"
 #include "configurator_rig.h"
+#include "engine/unit_messages.h"
 
 namespace vorbel::test {
 namespace {
@@ -172,11 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
         TBadFile{"KeyNameInCyrillic", "[3]\r\n\xE0\xE4\xF0\xE5\xF1=1\r\n",
                  "'адрес' is not a valid integer value"},
         TBadFile{"Section7", kExample + "[7]\r\n1=1\r\n",
-                 "'7' is not a valid section number (1 to 4)"},
+                 "'7' не является номером раздела (от 1 до 4)"},
         TBadFile{"Section0WithoutKeys", "[0]\r\n" + kExample,
-                 "'0' is not a valid section number (1 to 4)"},
+                 "'0' не является номером раздела (от 1 до 4)"},
         TBadFile{"SectionOutsideTheTablesAfterLowBits", "[$105]\r\n1=1\r\n",
-                 "'$105' is not a valid section number (1 to 4)"}),
+                 "'$105' не является номером раздела (от 1 до 4)"}),
     [](const ::testing::TestParamInfo<TBadFile>& row) { return std::string(row.param.Name); });
 
 constexpr std::size_t kRunStart = 10000;
@@ -265,7 +266,28 @@ TEST_F(WriteToDeviceTest, FileThatCannotBeReadIsReported) {
   EXPECT_TRUE(R.Pdus().empty());
   ASSERT_EQ(R.View.Boxes.size(), 1u);
   EXPECT_EQ(R.View.Boxes[0].Kind, TBoxKind::bkError);
-  EXPECT_EQ(R.View.Boxes[0].Text, "Cannot read '" + folder + "': Is a directory");
+  EXPECT_EQ(R.View.Boxes[0].Text, "Не удаётся прочитать '" + folder + "': Is a directory");
+}
+
+// The texts of the boxes come from the message list, the name in front of a name's text.
+TEST_F(WriteToDeviceTest, TranslatedMessagesAreUsed) {
+  const std::string folder = R.Folder.File("a_folder");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  std::vector<std::string> texts(kMessageCount, "-");
+  texts[msg::NotAnInteger] = "is no number";
+  texts[msg::NotATable] = "is no table";
+  texts[msg::CannotRead] = "Unreadable:";
+  SetMessageTexts(texts);
+  Write("[x]\r\n", false);
+  Write("[5]\r\n", false);
+  R.View.SetText(TControl::ConfigFileEdit1, folder);
+  R.Configurator.BitBtn1Click();
+  ResetMessageTexts();
+  std::vector<std::string> shown;
+  for (const TBox& box : R.View.Boxes)
+    shown.push_back(box.Text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"'x' is no number", "'5' is no table",
+                                             "Unreadable: '" + folder + "': Is a directory"}));
 }
 
 TEST_F(WriteToDeviceTest, EachClickTakesTheFieldsAnew) {

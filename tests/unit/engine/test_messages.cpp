@@ -44,6 +44,13 @@ TEST_F(MessageTexts, BuiltinWording) {
       "Порт не открывается",
       "Пользователь должен входить в группу",
       "Значение не умещается в 16 бит: от 0 до 65535 или от -32768 до -1",
+      "Unknow baudrate!",
+      "is not a valid integer value",
+      "не является номером раздела (от 1 до 4)",
+      "Не удаётся прочитать",
+      "Не удаётся подключиться",
+      "не задано имя или адрес узла",
+      "не является номером TCP-порта",
   };
   ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
   for (int n = 0; n < kMessageCount; ++n) {

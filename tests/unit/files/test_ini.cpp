@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "files/unit_cp1251.h"
@@ -239,9 +240,9 @@ TEST(IniFileOnDisk, FileThatExistsButCannotBeReadIsNeverOverwritten) {
   const std::string name = folder.File("dir.ini");
   ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
   TIniFile ini;
-  EXPECT_FALSE(ini.Load(name));
+  EXPECT_EQ(ini.Load(name).Reason(), std::errc::is_a_directory);
   EXPECT_TRUE(ini.WriteString("main", "k", "v"));
-  EXPECT_FALSE(ini.UpdateFile());
+  EXPECT_EQ(ini.UpdateFile().Reason(), std::errc::invalid_argument) << "no file was loaded";
   EXPECT_TRUE(std::filesystem::is_directory(name));
 }
 
@@ -254,7 +255,7 @@ TEST(IniFileOnDisk, ReadOnlyFileStaysAsItWas) {
   TIniFile ini;
   ASSERT_TRUE(ini.Load(name));
   ASSERT_TRUE(ini.WriteInteger("main", "TimeOut", 500));
-  EXPECT_FALSE(ini.UpdateFile());
+  EXPECT_EQ(ini.UpdateFile().Reason(), std::errc::permission_denied);
   EXPECT_EQ(ReadBytes(name), bytes);
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Folder()))

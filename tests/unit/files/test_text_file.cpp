@@ -8,9 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/file_contents.h"
@@ -25,30 +24,35 @@ TEST(TextFile, FailuresTellTheirReason) {
   ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
   const std::string directory = folder.File("dir");
   ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+  const std::string dangling = folder.File("dangling.txt");
+  ASSERT_EQ(::symlink(folder.File("nowhere/x.txt").c_str(), dangling.c_str()), 0);
   struct TCase {
     const char* Name;
     std::string Path;
-    int Error;
+    std::errc Reason;
   };
   const std::vector<TCase> cases = {
-      {"read-only file", readOnly, EACCES},
-      {"folder in the file's place", directory, EISDIR},
-      {"missing folder", folder.File("none/x.txt"), ENOENT},
+      {"read-only file", readOnly, std::errc::permission_denied},
+      {"folder in the file's place", directory, std::errc::is_a_directory},
+      {"missing folder", folder.File("none/x.txt"), std::errc::no_such_file_or_directory},
+      {"link that leads nowhere", dangling, std::errc::no_such_file_or_directory},
   };
   for (const TCase& c : cases) {
-    errno = 0;
-    EXPECT_FALSE(ReplaceFile(c.Path, "new")) << c.Name;
-    EXPECT_EQ(errno, c.Error) << c.Name << ": " << std::strerror(errno);
+    const TFileStatus replaced = ReplaceFile(c.Path, "new");
+    EXPECT_FALSE(replaced) << c.Name;
+    EXPECT_EQ(replaced.Reason(), c.Reason) << c.Name << ": " << replaced.ReasonText();
   }
   EXPECT_EQ(test::ReadBytes(readOnly), "old");
 
   std::string bytes = "kept";
-  errno = 0;
-  EXPECT_EQ(ReadWholeFile(directory, bytes), TReadResult::rrFailed);
-  EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(ReadWholeFile(folder.File("missing.txt"), bytes), TReadResult::rrMissing);
+  const TFileStatus folderRead = ReadWholeFile(directory, bytes);
+  EXPECT_EQ(folderRead.Reason(), std::errc::is_a_directory);
+  EXPECT_FALSE(folderRead.Missing());
+  const TFileStatus missing = ReadWholeFile(folder.File("missing.txt"), bytes);
+  EXPECT_FALSE(missing);
+  EXPECT_TRUE(missing.Missing());
   EXPECT_EQ(bytes, "kept") << "a failed reading leaves the buffer alone";
-  EXPECT_EQ(ReadWholeFile(readOnly, bytes), TReadResult::rrRead);
+  EXPECT_TRUE(ReadWholeFile(readOnly, bytes));
   EXPECT_EQ(bytes, "old");
 }
 
@@ -63,26 +67,14 @@ TEST(TextFile, NamedPipeIsRefusedWithoutWaiting) {
   for (const std::string& path : {fifo, link}) {
     SCOPED_TRACE(path);
     std::string bytes = "kept";
-    TReadResult read = TReadResult::rrRead;
-    int readError = 0;
-    EXPECT_TRUE(test::ReturnsInTime(fifo, [&] {
-      errno = 0;
-      read = ReadWholeFile(path, bytes);
-      readError = errno;
-    }));
-    EXPECT_EQ(read, TReadResult::rrFailed);
-    EXPECT_EQ(readError, EINVAL) << std::strerror(readError);
+    TFileStatus read;
+    EXPECT_TRUE(test::ReturnsInTime(fifo, [&] { read = ReadWholeFile(path, bytes); }));
+    EXPECT_EQ(read.Reason(), std::errc::invalid_argument) << read.ReasonText();
     EXPECT_EQ(bytes, "kept");
 
-    bool replaced = true;
-    int replaceError = 0;
-    EXPECT_TRUE(test::ReturnsInTime(fifo, [&] {
-      errno = 0;
-      replaced = ReplaceFile(path, "new");
-      replaceError = errno;
-    }));
-    EXPECT_FALSE(replaced);
-    EXPECT_EQ(replaceError, EINVAL) << std::strerror(replaceError);
+    TFileStatus replaced;
+    EXPECT_TRUE(test::ReturnsInTime(fifo, [&] { replaced = ReplaceFile(path, "new"); }));
+    EXPECT_EQ(replaced.Reason(), std::errc::invalid_argument) << replaced.ReasonText();
   }
   EXPECT_TRUE(test::IsFifo(fifo));
   EXPECT_EQ(folder.Names().size(), 2u) << "no temporary file stays behind";

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "register_fakes.h"
@@ -34,14 +34,11 @@ std::string Read(const std::string& name) {
 class RegisterLog : public ::testing::Test {
  protected:
   RegisterLog() {
-    std::string pattern = (fs::temp_directory_path() / "vorbel_reglog_XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
     rig.Que.Clock.Now = 1'000'000;
     rig.Page.Bin3Click(TValFormat::vfHex);
   }
-  ~RegisterLog() override { fs::remove_all(folder); }
 
-  std::string File(const std::string& name) const { return (folder / name).string(); }
+  std::string File(const std::string& name) const { return folder.File(name); }
   static void Write(const std::string& name, const std::string& text) {
     std::ofstream(name, std::ios::binary) << text;
   }
@@ -54,7 +51,7 @@ class RegisterLog : public ::testing::Test {
   }
   void Count(const char* count) { rig.Type(TControl::CntEdit, count); }
 
-  fs::path folder;
+  test::TTempFolder folder;
   RegsRig rig;
 };
 
@@ -384,6 +381,37 @@ TEST(RegisterLogFailure, FullDiskKeepsEveryLineWhole) {
   const std::string line = "0000\t0000\t0000\t0000\t0000\t0000\t0000\t0000\t0000\t0000\t\r\n";
   EXPECT_EQ(Read(name), old + line);
   EXPECT_EQ(rig.Fields.Errors.size(), 1u);
+}
+
+// The box names no reason, but the file routines tell it to their caller, from the call that
+// failed or from their own refusal of a file that is no regular one.
+TEST(RegisterLogFile, FailuresTellTheirReason) {
+  test::TTempFolder temp;
+  const std::string pipe = temp.File("pipe.txt");
+  test::MakeFifo(pipe);
+  const std::string folder = temp.File("folder.txt");
+  fs::create_directory(folder);
+  struct TCase {
+    const char* Name;
+    std::string File;
+    std::errc Reason;
+  };
+  const TCase cases[] = {
+      {"missing folder", temp.File("no/log.txt"), std::errc::no_such_file_or_directory},
+      {"named pipe without a reader", pipe, std::errc::no_such_device_or_address},
+      {"folder", folder, std::errc::is_a_directory},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_TRUE(test::ReturnsInTime(pipe, [&] {
+      EXPECT_EQ(CreateEmptyLog(c.File).Reason(), c.Reason);
+      EXPECT_EQ(AppendLogLine(c.File, "0001\t").Reason(), c.Reason);
+    }));
+  }
+  const std::string good = temp.File("good.txt");
+  EXPECT_TRUE(CreateEmptyLog(good));
+  EXPECT_TRUE(AppendLogLine(good, "0001\t"));
+  EXPECT_EQ(Read(good), "0001\t\r\n");
 }
 
 TEST(RegisterLogLine, ValuesOfTheSnapshotInItsFormat) {
