@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "engine/unit_types.h"
+#include "support/temp_folder.h"
 
 namespace vorbel::fuzz {
 
@@ -31,17 +31,8 @@ inline std::string TakeText(FuzzedDataProvider& input, std::size_t maxSize) {
 // A file of that name in a scratch folder made once per run and removed at its end: the targets
 // that read files write their input there.
 inline std::string ScratchFile(const std::string& name) {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorbel-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    static const std::string made = pattern;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(made, ignored);
-    });
-    return made;
-  }();
-  return folder + "/" + name;
+  static const test::TTempFolder folder;
+  return folder.File(name);
 }
 
 }  // namespace vorbel::fuzz

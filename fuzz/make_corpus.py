@@ -294,8 +294,24 @@ def serial_seeds():
     def request(addr, pdu):
         return Input().integer(0, 2, 2).taken_bytes(addr, 2).rest(pdu).build()
 
+    # The receive step: a line (0 RTU, 1 RTU without the check, 2 ASCII, 3 ASCII without the
+    # check), the request, then events: a request going out, a silence (and whether the thread's
+    # loop looks at the buffer), or a chunk.
+    def receive(line, sent, *events):
+        seed = Input().integer(0, 4, 4).integer(0, 3, line).taken_bytes(sent, 8)
+        for event in events:
+            if event == "request":
+                seed.integer(0, 7, 0)
+            elif event in ("silence", "silence-loop"):
+                seed.integer(0, 7, 1).boolean(event == "silence-loop")
+            else:
+                seed.integer(0, 7, 2).integer(1, 32, len(event), 8)
+                seed.front += event
+        return seed.build()
+
     answer = hexbytes("01 03 02 12 34")
     read = hexbytes("01 03 00 00 00 0A")
+    read_frame = with_crc(read)
     return {
         "rtu-answer": rtu(with_crc(answer)),
         "rtu-ping": rtu(hexbytes("11 00 0D E0")),
@@ -312,6 +328,15 @@ def serial_seeds():
         "request-read": request(b"\x01", read[1:]),
         "request-console": request(b"", read),
         "request-empty": request(b"", b""),
+        "receive-rtu-in-chunks": receive(
+            0, read_frame, with_crc(answer)[:3], with_crc(answer)[3:], b"\x00\xff"
+        ),
+        "receive-no-check-silences": receive(
+            1, read_frame, with_crc(answer), "silence", b"\x01\x03", "silence-loop", b"\x01"
+        ),
+        "receive-ascii-two-packets": receive(
+            2, read_frame, b"\x11:0103020001F9\r\n:0103020001F9", b"\r\n", "request", b":\r\n"
+        ),
     }
 
 
@@ -463,6 +488,9 @@ def ini_seeds():
         "config": ini(CONFIG),
         "config-tables": ini(CONFIG_TABLES),
         "lines-without-sections": ini(b"no section\r\nkey=value\n\r\n[a]\rb\r\n[ ]\r\n"),
+        "names-twice-and-comments": ini(
+            b"[A]\r\nk=1\r\n;k=2\r\n\r\n[b]\r\n [a] \r\n K = 3 \r\nj=\r\n=4\r\n\r\n"
+        ),
     }
 
 

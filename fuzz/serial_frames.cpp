@@ -1,14 +1,16 @@
-// Fuzzes the frame rules that the serial receive side rests on, over arbitrary RTU and ASCII
-// buffers, and the request frames of both framings. The serial I/O thread takes an RTU answer
-// when its buffer ends in a matching CRC, and an ASCII packet when only hexadecimal digits in
-// pairs stand between ":" and the line end and their last byte is the LRC; both tests must say
-// the same as the rules said plainly and the properties of the check sums, and every frame the
-// queue builds must pass them. The search for an RTU answer behind noise is fuzzed as the bytes
-// come in.
+// Fuzzes the serial receive side: the frame rules over arbitrary RTU and ASCII buffers, the
+// request frames of both framings, and the serial I/O thread's receive step as chunks, silences
+// and requests come in. The thread takes an RTU answer when its buffer ends in a matching CRC, and
+// an ASCII packet when only hexadecimal digits in pairs stand between ":" and the line end and
+// their last byte is the LRC; both tests must say the same as the rules said plainly and the
+// properties of the check sums, and every frame the queue builds must pass them. The search for
+// an RTU answer behind noise is fuzzed as the bytes come in, alone and inside the receive step,
+// which must leave no complete answer behind and lose no byte that the rules keep.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/unit_frame.h"
@@ -16,6 +18,8 @@
 #include "fuzz_check.h"
 #include "links/ascii_answer.h"
 #include "links/rtu_answer.h"
+#include "links/serial_receive.h"
+#include "links/silent_answer.h"
 
 namespace {
 
@@ -141,11 +145,138 @@ void CheckRtuSearch(FuzzedDataProvider& input) {
   }
 }
 
+// Whether the bytes end in these.
+bool EndsWith(const TBytes& bytes, std::span<const std::uint8_t> tail) {
+  return tail.size() <= bytes.size() &&
+         std::equal(tail.begin(), tail.end(),
+                    bytes.end() - static_cast<std::ptrdiff_t>(tail.size()));
+}
+
+// The serial I/O thread's receive step as the line runs: a request goes out (the buffer is
+// emptied and its answer awaited), the line falls silent for longer than an answer's silence
+// (and the thread's loop may look at the buffer then), or a chunk of bytes comes. Checked against
+// the rules said plainly:
+// - the buffer is always the tail of what it held and the chunk: bytes leave it only at its front;
+// - the caption mark comes exactly with a silence before bytes on an RTU line;
+// - while an answer is awaited, an RTU line drops no byte but with the answer or at a silence
+//   without the check, and leaves no complete answer in the buffer: an answer is found at the
+//   chunk that completes it, where a search of the whole buffer finds it;
+// - without the check, the answers are exactly the runs of bytes between silences, without their
+//   last two, when more than two came;
+// - an ASCII answer has its LRC (unless unchecked) and leaves the buffer up to the first line end
+//   behind the first ":"; a chunk that ends no packet leaves no complete packet behind;
+// - while nothing is awaited, the buffer holds at most the longest frame.
+void CheckReceiveSteps(FuzzedDataProvider& input) {
+  const int line = input.ConsumeIntegralInRange<int>(0, 3);
+  TChunkContext context{.Ascii = line >= 2, .NoCheck = line % 2 == 1};
+  const TBytes request = fuzz::TakeBytes(input, 8);
+  context.Request = request;
+  const std::size_t longest = LongestSerialFrame(context.Ascii);
+  TBytes buffer;
+  TBytes sinceSilence;  // without the check: the bytes since the latest silence
+  bool awaiting = true;
+  bool silent = false;
+  while (input.remaining_bytes() > 0) {
+    const int event = input.ConsumeIntegralInRange<int>(0, 7);
+    if (event == 0) {
+      buffer.clear();
+      sinceSilence.clear();
+      awaiting = true;
+      silent = false;
+      continue;
+    }
+    if (event == 1) {
+      silent = true;
+      const bool loopLooks = input.ConsumeBool();
+      if (context.Ascii || !context.NoCheck || !loopLooks) continue;
+      const std::optional<TBytes> frame = SilentRtuAnswer(buffer);
+      VORBEL_FUZZ_CHECK(frame.has_value() == (buffer.size() > 2));
+      if (!frame) continue;
+      VORBEL_FUZZ_CHECK(TBytes(sinceSilence.begin(), sinceSilence.end() - 2) == *frame);
+      buffer.clear();
+      sinceSilence.clear();
+      awaiting = false;
+      continue;
+    }
+    const TBytes chunk =
+        input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(1, 32));
+    if (chunk.empty()) break;
+    TBytes all = buffer;
+    all.insert(all.end(), chunk.begin(), chunk.end());
+    context.SilenceBefore = silent;
+    context.Awaiting = awaiting;
+    const TSerialReceipt receipt = ReceiveChunk(buffer, chunk, context);
+    silent = false;
+
+    VORBEL_FUZZ_CHECK(EndsWith(all, buffer));
+    VORBEL_FUZZ_CHECK(receipt.SilenceMark == (!context.Ascii && context.SilenceBefore));
+    VORBEL_FUZZ_CHECK(!receipt.InvalidPacket || (context.Ascii && !receipt.Frame));
+    const bool trimmed = (!awaiting || receipt.Frame) && all.size() > longest;
+    if (receipt.Frame) awaiting = false;
+    if (!awaiting) VORBEL_FUZZ_CHECK(buffer.size() <= longest);
+
+    if (!context.Ascii && context.NoCheck) {
+      std::optional<TBytes> expected;
+      if (context.SilenceBefore) {
+        if (sinceSilence.size() > 2)
+          expected = TBytes(sinceSilence.begin(), sinceSilence.end() - 2);
+        sinceSilence.clear();
+      }
+      sinceSilence.insert(sinceSilence.end(), chunk.begin(), chunk.end());
+      if (!awaiting && sinceSilence.size() > longest)
+        sinceSilence.erase(sinceSilence.begin(),
+                           sinceSilence.end() - static_cast<std::ptrdiff_t>(longest));
+      VORBEL_FUZZ_CHECK(receipt.Frame == expected);
+      VORBEL_FUZZ_CHECK(buffer == sinceSilence);
+    } else if (!context.Ascii) {
+      if (receipt.Frame) {
+        VORBEL_FUZZ_CHECK(buffer.empty());
+        const TBytes answer = [&] {
+          TBytes withCrc = *receipt.Frame;
+          const std::uint16_t crc = Crc16(withCrc);
+          withCrc.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+          withCrc.push_back(static_cast<std::uint8_t>(crc >> 8));
+          return withCrc;
+        }();
+        VORBEL_FUZZ_CHECK(std::search(all.begin(), all.end(), answer.begin(), answer.end()) !=
+                          all.end());
+        if (context.Awaiting) {
+          const std::optional<TRtuAnswerSpan> whole = FindRtuAnswer(all, 0, request);
+          VORBEL_FUZZ_CHECK(whole && whole->Length == answer.size() &&
+                            std::equal(answer.begin(), answer.end(),
+                                       all.begin() + static_cast<std::ptrdiff_t>(whole->Start)));
+        }
+      } else if (context.Awaiting) {
+        VORBEL_FUZZ_CHECK(buffer == all);
+        VORBEL_FUZZ_CHECK(!FindRtuAnswer(buffer, 0, request));
+      }
+    } else {
+      const auto colon = std::find(all.begin(), all.end(), ':');
+      static constexpr std::uint8_t kLineEnd[] = {'\r', '\n'};
+      const auto lineEnd = std::search(colon, all.end(), std::begin(kLineEnd), std::end(kLineEnd));
+      const bool complete = colon != all.end() && lineEnd != all.end();
+      VORBEL_FUZZ_CHECK((receipt.Frame || receipt.InvalidPacket) == complete);
+      if (receipt.Frame) {
+        VORBEL_FUZZ_CHECK(!receipt.Frame->empty());
+        VORBEL_FUZZ_CHECK(context.NoCheck || Lrc(*receipt.Frame) == 0);
+      }
+      if (!trimmed) {
+        if (complete)
+          VORBEL_FUZZ_CHECK(buffer == TBytes(lineEnd + 2, all.end()));
+        else if (colon == all.end())
+          VORBEL_FUZZ_CHECK(buffer == all);
+        else
+          VORBEL_FUZZ_CHECK(!buffer.empty() && buffer.front() == ':');
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+  switch (input.ConsumeIntegralInRange<int>(0, 4)) {
     case 0:
       CheckRtuBuffer(input.ConsumeRemainingBytes<std::uint8_t>());
       break;
@@ -161,6 +292,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 3:
       CheckRtuSearch(input);
+      break;
+    case 4:
+      CheckReceiveSteps(input);
       break;
   }
   return 0;

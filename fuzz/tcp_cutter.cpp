@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/unit_frame.h"
 #include "engine/unit_utils.h"
 #include "fuzz_check.h"
 #include "links/unit_tcplink.h"
@@ -20,7 +21,6 @@ namespace {
 
 using namespace vorbel;
 
-constexpr std::size_t kHeader = TTcpLink::kHeaderSize;
 constexpr std::size_t kMinLength = TTcpLink::kMinLengthField;
 constexpr std::size_t kMaxLength = TTcpLink::kMaxLengthField;
 
@@ -31,11 +31,11 @@ class TCheckingHost final : public ITcpLinkHost {
   void ClearQueue() override {}
   void SetOnline(bool) override {}
   void DeliverFrame(const TBytes& frame) override {
-    VORBEL_FUZZ_CHECK(frame.size() >= kHeader);
+    VORBEL_FUZZ_CHECK(frame.size() >= kTcpHeaderSize);
     VORBEL_FUZZ_CHECK(frame[2] == 0 && frame[3] == 0);
     const std::size_t length = std::size_t{frame[4]} * 256 + frame[5];
     VORBEL_FUZZ_CHECK(length >= kMinLength && length <= kMaxLength);
-    VORBEL_FUZZ_CHECK(frame.size() == kHeader + length);
+    VORBEL_FUZZ_CHECK(frame.size() == kTcpHeaderSize + length);
     TakeOut(frame);
     ++Frames;
     if (OnFrame) OnFrame();
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // most 254) and then are dropped themselves, as no header holds FFh in its protocol id, but for
   // the last two, which may still begin one. Dropping the incomplete rest, as a request's time-out
   // does, empties the buffer: every byte fed has come out.
-  host.Feed(link, TBytes(kHeader + kMaxLength, 0xFF));
+  host.Feed(link, TBytes(kTcpHeaderSize + kMaxLength, 0xFF));
   link.CheckIncompleteFrame(0, 0, true);
   if (!host.Reconnected) VORBEL_FUZZ_CHECK(host.Consumed == host.Fed.size());
   return 0;

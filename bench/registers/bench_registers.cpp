@@ -1,13 +1,12 @@
 // The cost of polling a visible tab of 65535 registers, with and without its log line, and of
 // the cell texts of one screenful that the grid asks for when it draws.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "registers/register_grid.h"
+#include "support/temp_folder.h"
 #include "unit/registers/register_fakes.h"
 
 namespace vorbel {
@@ -47,10 +46,9 @@ void BM_PollLargeTab(benchmark::State& state) {
 BENCHMARK(BM_PollLargeTab)->Unit(benchmark::kMicrosecond);
 
 void BM_PollLargeTabLogging(benchmark::State& state) {
+  const test::TTempFolder folder;
+  const std::string name = folder.File("RegOut.txt");
   LargeTab tab;
-  const std::string name = (std::filesystem::temp_directory_path() /
-                            ("vorbel_bench_reglog_" + std::to_string(::getpid())))
-                               .string();
   auto& page = tab.rig.Tabs.Page(1);
   page.FileText = name;
   page.SaveChecked = true;
@@ -66,7 +64,6 @@ void BM_PollLargeTabLogging(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  std::filesystem::remove(name);
   state.SetLabel("65535 registers, log line appended to a file");
 }
 BENCHMARK(BM_PollLargeTabLogging)->Unit(benchmark::kMicrosecond);

@@ -17,7 +17,8 @@ struct TFraming {
   bool NoCRC = false;
 };
 
-// Transaction id, protocol id and length, two bytes each, high byte first.
+// The header every Modbus TCP frame starts with: transaction id, protocol id (0) and the length
+// of what follows, two bytes each, high byte first.
 inline constexpr std::size_t kTcpHeaderSize = 6;
 
 // The frame of the request as it goes on the line. On TCP it first writes the request's TransId

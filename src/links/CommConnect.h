@@ -5,7 +5,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -13,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/dispatcher.h"
@@ -140,46 +138,8 @@ class TCommHandle;
 using TCommNotifyEvent = std::function<void(TCommHandle& Sender)>;
 using TCommErrorEvent = std::function<void(TCommHandle& Sender, std::int32_t Errors)>;
 
-// Waits for the events of an open port and runs the owner's handlers for them.
-class TCommEventThread {
- public:
-  TCommEventThread(TCommHandle& owner, int handle, TCommEventTypes events);
-  ~TCommEventThread();
-  TCommEventThread(const TCommEventThread&) = delete;
-  TCommEventThread& operator=(const TCommEventThread&) = delete;
-
-  // Asks the thread to end; a handler call that has not started yet is dropped, one that runs
-  // on another thread is waited for.
-  void Stop();
-  void WaitFor();
-  // Bytes went to the driver: the transmitter-empty event follows once they have left.
-  void NotifyWritten();
-
- private:
-  // One handler call handed to the main thread, which the event thread waits for.
-  struct TPendingCall {
-    std::mutex Lock;
-    std::condition_variable Changed;
-    bool Cancelled = false;
-    bool Running = false;
-    bool Finished = false;
-    std::thread::id Runner;
-  };
-
-  void Execute();
-  void Dispatch(TCommEventTypes mask);
-  void Wake();
-
-  int FHandle;
-  TCommHandle& FOwner;
-  int FEvent = -1;  // eventfd that Stop and NotifyWritten signal
-  TCommEventTypes FMonitored;
-  std::atomic<std::uint64_t> FWrites{0};
-  std::mutex FCallLock;
-  bool FTerminated = false;
-  std::shared_ptr<TPendingCall> FCall;
-  std::thread FThread;
-};
+// The open port's event thread (links/comm_event_thread.h).
+class TCommEventThread;
 
 class TCommHandle : public TCommunicationConnection {
  public:

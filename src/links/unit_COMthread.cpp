@@ -7,12 +7,12 @@
 #include <exception>
 #include <optional>
 #include <utility>
-#include <vector>
 
+#include "engine/unit_messages.h"
 #include "engine/unit_utils.h"
-#include "links/ascii_answer.h"
 #include "links/port_open_failure.h"
-#include "links/rtu_answer.h"
+#include "links/serial_receive.h"
+#include "links/silent_answer.h"
 
 namespace vorbel {
 
@@ -25,11 +25,6 @@ std::chrono::microseconds InterFrameGap(std::int32_t bitsPerSecond) {
   return std::chrono::microseconds(
       static_cast<std::int64_t>(std::ceil(3.5 * 11 * 1'000'000.0 / bitsPerSecond)));
 }
-
-// The longest frame of each framing, as the serial line's rules give them: RTU 256 bytes
-// (address, a PDU of 253, CRC), ASCII 513 characters.
-constexpr std::size_t kLongestRtuFrame = 256;
-constexpr std::size_t kLongestAsciiFrame = 513;
 
 // A frame for device 0 is a broadcast: RTU's first byte, or ASCII's two digits after ":".
 bool IsBroadcast(const TBytes& frame, bool ascii) {
@@ -109,7 +104,7 @@ std::int64_t TCOMthread::NowUs() {
 }
 
 bool TCOMthread::SilenceExceeded(std::int64_t nowUs) const {
-  return FLastRxTime != 0 && (nowUs - FLastRxTime) / 1000 > FSilenceMs;
+  return FLastRxTime != 0 && SilenceOver(nowUs - FLastRxTime, FSilenceMs);
 }
 
 void TCOMthread::Execute() {
@@ -124,10 +119,11 @@ void TCOMthread::Execute() {
     FSendTick = 0;
   }
   const std::optional<TBaudrate> speed = BaudrateOf(FBaudRate);
-  if (!speed) FDispatcher.Post([host] { host->ShowMessage(kUnknownBaudrateText); });
+  // The message list belongs to the main thread: the text is taken there.
+  if (!speed) FDispatcher.Post([host] { host->ShowMessage(MessageText(msg::UnknownBaudrate)); });
   // An unknown speed leaves the port at 9600 bit/s, and the silences are those of 9600 bit/s.
   const std::int32_t lineSpeed = BaudrateValue(speed.value_or(TBaudrate::br9600));
-  FSilenceMs = static_cast<std::int32_t>(std::lround(80000.0 / lineSpeed));
+  FSilenceMs = RtuSilenceMs(lineSpeed);
   FInterFrameGap = InterFrameGap(lineSpeed);
   try {
     FComm->SetDeviceName(FPortName);
@@ -214,13 +210,13 @@ bool TCOMthread::LoopPass(std::unique_lock<std::mutex>& lock) {
   // Without a check sum only the silence after the latest bytes ends an RTU answer. It is looked
   // for here as well as at the next bytes, so that the last answer is delivered when none follow;
   // bytes still waiting in the driver are no silence.
-  if (!FAscii && FNoCheck && FRxBuffer.size() > 2 && SilenceExceeded(NowUs()) &&
-      FComm->InQueCount() <= 0) {
-    TBytes frame(FRxBuffer.begin(), FRxBuffer.end() - 2);
+  if (!FAscii && FNoCheck && SilenceExceeded(NowUs())) {
+    std::optional<TBytes> frame = SilentRtuAnswer(FRxBuffer);
+    if (!frame || FComm->InQueCount() > 0) return true;
     FState = TTransferState::tsReady;
     FRxBuffer.clear();
     lock.unlock();
-    FDispatcher.Post([host, frame = std::move(frame)] {
+    FDispatcher.Post([host, frame = std::move(*frame)] {
       host->DeliverFrame(frame);
       host->ReadyForFrame();
     });
@@ -341,91 +337,47 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
   }
   if (chunk.empty()) return;
 
-  bool mark = false;
-  std::vector<TBytes> frames;
-  std::string invalidLine;
+  TSerialReceipt receipt;
   std::string discardedLine;
   {
     std::lock_guard lock(FLock);
-    const std::size_t longest = FAscii ? kLongestAsciiFrame : kLongestRtuFrame;
+    FLastLineTime = now;
     if (FDiscarding || FState == TTransferState::tsSendPending) {
       // Bytes before the request went out cannot begin its answer: a stray copy of the previous
       // answer, a late answer after a time-out, noise. The line was busy all the same, and the
       // request waits for it to fall silent. After a time-out or a broadcast they are reported,
       // a burst at a time, and no longer than a frame.
-      FLastLineTime = now;
       if (FDiscarding) {
         FDiscarded.insert(FDiscarded.end(), chunk.begin(), chunk.end());
-        if (FDiscarded.size() >= longest) {
+        if (FDiscarded.size() >= LongestSerialFrame(FAscii)) {
           discardedLine = DiscardedLine(FDiscarded);
           FDiscarded.clear();
         }
       }
     } else {
-      if (!FAscii && SilenceExceeded(nowUs)) {
-        mark = true;
-        // Without a check sum the silence ended the answer before these bytes, unless the loop
-        // has delivered it already; a remnant of two bytes or fewer is no answer.
-        if (FNoCheck) {
-          if (FRxBuffer.size() > 2) {
-            frames.emplace_back(FRxBuffer.begin(), FRxBuffer.end() - 2);
-            FState = TTransferState::tsReady;
-          }
-          FRxBuffer.clear();
-        }
-      }
-      FLastLineTime = now;
+      // Without a check sum the silence ends the answer before these bytes, unless the loop has
+      // delivered it already.
+      receipt = ReceiveChunk(FRxBuffer, chunk,
+                             {.Ascii = FAscii,
+                              .NoCheck = FNoCheck,
+                              .SilenceBefore = SilenceExceeded(nowUs),
+                              .Awaiting = FState == TTransferState::tsAwaitAnswer,
+                              .Request = FTxFrame});
       FLastRxTime = nowUs;
-      const std::size_t tested = FRxBuffer.size();
-      FRxBuffer.insert(FRxBuffer.end(), chunk.begin(), chunk.end());
-
-      if (FAscii) {
-        // Without a ":" the bytes stay, and the time-out line shows them.
-        if (const auto packet = FindAsciiPacket(FRxBuffer, FNoCheck)) {
-          const auto start = FRxBuffer.begin() + static_cast<std::ptrdiff_t>(packet->Start);
-          if (packet->End == 0) {
-            FRxBuffer.erase(FRxBuffer.begin(), start);
-          } else {
-            if (packet->Valid) {
-              FState = TTransferState::tsReady;
-              frames.push_back(packet->Bytes);
-            } else {
-              invalidLine = "Invalid packet: [" + HexDump(packet->Bytes) + "]";
-            }
-            // Bytes after the line end wait for the next chunk.
-            FRxBuffer.erase(FRxBuffer.begin(),
-                            FRxBuffer.begin() + static_cast<std::ptrdiff_t>(packet->End));
-          }
-        }
-      } else if (!FNoCheck) {
-        // Searched after every chunk: the answer is complete when its CRC matches. A delivered
-        // frame leaves the buffer with the noise around it, so that a frame after it (the
-        // request's own answer after a stray one that the queue refused) is recognised on its
-        // own.
-        if (const auto span = FindRtuAnswer(FRxBuffer, tested, FTxFrame)) {
-          const auto start = FRxBuffer.begin() + static_cast<std::ptrdiff_t>(span->Start);
-          frames.emplace_back(start, start + static_cast<std::ptrdiff_t>(span->Length - 2));
-          FState = TTransferState::tsReady;
-          FRxBuffer.clear();
-        }
-      }
-      // While no answer is awaited, a frame that completes is still taken, and none is longer
-      // than the longest frame: noise on an idle line neither grows the buffer nor the search.
-      if (FState == TTransferState::tsReady && FRxBuffer.size() > longest)
-        FRxBuffer.erase(FRxBuffer.begin(), FRxBuffer.end() - static_cast<std::ptrdiff_t>(longest));
+      if (receipt.Frame) FState = TTransferState::tsReady;
     }
   }
 
   // This handler runs on the main thread, so the host is called directly, without the lock.
-  if (mark) FHost.AppendCaptionMark(".");
-  for (const TBytes& frame : frames)
-    FHost.DeliverFrame(frame);
-  if (!invalidLine.empty()) FHost.AppendPlainErrorLine(invalidLine);
+  if (receipt.SilenceMark) FHost.AppendCaptionMark(".");
+  if (receipt.Frame) FHost.DeliverFrame(*receipt.Frame);
+  if (receipt.InvalidPacket)
+    FHost.AppendPlainErrorLine("Invalid packet: [" + HexDump(*receipt.InvalidPacket) + "]");
   if (!discardedLine.empty()) {
     FHost.AppendPlainErrorLine(discardedLine);
     FHost.CountUndefined();
   }
-  if (!frames.empty()) FHost.ReadyForFrame();
+  if (receipt.Frame) FHost.ReadyForFrame();
 }
 
 }  // namespace vorbel

@@ -78,9 +78,6 @@ class TCOMthread {
   // Bytes kept for the search of a frame (at most the longest frame while none is awaited).
   std::size_t BufferedCount() const;
 
-  // The message shown when FBaudRate is not one of the port's speeds.
-  static constexpr const char* kUnknownBaudrateText = "Unknow baudrate!";
-
  private:
   using TClock = std::chrono::steady_clock;
 

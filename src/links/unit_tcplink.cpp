@@ -19,13 +19,14 @@ bool TTcpLink::CanStartFrame(std::span<const std::uint8_t> bytes) {
   // Protocol id 0, and a length whose high byte is 0 and whose low byte is 2 to 254.
   for (std::size_t i = 2; i < 5 && i < bytes.size(); ++i)
     if (bytes[i] != 0) return false;
-  return bytes.size() < kHeaderSize || (bytes[5] >= kMinLengthField && bytes[5] <= kMaxLengthField);
+  return bytes.size() < kTcpHeaderSize ||
+         (bytes[5] >= kMinLengthField && bytes[5] <= kMaxLengthField);
 }
 
 bool TTcpLink::CanResumeAt(std::span<const std::uint8_t> bytes) {
   if (!CanStartFrame(bytes)) return false;
-  if (bytes.size() < kHeaderSize) return true;
-  const std::size_t frameSize = kHeaderSize + bytes[5];
+  if (bytes.size() < kTcpHeaderSize) return true;
+  const std::size_t frameSize = kTcpHeaderSize + bytes[5];
   return bytes.size() <= frameSize || CanStartFrame(bytes.subspan(frameSize));
 }
 
@@ -114,8 +115,8 @@ void TTcpLink::WSocketDataAvailable(const TBytes& data) {
       DropPending(next);
       continue;
     }
-    if (pending.size() < kHeaderSize) break;
-    const std::size_t frameSize = kHeaderSize + pending[5];
+    if (pending.size() < kTcpHeaderSize) break;
+    const std::size_t frameSize = kTcpHeaderSize + pending[5];
     if (pending.size() < frameSize) break;
     const TBytes frame(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(frameSize));
     FRxStart += frameSize;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "engine/unit_frame.h"
 #include "engine/unit_types.h"
 #include "links/socket.h"
 
@@ -35,11 +36,8 @@ class ITcpLinkHost {
 
 class TTcpLink final : public ISocketEvents {
  public:
-  // Every Modbus TCP frame starts with a 6-byte header: transaction id, protocol id 0, and the
-  // length of what follows.
-  static constexpr std::size_t kHeaderSize = 6;
-  // What follows is the unit identifier and a PDU of 1 to 253 bytes: a protocol id other than 0,
-  // or a length outside 2 to 254, means the bytes are no frame's header.
+  // Behind the header (kTcpHeaderSize) come the unit identifier and a PDU of 1 to 253 bytes: a
+  // protocol id other than 0, or a length outside 2 to 254, means the bytes are no frame's header.
   static constexpr std::size_t kMinLengthField = 2;
   static constexpr std::size_t kMaxLengthField = 254;
 

@@ -1,11 +1,13 @@
-// A temporary folder for tests that read and write files.
+// A temporary folder for tests, benchmarks and fuzz targets that read and write files. It needs
+// no test framework: a folder that cannot be made throws, which fails a test and ends any other
+// program.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vorbel::test {
@@ -15,7 +17,10 @@ class TTempFolder {
  public:
   TTempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vorbel-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      const int error = errno;
+      throw std::system_error(error, std::generic_category(), "mkdtemp " + pattern);
+    }
     FPath = pattern;
   }
   TTempFolder(const TTempFolder&) = delete;

@@ -7,6 +7,7 @@
 
 #include "links/unit_com_ports.h"
 #include "links/unit_link_address.h"
+#include "support/temp_folder.h"
 
 namespace vorbel {
 namespace {
@@ -78,10 +79,9 @@ TEST(NextToken, WalksANulSeparatedTable) {
 }
 
 TEST(ListComPorts, ListsRealSerialDevicesInNaturalOrder) {
-  const auto root = std::filesystem::temp_directory_path() / "vorbel-ports-test";
-  std::filesystem::remove_all(root);
-  const auto dev = root / "dev";
-  const auto sys = root / "sys";
+  const test::TTempFolder root;
+  const std::filesystem::path dev = root.File("dev");
+  const std::filesystem::path sys = root.File("sys");
   for (const char* name : {"ttyS0", "ttyS1", "ttyS10", "ttyS2", "ttyUSB1", "ttyUSB0", "ttyACM0",
                            "tty1", "ttyprintk", "rfcomm0", "null"}) {
     std::filesystem::create_directories(dev);
@@ -99,7 +99,6 @@ TEST(ListComPorts, ListsRealSerialDevicesInNaturalOrder) {
                                       d + "ttyS10", d + "ttyUSB0", d + "ttyUSB1"}));
   EXPECT_EQ(ListComPorts(SerialDeviceTable(dev.string(), sys.string()), d + "ttyUSB"),
             (std::vector<std::string>{d + "ttyUSB0", d + "ttyUSB1"}));
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

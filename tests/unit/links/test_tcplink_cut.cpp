@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/unit_frame.h"
 #include "links/unit_tcplink.h"
 #include "support/fake_socket.h"
 #include "support/recording_tcp_host.h"
@@ -113,7 +114,7 @@ TEST(TcpLinkCutSizes, LongestFrameIsDeliveredWhole) {
 
   // Length field 254: unit identifier, function code and 252 data bytes, 260 bytes in all.
   TBytes frame = FrameBytes("00 04 00 00 00 FE 01 03");
-  frame.resize(TTcpLink::kHeaderSize + TTcpLink::kMaxLengthField, 0xAB);
+  frame.resize(kTcpHeaderSize + TTcpLink::kMaxLengthField, 0xAB);
   const TBytes head(frame.begin(), frame.begin() + 100);
   const TBytes tail(frame.begin() + 100, frame.end());
   socket.Receive(head);
