@@ -192,6 +192,10 @@ void TMainForm::Bin1Click(TControl field, TNumBase base) {
   FView.SetText(field, ConvertBase(FView.Text(field), old, base));
 }
 
+void TMainForm::N1Click(TControl memo) {
+  FConsole->N1Click(memo);
+}
+
 // IQueWindow
 
 void TMainForm::SetIndicator(TColor colour) {

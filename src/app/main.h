@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control_routes.h"
 #include "app/unit_config.h"
 #include "app/unit_translate.h"
 #include "configurator/unit_configurator.h"
@@ -78,7 +79,12 @@ class TMainForm final : private IQueWindow,
   void BlinkTimerTimer();
   void FormResize();
 
-  // Window events.
+  // A control's event, passed to its handler by the routing table (app/control_routes.h);
+  // false when the event has none. A key that a handler took does not reach the field.
+  bool ControlEvent(TControl control, TControlEvent event);
+
+  // The window's own handlers. The table calls those that need no more than their control; the
+  // front ends call StatusBarMouseUp, DigSysMenuPopup, Bin1Click and N1Click with what they need.
   void AddrComboBoxChange();
   void AddrComboBoxKeyPress();  // Enter in AddrComboBox or DeviceEdit (the key is swallowed)
   void AddrComboBoxDropDown();
@@ -92,6 +98,9 @@ class TMainForm final : private IQueWindow,
   // the field's base is ticked; a chosen item switches the base and converts the field's text.
   void DigSysMenuPopup(TControl field);
   void Bin1Click(TControl field, TNumBase base);
+  // "Очистить" of the menu shared by the console log and the error page, on the log it was
+  // opened on.
+  void N1Click(TControl memo);
 
   // Link management.
   void ToggleConnection();
@@ -103,7 +112,8 @@ class TMainForm final : private IQueWindow,
   // Whether Timer1's send step and RegistryTick's poll step have work: the send step while the
   // link is online and a request waits in the queue or for its answer, the poll step while online
   // with the "Регистры" page shown. A 1 ms timer with nothing to do still wakes the program a
-  // thousand times a second, so the window runs each only while it has work.
+  // thousand times a second, so every front end runs each only while it has work and asks
+  // again whenever its event loop is about to wait.
   bool SendStepWanted() const;
   bool PollStepWanted() const;
   std::int32_t BlinkCount() const { return FBlinkCount; }

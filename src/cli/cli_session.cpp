@@ -1,5 +1,6 @@
 #include "cli/cli_session.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <algorithm>
@@ -35,7 +36,14 @@ TCliSession::TCliSession(const TLinkOptions& link, const std::string& programPat
   FTimer1.setInterval(1);
   FWakeUp.setTimerType(Qt::PreciseTimer);
   FWakeUp.setSingleShot(true);
-  QObject::connect(&FTimer1, &QTimer::timeout, [this] { FForm->Timer1Timer(); });
+  QObject::connect(&FTimer1, &QTimer::timeout, [this] {
+    FForm->Timer1Timer();
+    RunFastTimers();
+  });
+  // Requests are queued by the commands and by the handlers of answers and time-outs alike, so
+  // the queue is looked at again each time the event loop is about to wait.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                   &FTimer1, [this] { RunFastTimers(); });
 
   const std::string folder = ProgramFolder(programPath);
   FForm = std::make_unique<TMainForm>(
@@ -44,7 +52,7 @@ TCliSession::TCliSession(const TLinkOptions& link, const std::string& programPat
   FRecorder = std::make_unique<TRegisterRecorder>(FForm->Registers());
   FForm->Que().Registers = FRecorder.get();
   FForm->Que().Observer = &FTally;
-  WireControls();
+  ForwardControlChanges(FView, *FForm);
   FForm->FormShow([](const TTranslation&) {});
   TypeLinkOptions(link);
 }
@@ -54,23 +62,6 @@ TCliSession::~TCliSession() {
   FWakeUp.stop();
   FForm.reset();
   FRecorder.reset();
-}
-
-// The controls' change signals reach the same handlers as in the Qt window.
-void TCliSession::WireControls() {
-  using C = TControl;
-  TMainForm& form = *FForm;
-  FView.OnChange(C::AddrComboBox, [&form] { form.AddrComboBoxChange(); });
-  FView.OnChange(C::DeviceEdit, [&form] { form.DeviceEditChange(); });
-  FView.OnChange(C::CheckBox1, [&form] { form.SearchPage().CheckBox1Click(); });
-  for (const C control : {C::SpeedBox, C::ParityBox, C::CRCCheckBox, C::asciiCheckBox})
-    FView.OnChange(control, [&form] { form.SpeedBoxChange(); });
-  FView.OnChange(C::AddrEdit, [&form] { form.RegisterPage().AddrEditChange(); });
-  FView.OnChange(C::CntEdit, [&form] { form.RegisterPage().CntEditChange(); });
-  FView.OnChange(C::FuncBox, [&form] { form.RegisterPage().FuncBoxChange(); });
-  FView.OnChange(C::Edit1, [&form] { form.RegisterPage().Edit1Change(); });
-  FView.OnChange(C::TimeOutEdit, [&form] { form.TimeOutEditChange(); });
-  FView.OnChange(C::AttemptsEdit, [&form] { form.AttemptsEditChange(); });
 }
 
 void TCliSession::TypeLinkOptions(const TLinkOptions& link) {
@@ -113,7 +104,7 @@ void TCliSession::ArmWakeUp(std::uint64_t deadlineMs) {
 
 bool TCliSession::Open() {
   const int boxesBefore = FErrorBoxes;
-  FForm->AddrComboBoxKeyPress();
+  FForm->ControlEvent(TControl::AddrComboBox, TControlEvent::ceEnter);
   const std::int64_t limit =
       std::max<std::int64_t>(std::int64_t{FLink.TimeOut} * FLink.Attempts, kLeastOpeningMs);
   // A failed attempt ends with the offline blink or, when it could not start, an error box.
@@ -268,10 +259,17 @@ void TCliSession::ProcessEvents() {
   QCoreApplication::processEvents();
 }
 
-void TCliSession::SetFastTimersRunning(bool running) {
-  if (running)
+void TCliSession::SetFastTimersRunning(bool) {
+  RunFastTimers();
+}
+
+// The command line has no register page to show: its read command runs the poll step itself,
+// so Timer1 is its only fast timer. The form calls in while it is being made.
+void TCliSession::RunFastTimers() {
+  const bool wanted = FForm && FForm->SendStepWanted();
+  if (wanted && !FTimer1.isActive())
     FTimer1.start();
-  else
+  else if (!wanted && FTimer1.isActive())
     FTimer1.stop();
 }
 

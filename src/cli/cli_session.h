@@ -1,5 +1,6 @@
-// One run of vorbel-cli: the main window's logic behind the headless window, wired as the Qt
-// window wires it, with the link options typed into their fields; opening the link as the
+// One run of vorbel-cli: the main window's logic behind the headless window, whose controls'
+// changes reach the logic's routing table as the Qt window's do, with the link options typed
+// into their fields; Timer1 while the send step has work; opening the link as the
 // operator does (Enter in the address field); and the event loop that a command waits in while
 // the queue carries its requests.
 #pragma once
@@ -85,7 +86,6 @@ class TCliSession final : private IHeadlessWindow {
   std::function<void(const std::string&)> MessageSink;
 
  private:
-  void WireControls();
   void TypeLinkOptions(const TLinkOptions& link);
   // The longest one request may take: all its attempts, each with the transmission of the
   // longest frames at the line speed.
@@ -96,6 +96,8 @@ class TCliSession final : private IHeadlessWindow {
   std::optional<TWaitEnd> RunLoop(const TCheck& check, std::uint64_t deadlineMs);
   // Makes sure that the event loop wakes by the deadline even when nothing else happens.
   void ArmWakeUp(std::uint64_t deadlineMs);
+  // Starts or stops Timer1 as the send step has work (TMainForm::SendStepWanted).
+  void RunFastTimers();
 
   // IHeadlessWindow
   void ConsoleLine(const std::string& text, std::optional<TColor> colour) override;

@@ -29,7 +29,7 @@ class IHeadlessWindow {
   // A message box (information) or an error box, already closed.
   virtual void Box(const std::string& text, bool error) = 0;
   virtual void ProcessEvents() = 0;
-  // Timer1 runs only while the link is online.
+  // The link went online or offline, which decides whether the fast timers may have work.
   virtual void SetFastTimersRunning(bool running) = 0;
 };
 

@@ -42,22 +42,8 @@ TApplication::TApplication(const QStringList& arguments, const std::string& prog
       FForm(TMainFormSetup{FWindow, FRegisterTabs, FSetRegForm, FDispatcher, FClock, FSocket,
                            FFiles.Folder, FFiles.SettingsFileName, FFiles.LanguageFileName}),
       FController(FWindow, FSetRegForm, FForm) {
-  ConnectRegisterTabs();
+  ConnectRegisterPage(FRegisterTabs, FForm.RegisterPage(), FForm.Registers());
   SetUpTimers();
-}
-
-// The switching of the register tabs and the grids and log widgets of every register tab, the
-// designed one and those the operator adds, report through the tabs view; the grids draw the
-// register monitor's echo flash.
-void TApplication::ConnectRegisterTabs() {
-  TRegisterPage& page = FForm.RegisterPage();
-  FRegisterTabs.OnTabChanging = [&page] { page.PageControl2Changing(); };
-  FRegisterTabs.OnTabChange = [&page] { page.PageControl2Change(); };
-  FRegisterTabs.Flash = [this]() -> const TEchoFlash& { return FForm.Registers().Flash(); };
-  FRegisterTabs.OnGridMouseMove = [&page](int x, int y) { page.RegistryGridMouseMove(x, y); };
-  FRegisterTabs.OnGridDblClick = [&page](TSheetId sheet) { page.RegistryGridDblClick(sheet); };
-  FRegisterTabs.OnSaveBoxClick = [&page] { page.Reg1SaveBoxClick(); };
-  FRegisterTabs.OnFileButtonClick = [&page] { page.btn1Click(); };
 }
 
 // The send and poll steps ask for 1 ms, so they run as often as the system's timers allow, but
@@ -68,11 +54,11 @@ void TApplication::SetUpTimers() {
     fast->setInterval(kFastIntervalMs);
   }
   QObject::connect(&FTimer1, &QTimer::timeout, &FTimer1, [this] {
-    FController.Timer1Timer();
+    FForm.Timer1Timer();
     RunFastTimers();
   });
   QObject::connect(&FRegistryTick, &QTimer::timeout, &FRegistryTick,
-                   [this] { FController.RegistryTickTimer(); });
+                   [this] { FForm.RegistryTickTimer(); });
   QObject::connect(&FWindow, &TMainWindow::FastTimersRequested, &FTimer1,
                    [this] { RunFastTimers(); });
   auto* pages = qobject_cast<QTabWidget*>(FWindow.Control(TControl::PageControl1));
@@ -88,7 +74,7 @@ void TApplication::SetUpTimers() {
 
   FBlinkTimer.setInterval(kBlinkIntervalMs);
   QObject::connect(&FBlinkTimer, &QTimer::timeout, &FBlinkTimer,
-                   [this] { FController.BlinkTimerTimer(); });
+                   [this] { FForm.BlinkTimerTimer(); });
   FBlinkTimer.start();
 }
 

@@ -50,9 +50,9 @@ class TApplication {
   TMainForm& Form() { return FForm; }
   const TProgramFiles& Files() const { return FFiles; }
 
-  // Timer1 and RegistryTick run every millisecond while the link is online, Timer1 while the
-  // queue holds a request and RegistryTick while the "Регистры" page is shown; BlinkTimer every
-  // 300 ms from creation to exit.
+  // Timer1 and RegistryTick tick every millisecond while their steps have work (online, Timer1
+  // with a request in the queue, RegistryTick with the "Регистры" page shown; TMainForm's
+  // SendStepWanted and PollStepWanted); BlinkTimer every 300 ms from creation to exit.
   static constexpr int kFastIntervalMs = 1;
   static constexpr int kBlinkIntervalMs = 300;
   const QTimer& Timer1() const { return FTimer1; }
@@ -60,7 +60,6 @@ class TApplication {
   const QTimer& BlinkTimer() const { return FBlinkTimer; }
 
  private:
-  void ConnectRegisterTabs();
   void SetUpTimers();
   // Starts or stops each fast timer as its work asks.
   void RunFastTimers();

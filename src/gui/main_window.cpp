@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,13 +14,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
-#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
@@ -27,6 +27,7 @@
 #include "app/main.h"
 #include "build_info.h"
 #include "gui/control_names.h"
+#include "gui/drop_down_combo_box.h"
 #include "gui/link_indicator.h"
 #include "gui/link_label.h"
 #include "gui/link_status_bar.h"
@@ -76,6 +77,11 @@ bool IsEnter(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
+// Whatever other modifiers are held.
+bool IsCtrlD(const QKeyEvent* key) {
+  return key->key() == Qt::Key_D && (key->modifiers() & Qt::ControlModifier);
+}
+
 }  // namespace
 
 TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
@@ -110,16 +116,6 @@ void TMainWindow::SetUpWidgets(const QStringList& arguments) {
   // The console log lies on the window's face colour, the other logs on the field colour.
   FUi->Memo1->viewport()->setBackgroundRole(QPalette::Window);
 
-  FUi->RegistryGrid->viewport()->setMouseTracking(true);
-  FUi->RegistryGrid->viewport()->installEventFilter(this);
-  // An editable combo box keeps the focus itself (its line edit's focus proxy is the box) and
-  // hands the keys to its line edit by a direct call, past any filter there: the keys of a
-  // keyboard are seen on the box alone. Keys sent to the line edit itself and ignored by it
-  // (Enter, Ctrl+D) come up to the box as well.
-  for (QObject* field :
-       std::initializer_list<QObject*>{FUi->AddrComboBox, FUi->DeviceEdit, FUi->DialogEdit})
-    field->installEventFilter(this);
-
   QStyle* look = style();
   FUi->SpeedButton6->setIcon(look->standardIcon(QStyle::SP_ArrowRight));
   FUi->SearchButton->setIcon(look->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -128,65 +124,63 @@ void TMainWindow::SetUpWidgets(const QStringList& arguments) {
 
   ShowWebLink(FUi->Label17, QString::fromUtf8(build::kWebAddress));
   ShowMailLink(FUi->Label18, QString::fromUtf8(build::kMailAddress));
-
-  FRegisterTabLeft = FUi->PageControl2->currentWidget();
 }
 
+// Every control reports its events by control and kind, and the logic's routing table decides
+// where each goes: a change as the widget signals it (setters included, as in the window's
+// design), a click only as the operator makes it. The items of the menus that act on what they
+// were opened on (DigSysMenu, "Очистить") report with it instead.
 void TMainWindow::ConnectEvents() {
-  using E = IMainWindowEvents;
-  const auto forward = [this](void (E::*handler)()) {
-    return [this, handler] { Fire([handler](E& events) { (events.*handler)(); }); };
-  };
-  Ui::MainForm& ui = *FUi;
+  for (const auto& [control, object] : FControls) {
+    const auto report = [this, control](TControlEvent event) {
+      return [this, control, event] { Report(control, event); };
+    };
+    if (auto* box = qobject_cast<QCheckBox*>(object)) {
+      connect(box, &QCheckBox::toggled, this, report(TControlEvent::ceChange));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+      connect(button, &QAbstractButton::clicked, this, report(TControlEvent::ceClick));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(object)) {
+      connect(edit, &QLineEdit::textChanged, this, report(TControlEvent::ceChange));
+      WatchKeys(edit, control);
+    } else if (auto* list = qobject_cast<QComboBox*>(object)) {
+      if (list->isEditable()) {
+        connect(list, &QComboBox::editTextChanged, this, report(TControlEvent::ceChange));
+        WatchKeys(list, control);
+      } else {
+        connect(list, &QComboBox::currentIndexChanged, this, report(TControlEvent::ceChange));
+      }
+      if (auto* dropDown = qobject_cast<TDropDownComboBox*>(list))
+        connect(dropDown, &TDropDownComboBox::DroppingDown, this,
+                report(TControlEvent::ceDropDown));
+    } else if (auto* spin = qobject_cast<QSpinBox*>(object)) {
+      connect(spin, &QSpinBox::textChanged, this, report(TControlEvent::ceChange));
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(object)) {
+      connect(tabs, &QTabWidget::currentChanged, this, report(TControlEvent::ceChange));
+    } else if (auto* item = qobject_cast<QAction*>(object)) {
+      if (item->actionGroup() != FUi->DigSysGroup && item != FUi->N1)
+        connect(item, &QAction::triggered, this, report(TControlEvent::ceClick));
+    }
+  }
 
-  connect(ui.AddrComboBox, &QComboBox::editTextChanged, this, forward(&E::AddrComboBoxChange));
-  connect(ui.AddrComboBox, &TDropDownComboBox::DroppingDown, this,
-          forward(&E::AddrComboBoxDropDown));
-  connect(ui.DeviceEdit, &QLineEdit::textChanged, this, forward(&E::DeviceEditChange));
-  connect(ui.CheckBox1, &QCheckBox::toggled, this, forward(&E::CheckBox1Click));
-
-  connect(ui.SpeedBox, &QComboBox::currentIndexChanged, this, forward(&E::SpeedBoxChange));
-  connect(ui.ParityBox, &QComboBox::currentIndexChanged, this, forward(&E::SpeedBoxChange));
-  connect(ui.CRCCheckBox, &QCheckBox::toggled, this, forward(&E::SpeedBoxChange));
-  connect(ui.asciiCheckBox, &QCheckBox::toggled, this, forward(&E::SpeedBoxChange));
-
-  connect(ui.StatusBar, &TLinkStatusBar::MouseReleased, this,
-          [this](int x) { Fire([x](E& events) { events.StatusBarMouseUp(x); }); });
-
-  connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+  connect(FUi->StatusBar, &TLinkStatusBar::MouseReleased, this,
+          [this](int x) { Fire([x](IMainWindowEvents& events) { events.StatusBarMouseUp(x); }); });
+  connect(FUi->PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == static_cast<int>(TMainPage::Errors))
       FUi->PageControl1->MarkTabBar()->SetMarked(index, false);
-    Fire([](E& events) { events.PageControl1Change(); });
   });
+}
 
-  connect(ui.AddrEdit, &QLineEdit::textChanged, this, forward(&E::AddrEditChange));
-  connect(ui.CntEdit, &QLineEdit::textChanged, this, forward(&E::CntEditChange));
-  connect(ui.FuncBox, &QComboBox::currentIndexChanged, this, forward(&E::FuncBoxChange));
-  connect(ui.Edit1, &QLineEdit::textChanged, this, forward(&E::Edit1Change));
-  for (QToolButton* button :
-       {ui.SpeedButton7, ui.SpeedButton8, ui.SpeedButton9, ui.SpeedButton10}) {
-    const auto format = static_cast<TValFormat>(Tag(button));
-    connect(button, &QToolButton::clicked, this,
-            [this, format] { Fire([format](E& events) { events.SpeedButton7Click(format); }); });
-  }
-  connect(ui.PageControl2, &QTabWidget::currentChanged, this, [this] {
-    const int left = FRegisterTabLeft ? FUi->PageControl2->indexOf(FRegisterTabLeft) : -1;
-    FRegisterTabLeft = FUi->PageControl2->currentWidget();
-    if (left >= 0) Fire([left](E& events) { events.PageControl2Changing(left); });
-    Fire([](E& events) { events.PageControl2Change(); });
-  });
-  connect(ui.Reg1SaveBox, &QCheckBox::toggled, this, forward(&E::Reg1SaveBoxClick));
-  connect(ui.btn1, &QToolButton::clicked, this, forward(&E::btn1Click));
+// An editable combo box keeps the focus itself (its line edit's focus proxy is the box) and
+// hands the keys to its line edit by a direct call, past any filter there: the keys of a
+// keyboard are seen on the box alone. Keys sent to the line edit itself and ignored by it
+// (Enter, Ctrl+D) come up to the box as well.
+void TMainWindow::WatchKeys(QWidget* field, TControl control) {
+  FKeyFields.emplace(field, control);
+  field->installEventFilter(this);
+}
 
-  connect(ui.SpeedButton6, &QToolButton::clicked, this, forward(&E::SpeedButton6Click));
-  connect(ui.SpeedButton1, &QToolButton::clicked, this, forward(&E::SpeedButton1Click));
-  connect(ui.BitBtn1, &QPushButton::clicked, this, forward(&E::BitBtn1Click));
-  connect(ui.SpeedButton2, &QToolButton::clicked, this, forward(&E::SpeedButton2Click));
-  connect(ui.BitBtn2, &QPushButton::clicked, this, forward(&E::BitBtn2Click));
-  connect(ui.SearchButton, &QToolButton::clicked, this, forward(&E::SearchButtonClick));
-
-  connect(ui.TimeOutEdit, &QLineEdit::textChanged, this, forward(&E::TimeOutEditChange));
-  connect(ui.AttemptsEdit, &QSpinBox::textChanged, this, forward(&E::AttemptsEditChange));
+bool TMainWindow::Report(TControl control, TControlEvent event) {
+  return FEvents != nullptr && FEvents->ControlEvent(control, event);
 }
 
 void TMainWindow::ConnectMenus() {
@@ -195,7 +189,6 @@ void TMainWindow::ConnectMenus() {
 
   connect(ui.StatusBar, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { FUi->PopupMenu2->popup(GlobalPos(FUi->StatusBar, pos)); });
-  connect(ui.N2, &QAction::triggered, this, [this] { Fire([](E& events) { events.N2Click(); }); });
 
   ConnectLogMenu(ui.Memo1, TControl::Memo1);
   ConnectLogMenu(ui.ErrorMemo, TControl::ErrorMemo);
@@ -204,22 +197,8 @@ void TMainWindow::ConnectMenus() {
 
   connect(ui.RegistryGrid, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { FUi->PopupMenu3->popup(GlobalPos(FUi->RegistryGrid, pos)); });
-  connect(ui.N3, &QAction::triggered, this, [this] { Fire([](E& events) { events.N3Click(); }); });
-  for (QAction* item : ui.AddrFormatGroup->actions()) {
-    const auto format = static_cast<TNumBase>(Tag(item));
-    connect(item, &QAction::triggered, this,
-            [this, format] { Fire([format](E& events) { events.Bin2Click(format); }); });
-  }
-  for (QAction* item : ui.ValFormatGroup->actions()) {
-    const auto format = static_cast<TValFormat>(Tag(item));
-    connect(item, &QAction::triggered, this,
-            [this, format] { Fire([format](E& events) { events.Bin3Click(format); }); });
-  }
-
   connect(ui.PageControl2, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { FUi->PopupMenu4->popup(GlobalPos(FUi->PageControl2, pos)); });
-  connect(ui.N4, &QAction::triggered, this, [this] { Fire([](E& events) { events.N4Click(); }); });
-  connect(ui.N5, &QAction::triggered, this, [this] { Fire([](E& events) { events.N5Click(); }); });
 
   ConnectDigSysMenu(ui.DeviceEdit, TControl::DeviceEdit);
   ConnectDigSysMenu(ui.AddrEdit, TControl::AddrEdit);
@@ -262,28 +241,12 @@ void TMainWindow::PopupDigSysMenu(const QPoint& globalPos, TNumBase fieldBase,
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
-  using E = IMainWindowEvents;
-  const bool dialogEdit = watched == FUi->DialogEdit;
-  const bool linkField = watched == FUi->AddrComboBox || watched == FUi->DeviceEdit;
-  if ((dialogEdit || linkField) && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (IsEnter(key)) {
-      if (dialogEdit)
-        Fire([](E& events) { events.DialogEditKeyPress(TKeyPress::kpEnter); });
-      else
-        Fire([](E& events) { events.AddrComboBoxKeyPress(TKeyPress::kpEnter); });
-      return true;
-    }
-    if (dialogEdit && key->key() == Qt::Key_D && (key->modifiers() & Qt::ControlModifier)) {
-      Fire([](E& events) { events.DialogEditKeyPress(TKeyPress::kpCtrlD); });
-      return true;
-    }
-  } else if (watched == FUi->RegistryGrid->viewport()) {
-    if (event->type() == QEvent::MouseMove) {
-      const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-      Fire([pos](E& events) { events.RegistryGridMouseMove(pos.x(), pos.y()); });
-    } else if (event->type() == QEvent::MouseButtonDblClick) {
-      Fire([](E& events) { events.RegistryGridDblClick(); });
+  if (event->type() == QEvent::KeyPress) {
+    const auto field = FKeyFields.find(watched);
+    if (field != FKeyFields.end()) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (IsEnter(key) && Report(field->second, TControlEvent::ceEnter)) return true;
+      if (IsCtrlD(key) && Report(field->second, TControlEvent::ceCtrlD)) return true;
     }
   }
   return QWidget::eventFilter(watched, event);

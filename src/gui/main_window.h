@@ -3,7 +3,6 @@
 // passes on to an attached IMainWindowEvents. It holds no rule of the program.
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -52,7 +51,7 @@ class TMainWindow : public QWidget, public IMainView {
   void PopupDigSysMenu(const QPoint& globalPos, TNumBase fieldBase,
                        std::function<void(TNumBase)> onChoice);
 
-  // Whether the logic asked for the fast timers to run.
+  // Whether the logic last said that the fast timers may have work: the link is online.
   bool FastTimersRunning() const { return FFastTimersRunning; }
 
   // IMainView
@@ -97,7 +96,8 @@ class TMainWindow : public QWidget, public IMainView {
   }
 
  signals:
-  // Each time the logic asks for the fast timers to run or to stop; they run outside the window.
+  // Each time the link goes online or offline; the fast timers run outside the window, as their
+  // steps have work.
   void FastTimersRequested(bool running);
 
  protected:
@@ -115,6 +115,10 @@ class TMainWindow : public QWidget, public IMainView {
 
   void SetUpWidgets(const QStringList& arguments);
   void ConnectEvents();
+  // Enter and Ctrl+D in the entry field are reported as the control's events.
+  void WatchKeys(QWidget* field, TControl control);
+  // True when the logic took the event.
+  bool Report(TControl control, TControlEvent event);
   void ConnectMenus();
   void ConnectDigSysMenu(QLineEdit* field, TControl control);
   void ConnectLogMenu(TLogView* log, TControl control);
@@ -123,10 +127,10 @@ class TMainWindow : public QWidget, public IMainView {
 
   std::unique_ptr<Ui::MainForm> FUi;
   std::map<TControl, QObject*> FControls;
+  std::map<QObject*, TControl> FKeyFields;
   IMainWindowEvents* FEvents = nullptr;
   std::function<void(TNumBase)> FDigSysChoice;
   TControl FLogMenuOwner = TControl::Memo1;
-  QPointer<QWidget> FRegisterTabLeft;  // the tab of PageControl2 shown before a switch
   std::string FLastFileName;
   bool FFastTimersRunning = false;
   bool FPlaced = false;

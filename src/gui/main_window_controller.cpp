@@ -54,104 +54,13 @@ void TMainWindowController::FormResize() {
   FForm.FormResize();
 }
 
-void TMainWindowController::Timer1Timer() {
-  FForm.Timer1Timer();
-}
-
-void TMainWindowController::RegistryTickTimer() {
-  FForm.RegistryTickTimer();
-}
-
-void TMainWindowController::BlinkTimerTimer() {
-  FForm.BlinkTimerTimer();
-}
-
-void TMainWindowController::AddrComboBoxChange() {
-  FForm.AddrComboBoxChange();
-}
-
-void TMainWindowController::AddrComboBoxKeyPress(TKeyPress key) {
-  if (key == TKeyPress::kpEnter) FForm.AddrComboBoxKeyPress();
-}
-
-void TMainWindowController::AddrComboBoxDropDown() {
-  FForm.AddrComboBoxDropDown();
-}
-
-void TMainWindowController::DeviceEditChange() {
-  FForm.DeviceEditChange();
-}
-
-void TMainWindowController::CheckBox1Click() {
-  FForm.SearchPage().CheckBox1Click();
-}
-
-void TMainWindowController::SpeedBoxChange() {
-  FForm.SpeedBoxChange();
+bool TMainWindowController::ControlEvent(TControl control, TControlEvent event) {
+  return FForm.ControlEvent(control, event);
 }
 
 void TMainWindowController::StatusBarMouseUp(int x) {
   FForm.StatusBarMouseUp(x);
 }
-
-void TMainWindowController::N2Click() {
-  FForm.N2Click();
-}
-
-// The window clears the mark of the "Ошибки" tab itself, and the poll step asks which page is
-// shown; a page change needs nothing more.
-void TMainWindowController::PageControl1Change() {}
-
-void TMainWindowController::AddrEditChange() {
-  FForm.RegisterPage().AddrEditChange();
-}
-
-void TMainWindowController::CntEditChange() {
-  FForm.RegisterPage().CntEditChange();
-}
-
-void TMainWindowController::FuncBoxChange() {
-  FForm.RegisterPage().FuncBoxChange();
-}
-
-void TMainWindowController::Edit1Change() {
-  FForm.RegisterPage().Edit1Change();
-}
-
-void TMainWindowController::SpeedButton7Click(TValFormat format) {
-  FForm.RegisterPage().SpeedButton7Click(format);
-}
-
-void TMainWindowController::N4Click() {
-  FForm.RegisterPage().N4Click();
-}
-
-void TMainWindowController::N5Click() {
-  FForm.RegisterPage().N5Click();
-}
-
-void TMainWindowController::N3Click() {
-  FForm.RegisterPage().N3Click();
-}
-
-void TMainWindowController::Bin2Click(TNumBase format) {
-  FForm.RegisterPage().Bin2Click(format);
-}
-
-void TMainWindowController::Bin3Click(TValFormat format) {
-  FForm.RegisterPage().Bin3Click(format);
-}
-
-// The register tabs view passes on the switching of the register tabs, once the tab it names
-// as active has followed, and the events of every tab's grid and log widgets, the designed
-// tab's included, naming the tab; the window's own forwarding of the same events would hand
-// them over a second time.
-void TMainWindowController::PageControl2Changing(int) {}
-void TMainWindowController::PageControl2Change() {}
-void TMainWindowController::RegistryGridDblClick() {}
-void TMainWindowController::RegistryGridMouseMove(int, int) {}
-void TMainWindowController::Reg1SaveBoxClick() {}
-void TMainWindowController::btn1Click() {}
 
 void TMainWindowController::DigSysMenuPopup(TControl field) {
   FForm.DigSysMenuPopup(field);
@@ -161,47 +70,8 @@ void TMainWindowController::Bin1Click(TControl field, TNumBase base) {
   FForm.Bin1Click(field, base);
 }
 
-void TMainWindowController::SpeedButton6Click() {
-  FForm.Console().SendLine();
-}
-
-void TMainWindowController::DialogEditKeyPress(TKeyPress key) {
-  if (key == TKeyPress::kpEnter)
-    FForm.Console().DialogEditKeyDown(TEditKey::ekEnter, false);
-  else
-    FForm.Console().DialogEditKeyDown(TEditKey::ekD, true);
-}
-
 void TMainWindowController::N1Click(TControl memo) {
-  FForm.Console().N1Click(memo);
-}
-
-void TMainWindowController::SpeedButton1Click() {
-  FForm.Configurator().SpeedButton1Click();
-}
-
-void TMainWindowController::BitBtn1Click() {
-  FForm.Configurator().BitBtn1Click();
-}
-
-void TMainWindowController::SpeedButton2Click() {
-  FForm.Configurator().SpeedButton2Click();
-}
-
-void TMainWindowController::BitBtn2Click() {
-  FForm.Configurator().BitBtn2Click();
-}
-
-void TMainWindowController::SearchButtonClick() {
-  FForm.SearchPage().SearchButtonClick();
-}
-
-void TMainWindowController::TimeOutEditChange() {
-  FForm.TimeOutEditChange();
-}
-
-void TMainWindowController::AttemptsEditChange() {
-  FForm.AttemptsEditChange();
+  FForm.N1Click(memo);
 }
 
 }  // namespace vorbel

@@ -19,6 +19,8 @@
 #include "gui/register_cell_delegate.h"
 #include "gui/register_tab_page.h"
 #include "gui/register_table_model.h"
+#include "registers/register_page.h"
+#include "registers/unit_RegsClass.h"
 
 namespace vorbel {
 
@@ -297,6 +299,17 @@ bool TQtRegisterTabsView::eventFilter(QObject* watched, QEvent* event) {
     break;
   }
   return false;
+}
+
+void ConnectRegisterPage(TQtRegisterTabsView& tabs, TRegisterPage& page,
+                         const TQRegsClass& registers) {
+  tabs.OnTabChanging = [&page] { page.PageControl2Changing(); };
+  tabs.OnTabChange = [&page] { page.PageControl2Change(); };
+  tabs.Flash = [&registers]() -> const TEchoFlash& { return registers.Flash(); };
+  tabs.OnGridMouseMove = [&page](int x, int y) { page.RegistryGridMouseMove(x, y); };
+  tabs.OnGridDblClick = [&page](TSheetId sheet) { page.RegistryGridDblClick(sheet); };
+  tabs.OnSaveBoxClick = [&page] { page.Reg1SaveBoxClick(); };
+  tabs.OnFileButtonClick = [&page] { page.btn1Click(); };
 }
 
 }  // namespace vorbel

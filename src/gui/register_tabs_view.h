@@ -24,6 +24,8 @@ class QToolButton;
 namespace vorbel {
 
 class TMainWindow;
+class TQRegsClass;
+class TRegisterPage;
 class TRegisterTableModel;
 
 class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
@@ -111,5 +113,10 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   // The page the register monitor works on; it follows the tab control once OnTabChanging ran.
   std::optional<TSheetId> FActive;
 };
+
+// The events of every tab's widgets go to the register page's handlers, and the grids draw the
+// register monitor's echo flash; the program and its tests wire the tabs so.
+void ConnectRegisterPage(TQtRegisterTabsView& tabs, TRegisterPage& page,
+                         const TQRegsClass& registers);
 
 }  // namespace vorbel

@@ -171,7 +171,8 @@ class IMainView {
 
   // Lets the window repaint and handle input while the caller waits.
   virtual void ProcessEvents() = 0;
-  // Starts or stops the 1 ms timers Timer1 and RegistryTick (they run only while online).
+  // The link went online (running) or offline: the front end looks again which of the 1 ms
+  // timers Timer1 and RegistryTick have work; offline neither has.
   virtual void SetFastTimersRunning(bool running) = 0;
 };
 

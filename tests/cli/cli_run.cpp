@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,8 +104,10 @@ TCliRun RunCli(const std::vector<std::string>& arguments, std::chrono::milliseco
     run.Killed = true;
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage used{};
+  while (::wait4(pid, &status, 0, &used) < 0 && errno == EINTR) {
   }
+  run.VoluntarySwitches = used.ru_nvcsw;
   run.Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start);
   if (WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
   return run;

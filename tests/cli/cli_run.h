@@ -14,6 +14,8 @@ struct TCliRun {
   std::string Err;
   std::chrono::milliseconds Elapsed{0};
   bool Killed = false;
+  // How often the program's threads gave up the processor to wait, all of them together.
+  long VoluntarySwitches = 0;
 };
 
 // The arguments after the program's name. With standardOutput, the program's standard output is

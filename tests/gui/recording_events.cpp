@@ -10,8 +10,20 @@ std::vector<std::string> TRecordingEvents::Take() {
   return std::exchange(Calls, {});
 }
 
-std::string TRecordingEvents::Name(TKeyPress key) {
-  return key == TKeyPress::kpEnter ? "Enter" : "CtrlD";
+std::string TRecordingEvents::Name(TControlEvent event) {
+  switch (event) {
+    case TControlEvent::ceChange:
+      return "Change";
+    case TControlEvent::ceClick:
+      return "Click";
+    case TControlEvent::ceDropDown:
+      return "DropDown";
+    case TControlEvent::ceEnter:
+      return "Enter";
+    case TControlEvent::ceCtrlD:
+      return "CtrlD";
+  }
+  return "?";
 }
 
 std::string TRecordingEvents::Name(TControl control) {

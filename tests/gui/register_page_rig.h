@@ -1,8 +1,8 @@
 // The "Регистры" page as the program runs it: the real main window and write dialog, the Qt
-// register tabs, and the register monitor with the page's handlers over a real queue whose clock
-// a test sets by hand. The window's events reach the page's handlers as the window's controller
-// passes them on (and are recorded); the tabs' own events come from the tabs view. The window is
-// shown on the offscreen screen, so that its grids are laid out and paint.
+// register tabs, and the main window's logic over a socket without a network and a clock that a
+// test sets by hand. The window's events reach the logic's routing table (and are recorded);
+// the tabs' own events come from the tabs view. The window is shown on the offscreen screen, so
+// that its grids are laid out and paint.
 #pragma once
 
 #include <QApplication>
@@ -13,71 +13,42 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/main.h"
 #include "gui/form_setRegVal.h"
 #include "gui/main_window.h"
 #include "gui/modal_answers.h"
 #include "gui/recording_events.h"
 #include "gui/register_tabs_view.h"
 #include "platform/qt_dispatcher.h"
-#include "registers/register_page.h"
-#include "registers/unit_RegsClass.h"
 #include "support/fake_que_ports.h"
+#include "support/fake_socket.h"
 
 namespace vorbel::test {
 
-// The register page's window events go to its handlers; all events are recorded.
-class TRegisterPageEvents final : public TRecordingEvents {
+// The window's events go to the logic; all events are recorded.
+class TRoutedEvents final : public TRecordingEvents {
  public:
-  TRegisterPageEvents(TRegisterPage& page, TQRegsClass& regs) : FPage(page), FRegs(regs) {}
+  explicit TRoutedEvents(TMainForm& form) : FForm(form) {}
 
   void FormResize() override {
     TRecordingEvents::FormResize();
-    FRegs.RefreshGrid();
+    FForm.FormResize();
   }
-  void AddrEditChange() override {
-    TRecordingEvents::AddrEditChange();
-    FPage.AddrEditChange();
+  bool ControlEvent(TControl control, TControlEvent event) override {
+    TRecordingEvents::ControlEvent(control, event);
+    return FForm.ControlEvent(control, event);
   }
-  void CntEditChange() override {
-    TRecordingEvents::CntEditChange();
-    FPage.CntEditChange();
+  void DigSysMenuPopup(TControl field) override {
+    TRecordingEvents::DigSysMenuPopup(field);
+    FForm.DigSysMenuPopup(field);
   }
-  void FuncBoxChange() override {
-    TRecordingEvents::FuncBoxChange();
-    FPage.FuncBoxChange();
-  }
-  void Edit1Change() override {
-    TRecordingEvents::Edit1Change();
-    FPage.Edit1Change();
-  }
-  void SpeedButton7Click(TValFormat format) override {
-    TRecordingEvents::SpeedButton7Click(format);
-    FPage.SpeedButton7Click(format);
-  }
-  void N4Click() override {
-    TRecordingEvents::N4Click();
-    FPage.N4Click();
-  }
-  void N5Click() override {
-    TRecordingEvents::N5Click();
-    FPage.N5Click();
-  }
-  void N3Click() override {
-    TRecordingEvents::N3Click();
-    FPage.N3Click();
-  }
-  void Bin2Click(TNumBase format) override {
-    TRecordingEvents::Bin2Click(format);
-    FPage.Bin2Click(format);
-  }
-  void Bin3Click(TValFormat format) override {
-    TRecordingEvents::Bin3Click(format);
-    FPage.Bin3Click(format);
+  void Bin1Click(TControl field, TNumBase base) override {
+    TRecordingEvents::Bin1Click(field, base);
+    FForm.Bin1Click(field, base);
   }
 
  private:
-  TRegisterPage& FPage;
-  TQRegsClass& FRegs;
+  TMainForm& FForm;
 };
 
 class TRegisterPageRig {
@@ -85,16 +56,9 @@ class TRegisterPageRig {
   static constexpr std::uint64_t kStart = 1'000'000;  // a clock well past the first poll slots
 
   TRegisterPageRig() {
-    Que.Registers = &Regs;
-    Que.ErrorLog = &Errors;
     Window.SetEvents(&Events);
-    Tabs.OnGridMouseMove = [this](int x, int y) { Page.RegistryGridMouseMove(x, y); };
-    Tabs.OnGridDblClick = [this](TSheetId sheet) { Page.RegistryGridDblClick(sheet); };
-    Tabs.OnSaveBoxClick = [this] { Page.Reg1SaveBoxClick(); };
-    Tabs.OnFileButtonClick = [this] { Page.btn1Click(); };
-    Tabs.OnTabChanging = [this] { Page.PageControl2Changing(); };
-    Tabs.OnTabChange = [this] { Page.PageControl2Change(); };
-    Tabs.Flash = [this]() -> const TEchoFlash& { return Regs.Flash(); };
+    ConnectRegisterPage(Tabs, Page, Regs);
+    Window.SetText(TControl::DeviceEdit, "1");
     Window.show();
     Exposed = QTest::qWaitForWindowExposed(&Window);
   }
@@ -141,14 +105,15 @@ class TRegisterPageRig {
   TSetRegForm SetRegForm{Window};
   TQtRegisterTabsView Tabs{Window};
   testing::FakeClock Clock{kStart};
-  TTiming Timing;
-  testing::FakeQueWindow QueWindow;
-  testing::FakeErrorLog Errors;
-  TQue Que{QueWindow, Clock, Timing};
   TQtDispatcher Dispatcher;
-  TQRegsClass Regs{Window, Tabs, Que, Clock, Dispatcher};
-  TRegisterPage Page{Regs, Window, Tabs, SetRegForm, Que, QueWindow};
-  TRegisterPageEvents Events{Page, Regs};
+  TFakeSocket Socket;
+  // No files: the settings routines read "/dev/null" as empty and never replace it.
+  TMainForm Form{TMainFormSetup{Window, Tabs, SetRegForm, Dispatcher, Clock, Socket, "",
+                                "/dev/null", "/dev/null"}};
+  TQRegsClass& Regs = Form.Registers();
+  TRegisterPage& Page = Form.RegisterPage();
+  TQue& Que = Form.Que();
+  TRoutedEvents Events{Form};
   bool Exposed = false;
 };
 

@@ -102,8 +102,8 @@ class TestApplication : public QObject {
     QVERIFY(!QFile::exists(QString::fromStdString(rig.SettingsFile())));
   }
 
-  // Timer1 and RegistryTick ask for 1 ms and run only while the link is online; the blink timer
-  // always runs.
+  // Timer1 and RegistryTick ask for 1 ms and stand while their steps have no work, as at the
+  // start, offline; the blink timer always runs.
   void TimersAtTheStart() {
     QVERIFY(FRig->Start());
     TApplication& program = FRig->Program();

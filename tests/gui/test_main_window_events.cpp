@@ -1,6 +1,6 @@
-// The main window passes each widget event to the handler of the window's design, with the
-// handler's arguments, and nothing else; setters run the handlers that the operator's change
-// would run, and only those.
+// The main window reports each widget event as its control's event, or with the arguments of
+// the few events that carry more, and nothing else; setters report the changes that the
+// operator's change would report, and only those.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -87,43 +88,50 @@ std::vector<TCase> Cases() {
   return {
       {"AddrComboBox typed",
        [](TMainWindow& w) { w.SetText(TControl::AddrComboBox, "COM3"); },
-       {"AddrComboBoxChange"}},
+       {"ControlEvent(AddrComboBox,Change)"}},
       {"AddrComboBox list picked",
        [](TMainWindow& w) {
          w.SetItems(TControl::AddrComboBox, {"COM1", "COM2"});
          Find<QComboBox>(w, "AddrComboBox")->setCurrentIndex(1);
        },
-       {"AddrComboBoxChange"}},
+       {"ControlEvent(AddrComboBox,Change)"}},
       {"AddrComboBox Enter",
        [line](TMainWindow& w) { Key(line(w, "AddrComboBox"), Qt::Key_Return); },
-       {"AddrComboBoxKeyPress(Enter)"}},
+       {"ControlEvent(AddrComboBox,Enter)"}},
       {"AddrComboBox other key",
        [line](TMainWindow& w) { Key(line(w, "AddrComboBox"), Qt::Key_A); },
-       {"AddrComboBoxChange"}},
+       {"ControlEvent(AddrComboBox,Change)"}},
       {"AddrComboBox dropped down",
        [](TMainWindow& w) {
          auto* list = Find<QComboBox>(w, "AddrComboBox");
          list->showPopup();
          list->hidePopup();
        },
-       {"AddrComboBoxDropDown"}},
+       {"ControlEvent(AddrComboBox,DropDown)"}},
       {"DeviceEdit typed",
        [](TMainWindow& w) { w.SetText(TControl::DeviceEdit, "1F"); },
-       {"DeviceEditChange"}},
+       {"ControlEvent(DeviceEdit,Change)"}},
       {"DeviceEdit Enter",
        [](TMainWindow& w) { Key(Find<QLineEdit>(w, "DeviceEdit"), Qt::Key_Enter); },
-       {"AddrComboBoxKeyPress(Enter)"}},
-      {"CheckBox1", [](TMainWindow& w) { Click(w, "CheckBox1"); }, {"CheckBox1Click"}},
+       {"ControlEvent(DeviceEdit,Enter)"}},
+      {"AddrEdit Enter",
+       [](TMainWindow& w) { Key(Find<QLineEdit>(w, "AddrEdit"), Qt::Key_Return); },
+       {"ControlEvent(AddrEdit,Enter)"}},
+      {"CheckBox1",
+       [](TMainWindow& w) { Click(w, "CheckBox1"); },
+       {"ControlEvent(CheckBox1,Change)"}},
       {"SpeedBox",
        [](TMainWindow& w) { w.SetItemIndex(TControl::SpeedBox, 6); },
-       {"SpeedBoxChange"}},
+       {"ControlEvent(SpeedBox,Change)"}},
       {"ParityBox",
        [](TMainWindow& w) { w.SetItemIndex(TControl::ParityBox, 1); },
-       {"SpeedBoxChange"}},
-      {"CRCCheckBox", [](TMainWindow& w) { Click(w, "CRCCheckBox"); }, {"SpeedBoxChange"}},
+       {"ControlEvent(ParityBox,Change)"}},
+      {"CRCCheckBox",
+       [](TMainWindow& w) { Click(w, "CRCCheckBox"); },
+       {"ControlEvent(CRCCheckBox,Change)"}},
       {"asciiCheckBox set",
        [](TMainWindow& w) { w.SetChecked(TControl::asciiCheckBox, true); },
-       {"SpeedBoxChange"}},
+       {"ControlEvent(asciiCheckBox,Change)"}},
       {"StatusBar panel 0, right button",
        [](TMainWindow& w) {
          Mouse(Find<QWidget>(w, "StatusBar"), QEvent::MouseButtonRelease, Qt::RightButton, {10, 5});
@@ -134,20 +142,31 @@ std::vector<TCase> Cases() {
          Mouse(Find<QWidget>(w, "StatusBar"), QEvent::MouseButtonRelease, Qt::LeftButton, {200, 5});
        },
        {"StatusBarMouseUp(200)"}},
-      {"StatusBar menu", [](TMainWindow& w) { Trigger(w, "N2"); }, {"N2Click"}},
+      {"StatusBar menu", [](TMainWindow& w) { Trigger(w, "N2"); }, {"ControlEvent(N2,Click)"}},
       {"PageControl1",
        [](TMainWindow& w) { w.SetActivePage(TMainPage::Commands); },
-       {"PageControl1Change"}},
-      {"AddrEdit", [](TMainWindow& w) { w.SetText(TControl::AddrEdit, "10"); }, {"AddrEditChange"}},
+       {"ControlEvent(PageControl1,Change)"}},
+      {"AddrEdit",
+       [](TMainWindow& w) { w.SetText(TControl::AddrEdit, "10"); },
+       {"ControlEvent(AddrEdit,Change)"}},
       {"AddrEdit same text", [](TMainWindow& w) { w.SetText(TControl::AddrEdit, "0"); }, {}},
-      {"CntEdit", [](TMainWindow& w) { w.SetText(TControl::CntEdit, "250"); }, {"CntEditChange"}},
-      {"FuncBox", [](TMainWindow& w) { w.SetItemIndex(TControl::FuncBox, 0); }, {"FuncBoxChange"}},
-      {"Edit1", [](TMainWindow& w) { w.SetText(TControl::Edit1, "5"); }, {"Edit1Change"}},
-      {"SpeedButton8", [](TMainWindow& w) { Click(w, "SpeedButton8"); }, {"SpeedButton7Click(1)"}},
+      {"CntEdit",
+       [](TMainWindow& w) { w.SetText(TControl::CntEdit, "250"); },
+       {"ControlEvent(CntEdit,Change)"}},
+      {"FuncBox",
+       [](TMainWindow& w) { w.SetItemIndex(TControl::FuncBox, 0); },
+       {"ControlEvent(FuncBox,Change)"}},
+      {"Edit1",
+       [](TMainWindow& w) { w.SetText(TControl::Edit1, "5"); },
+       {"ControlEvent(Edit1,Change)"}},
+      {"SpeedButton8",
+       [](TMainWindow& w) { Click(w, "SpeedButton8"); },
+       {"ControlEvent(SpeedButton8,Click)"}},
       {"SpeedButton10 already down",
        [](TMainWindow& w) { Click(w, "SpeedButton10"); },
-       {"SpeedButton7Click(3)"}},
+       {"ControlEvent(SpeedButton10,Click)"}},
       {"SpeedButton7 set", [](TMainWindow& w) { w.SetChecked(TControl::SpeedButton7, true); }, {}},
+      // The register tabs view reports the switching of the tabs to the page, in its order.
       {"PageControl2 switched",
        [](TMainWindow& w) {
          auto* tabs = Find<QTabWidget>(w, "PageControl2");
@@ -155,8 +174,7 @@ std::vector<TCase> Cases() {
          tabs->setCurrentIndex(1);
          tabs->setCurrentIndex(0);
        },
-       {"PageControl2Changing(0)", "PageControl2Change", "PageControl2Changing(1)",
-        "PageControl2Change"}},
+       {"ControlEvent(PageControl2,Change)", "ControlEvent(PageControl2,Change)"}},
       {"PageControl2 menu",
        [](TMainWindow& w) {
          ContextMenu(Find<QWidget>(w, "PageControl2"));
@@ -164,7 +182,7 @@ std::vector<TCase> Cases() {
          Trigger(w, "N4");
          Trigger(w, "N5");
        },
-       {"N4Click", "N5Click"}},
+       {"ControlEvent(N4,Click)", "ControlEvent(N5,Click)"}},
       {"grid menu",
        [](TMainWindow& w) {
          ContextMenu(Find<QTableView>(w, "RegistryGrid"));
@@ -173,18 +191,23 @@ std::vector<TCase> Cases() {
          Trigger(w, "Hex2");
          Trigger(w, "Hex3");
        },
-       {"N3Click", "Bin2Click(2)", "Bin3Click(2)"}},
+       {"ControlEvent(N3,Click)", "ControlEvent(Hex2,Click)", "ControlEvent(Hex3,Click)"}},
       {"grid radio item set", [](TMainWindow& w) { w.SetChecked(TControl::Dec2, true); }, {}},
+      // The register tabs view reports the grids' mouse events, naming the tab.
       {"grid mouse",
        [](TMainWindow& w) {
          QWidget* cells = Find<QTableView>(w, "RegistryGrid")->viewport();
          Mouse(cells, QEvent::MouseMove, Qt::NoButton, {75, 20});
          Mouse(cells, QEvent::MouseButtonDblClick, Qt::LeftButton, {75, 20});
        },
-       {"RegistryGridMouseMove(75,20)", "RegistryGridDblClick"}},
-      {"Reg1SaveBox", [](TMainWindow& w) { Click(w, "Reg1SaveBox"); }, {"Reg1SaveBoxClick"}},
-      {"btn1", [](TMainWindow& w) { Click(w, "btn1"); }, {"btn1Click"}},
-      {"SpeedButton6", [](TMainWindow& w) { Click(w, "SpeedButton6"); }, {"SpeedButton6Click"}},
+       {}},
+      {"Reg1SaveBox",
+       [](TMainWindow& w) { Click(w, "Reg1SaveBox"); },
+       {"ControlEvent(Reg1SaveBox,Change)"}},
+      {"btn1", [](TMainWindow& w) { Click(w, "btn1"); }, {"ControlEvent(btn1,Click)"}},
+      {"SpeedButton6",
+       [](TMainWindow& w) { Click(w, "SpeedButton6"); },
+       {"ControlEvent(SpeedButton6,Click)"}},
       {"DialogEdit keys",
        [line](TMainWindow& w) {
          QLineEdit* edit = line(w, "DialogEdit");
@@ -193,7 +216,8 @@ std::vector<TCase> Cases() {
          Key(edit, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
          Key(edit, Qt::Key_D);
        },
-       {"DialogEditKeyPress(Enter)", "DialogEditKeyPress(CtrlD)", "DialogEditKeyPress(CtrlD)"}},
+       {"ControlEvent(DialogEdit,Enter)", "ControlEvent(DialogEdit,CtrlD)",
+        "ControlEvent(DialogEdit,CtrlD)", "ControlEvent(DialogEdit,Change)"}},
       {"log menus",
        [](TMainWindow& w) {
          for (const char* log : {"ErrorMemo", "Memo1", "ErrorMemo"}) {
@@ -208,7 +232,8 @@ std::vector<TCase> Cases() {
          for (const char* button : {"SpeedButton1", "BitBtn1", "SpeedButton2", "BitBtn2"})
            Click(w, button);
        },
-       {"SpeedButton1Click", "BitBtn1Click", "SpeedButton2Click", "BitBtn2Click"}},
+       {"ControlEvent(SpeedButton1,Click)", "ControlEvent(BitBtn1,Click)",
+        "ControlEvent(SpeedButton2,Click)", "ControlEvent(BitBtn2,Click)"}},
       {"configurator fields",
        [](TMainWindow& w) {
          w.SetText(TControl::ConfigAddrEdit, "10");
@@ -217,25 +242,27 @@ std::vector<TCase> Cases() {
          Click(w, "NonzeroCheckBox");
          w.SetItemIndex(TControl::ConfigFuncBox, 3);
        },
-       {}},
+       {"ControlEvent(ConfigAddrEdit,Change)", "ControlEvent(ConfigFileEdit1,Change)",
+        "ControlEvent(CheckBox2,Change)", "ControlEvent(NonzeroCheckBox,Change)",
+        "ControlEvent(ConfigFuncBox,Change)"}},
       {"SearchButton pressed and released",
        [](TMainWindow& w) {
          Click(w, "SearchButton");
          Click(w, "SearchButton");
        },
-       {"SearchButtonClick", "SearchButtonClick"}},
+       {"ControlEvent(SearchButton,Click)", "ControlEvent(SearchButton,Click)"}},
       {"SearchButton released by the logic",
        [](TMainWindow& w) {
          Click(w, "SearchButton");
          w.SetChecked(TControl::SearchButton, false);
        },
-       {"SearchButtonClick"}},
+       {"ControlEvent(SearchButton,Click)"}},
       {"TimeOutEdit",
        [](TMainWindow& w) { w.SetText(TControl::TimeOutEdit, "$1F4"); },
-       {"TimeOutEditChange"}},
+       {"ControlEvent(TimeOutEdit,Change)"}},
       {"AttemptsEdit",
        [](TMainWindow& w) { Find<QSpinBox>(w, "AttemptsEdit")->stepUp(); },
-       {"AttemptsEditChange"}},
+       {"ControlEvent(AttemptsEdit,Change)"}},
       {"lists replaced",
        [](TMainWindow& w) {
          w.SetItems(TControl::AddrComboBox, {"COM7"});
@@ -291,6 +318,19 @@ class TestMainWindowEvents : public QObject {
     QVERIFY(FWindow->Items(TControl::DialogEdit).empty());
   }
 
+  // A key that no handler takes is the field's own again: Enter ends the editing of a line.
+  void AKeyNoHandlerTakesReachesTheField() {
+    auto* device = Find<QLineEdit>(*FWindow, "DeviceEdit");
+    QSignalSpy returns(device, &QLineEdit::returnPressed);
+    Key(device, Qt::Key_Return);
+    QCOMPARE(returns.count(), 0);
+    FEvents.Taken = false;
+    Key(device, Qt::Key_Return);
+    QCOMPARE(returns.count(), 1);
+    QCOMPARE(Texts(FEvents.Take()),
+             (QStringList{"ControlEvent(DeviceEdit,Enter)", "ControlEvent(DeviceEdit,Enter)"}));
+  }
+
   // A keyboard gives its keys to the widget that has the focus, which for an editable combo box
   // is the combo box, not its line edit: each key handler is reached that way.
   void KeyboardKeysReachTheirHandlers_data() {
@@ -300,22 +340,24 @@ class TestMainWindowEvents : public QObject {
     QTest::addColumn<QStringList>("calls");
     const int none = Qt::NoModifier;
     const int ctrl = Qt::ControlModifier;
-    const QStringList addrEnter{"AddrComboBoxKeyPress(Enter)"};
+    const QStringList addrEnter{"ControlEvent(AddrComboBox,Enter)"};
     QTest::newRow("AddrComboBox Return")
         << "AddrComboBox" << int{Qt::Key_Return} << none << addrEnter;
     QTest::newRow("AddrComboBox keypad Enter")
         << "AddrComboBox" << int{Qt::Key_Enter} << int{Qt::KeypadModifier} << addrEnter;
-    QTest::newRow("AddrComboBox letter")
-        << "AddrComboBox" << int{Qt::Key_A} << none << QStringList{"AddrComboBoxChange"};
-    QTest::newRow("DeviceEdit Return") << "DeviceEdit" << int{Qt::Key_Return} << none << addrEnter;
-    QTest::newRow("DialogEdit Return")
-        << "DialogEdit" << int{Qt::Key_Return} << none << QStringList{"DialogEditKeyPress(Enter)"};
+    QTest::newRow("AddrComboBox letter") << "AddrComboBox" << int{Qt::Key_A} << none
+                                         << QStringList{"ControlEvent(AddrComboBox,Change)"};
+    QTest::newRow("DeviceEdit Return") << "DeviceEdit" << int{Qt::Key_Return} << none
+                                       << QStringList{"ControlEvent(DeviceEdit,Enter)"};
+    QTest::newRow("DialogEdit Return") << "DialogEdit" << int{Qt::Key_Return} << none
+                                       << QStringList{"ControlEvent(DialogEdit,Enter)"};
     QTest::newRow("DialogEdit Ctrl+D")
-        << "DialogEdit" << int{Qt::Key_D} << ctrl << QStringList{"DialogEditKeyPress(CtrlD)"};
+        << "DialogEdit" << int{Qt::Key_D} << ctrl << QStringList{"ControlEvent(DialogEdit,CtrlD)"};
     QTest::newRow("DialogEdit Ctrl+Shift+D")
         << "DialogEdit" << int{Qt::Key_D} << int{ctrl | Qt::ShiftModifier}
-        << QStringList{"DialogEditKeyPress(CtrlD)"};
-    QTest::newRow("DialogEdit D") << "DialogEdit" << int{Qt::Key_D} << none << QStringList{};
+        << QStringList{"ControlEvent(DialogEdit,CtrlD)"};
+    QTest::newRow("DialogEdit D") << "DialogEdit" << int{Qt::Key_D} << none
+                                  << QStringList{"ControlEvent(DialogEdit,Change)"};
   }
   void KeyboardKeysReachTheirHandlers() {
     QFETCH(QString, field);

@@ -225,7 +225,7 @@ class TestRegisterTabs : public QObject {
     QCOMPARE(rig.TabControl().tabText(0), "Default 0005#10");
     QCOMPARE(rig.TabControl().tabText(1), "0020#10");
     for (const QString& call : Calls(rig.Events.Take())) {
-      QVERIFY2(!call.startsWith("SpeedButton7Click") && !call.startsWith("Bin"), qPrintable(call));
+      QVERIFY2(!call.endsWith(",Click)"), qPrintable(call));
     }
   }
 

@@ -110,7 +110,6 @@ TEST_P(PingOnDevice, IndicatorFollowsTheDevice) {
 
   rig.View.SetItemIndex(TControl::PingFncBox, kPing03h);
   rig.View.SetChecked(TControl::CheckBox1, true);
-  rig.Form->SearchPage().CheckBox1Click();
   TQue& que = rig.Que();
   // Each answer queues the next ping at once.
   ASSERT_TRUE(
@@ -136,7 +135,6 @@ TEST_P(PingOnDevice, IndicatorFollowsTheDevice) {
 
   // Unticked, the ping in flight ends and no other follows.
   rig.View.SetChecked(TControl::CheckBox1, false);
-  rig.Form->SearchPage().CheckBox1Click();
   EXPECT_TRUE(rig.WaitIdle(kWait));
 }
 

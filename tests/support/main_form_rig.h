@@ -1,22 +1,19 @@
 // The main window's logic as the Qt program runs it, only without a window: a fake view that the
-// test types into, the real Qt socket and main-thread dispatcher, the system clock, and the send
-// timer Timer1 ticking every millisecond on the Qt event loop. Header-only because it needs Qt,
+// test types into, whose changes reach the logic's routing table, the real Qt socket and
+// main-thread dispatcher, the system clock, and the send timer Timer1 ticking every millisecond
+// on the Qt event loop while the send step has work. Header-only because it needs Qt,
 // which the support library does not link; for the integration tests and the link benchmark,
 // which run inside a QCoreApplication.
 #pragma once
 
-#include <stdlib.h>
-
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "app/main.h"
 #include "engine/clock.h"
@@ -25,39 +22,35 @@
 #include "support/fake_main_view.h"
 #include "support/fake_register_view.h"
 #include "support/modbus_peers.h"
+#include "support/temp_folder.h"
 
 namespace vorbel::test {
 
 class TMainFormRig {
  public:
-  TMainFormRig() : FFolder(MakeFolder()) {
+  TMainFormRig() {
     View.SetDesignedState();
     Form = std::make_unique<TMainForm>(
-        TMainFormSetup{View, Tabs, SetRegForm, Dispatcher, Clock, Socket, FFolder + "/",
-                       FFolder + "/vorbel.ini", FFolder + "/language.ini"});
-    // The controls forward their changes as the Qt window does.
-    using C = TControl;
-    View.OnChange(C::AddrComboBox, [this] { Form->AddrComboBoxChange(); });
-    View.OnChange(C::DeviceEdit, [this] { Form->DeviceEditChange(); });
-    for (const C c : {C::SpeedBox, C::ParityBox, C::CRCCheckBox, C::asciiCheckBox})
-      View.OnChange(c, [this] { Form->SpeedBoxChange(); });
-    View.OnChange(C::TimeOutEdit, [this] { Form->TimeOutEditChange(); });
-    View.OnChange(C::AttemptsEdit, [this] { Form->AttemptsEditChange(); });
+        TMainFormSetup{View, Tabs, SetRegForm, Dispatcher, Clock, Socket, FFolder.Folder(),
+                       FFolder.File("vorbel.ini"), FFolder.File("language.ini")});
+    ForwardControlChanges(View, *Form);
     Form->FormShow([](const TTranslation&) {});
-    View.SetText(C::DeviceEdit, "1");
-    // The window runs Timer1 only while online; the send step itself checks that, and a timer
-    // that always ticks keeps WaitFor awake.
+    View.SetText(TControl::DeviceEdit, "1");
+    // Timer1 ticks while the send step has work, as the program runs it: looked at again after
+    // each tick and each time the event loop is about to wait.
     FTimer1.setTimerType(Qt::PreciseTimer);
     FTimer1.setInterval(1);
-    QObject::connect(&FTimer1, &QTimer::timeout, [this] { Form->Timer1Timer(); });
-    FTimer1.start();
+    QObject::connect(&FTimer1, &QTimer::timeout, [this] {
+      Form->Timer1Timer();
+      RunTimer1();
+    });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &FTimer1, [this] { RunTimer1(); });
   }
 
   ~TMainFormRig() {
     FTimer1.stop();
     Form.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(FFolder, ignored);
   }
 
   TMainFormRig(const TMainFormRig&) = delete;
@@ -70,7 +63,7 @@ class TMainFormRig {
   // Types the address and presses Enter in the field, as the operator opens (or closes) a link.
   void EnterAddress(const std::string& address) {
     View.SetText(TControl::AddrComboBox, address);
-    Form->AddrComboBoxKeyPress();
+    Form->ControlEvent(TControl::AddrComboBox, TControlEvent::ceEnter);
   }
   // Opens the link to the slave as the operator does: for a serial line the speed and the ASCII
   // box of the serial bar first (check sums on, no parity, as designed), then the address and
@@ -85,13 +78,17 @@ class TMainFormRig {
     return WaitOnline(limit);
   }
 
-  // Runs the event loop until the condition holds; false when the time runs out first.
+  // Runs the event loop until the condition holds; false when the time runs out first. The
+  // condition is looked at after every round of the loop, and the loop wakes at the deadline
+  // when nothing else happens.
   template <typename TCondition>
   bool WaitFor(TCondition condition, std::chrono::milliseconds limit) {
     const QDeadlineTimer deadline(limit);
+    QTimer wakeUp;
+    wakeUp.setSingleShot(true);
+    wakeUp.start(limit);
     while (!condition()) {
       if (deadline.hasExpired()) return false;
-      // Timer1 wakes the loop every millisecond at the latest.
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
@@ -116,13 +113,16 @@ class TMainFormRig {
   std::unique_ptr<TMainForm> Form;
 
  private:
-  static std::string MakeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorbel-rig-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
+  // Form is null while it is made and destroyed.
+  void RunTimer1() {
+    const bool wanted = Form && Form->SendStepWanted();
+    if (wanted && !FTimer1.isActive())
+      FTimer1.start();
+    else if (!wanted && FTimer1.isActive())
+      FTimer1.stop();
   }
 
-  const std::string FFolder;  // the program's folder: settings and translation files
+  const TTempFolder FFolder;  // the program's folder: settings and translation files
   QTimer FTimer1;
 };
 

@@ -1,5 +1,6 @@
 // The main window's logic against a window without a toolkit, a socket without a network and a
-// dispatcher that the test pumps, wired as the Qt window wires it.
+// dispatcher that the test pumps; the changes of its controls reach the logic's routing table as
+// the Qt window's do.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,17 +26,9 @@ class MainFormTest : public ::testing::Test {
     Form = std::make_unique<TMainForm>(
         TMainFormSetup{View, Tabs, SetRegForm, Dispatcher, Clock, Socket, Files.Folder(),
                        Files.Folder() + "vorbel.ini", Files.Folder() + "language.ini"});
-    // The window forwards its controls' changes as the Qt window does.
-    using C = TControl;
-    View.OnChange(C::AddrComboBox, [this] { Form->AddrComboBoxChange(); });
-    View.OnChange(C::DeviceEdit, [this] { Form->DeviceEditChange(); });
-    for (const C c : {C::SpeedBox, C::ParityBox, C::CRCCheckBox, C::asciiCheckBox})
-      View.OnChange(c, [this] { Form->SpeedBoxChange(); });
-    View.OnChange(C::TimeOutEdit, [this] { Form->TimeOutEditChange(); });
-    View.OnChange(C::AttemptsEdit, [this] { Form->AttemptsEditChange(); });
-    View.OnChange(C::CheckBox1, [this] { Form->SearchPage().CheckBox1Click(); });
+    ForwardControlChanges(View, *Form);
     // The operator's device: without a valid identifier no link opens.
-    View.SetText(C::DeviceEdit, "1");
+    View.SetText(TControl::DeviceEdit, "1");
   }
 
   // Runs the blink timer n times and records whether panel 0 was drawn red each time.
@@ -48,11 +41,16 @@ class MainFormTest : public ::testing::Test {
     return red;
   }
 
+  // Types the address, presses Enter in the field and lets the peer accept.
   void OpenTcp(const std::string& address) {
     View.SetText(TControl::AddrComboBox, address);
-    Form->AddrComboBoxKeyPress();
+    Press(TControl::AddrComboBox, TControlEvent::ceEnter);
     Socket.Accept();
   }
+
+  // What the operator does to a control that has no change of its state: a click, a key, the
+  // opening of a list.
+  void Press(TControl control, TControlEvent event) { Form->ControlEvent(control, event); }
 
   TTempFolder Files;
   FakeMainView View;

@@ -1,6 +1,7 @@
 // A serial link of the main window's logic on a pseudo-terminal: its I/O thread opens the port,
 // carries an exchange and closes it again.
 #include <filesystem>
+#include <functional>
 
 #include "main_form_fixture.h"
 #include "support/pty_pair.h"
@@ -17,7 +18,7 @@ class MainFormSerialTest : public MainFormTest {
   void OpenSerial(const std::string& path) {
     View.SetItemIndex(TControl::SpeedBox, 6);
     View.SetText(TControl::AddrComboBox, path);
-    Form->AddrComboBoxKeyPress();
+    Press(TControl::AddrComboBox, TControlEvent::ceEnter);
   }
   test::TPtyPair Pty;
 };
@@ -51,12 +52,27 @@ TEST_F(MainFormSerialTest, AnAbsolutePathOutsideDevIsASerialPort) {
   EXPECT_TRUE(View.Boxes.empty());
 }
 
-TEST_F(MainFormSerialTest, ChangingTheParityReopensThePort) {
+// Each of the four settings of the serial bar, changed while online, reopens the port.
+TEST_F(MainFormSerialTest, ChangingASerialSettingReopensThePort) {
+  struct TRow {
+    const char* Name;
+    std::function<void(test::FakeMainView&)> Change;
+  };
+  const TRow rows[] = {
+      {"speed", [](test::FakeMainView& view) { view.SetItemIndex(TControl::SpeedBox, 2); }},
+      {"parity", [](test::FakeMainView& view) { view.SetItemIndex(TControl::ParityBox, 2); }},
+      {"check sum",
+       [](test::FakeMainView& view) { view.SetChecked(TControl::CRCCheckBox, false); }},
+      {"ASCII", [](test::FakeMainView& view) { view.SetChecked(TControl::asciiCheckBox, true); }},
+  };
   OpenSerial(Pty.Path());
   ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
-  View.SetItemIndex(TControl::ParityBox, 2);
-  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return !Form->Online(); }));
-  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    row.Change(View);
+    ASSERT_TRUE(Dispatcher.PumpUntil([&] { return !Form->Online(); }));
+    ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Form->Online(); }));
+  }
 }
 
 // The reason is a time-stamped line on the error page, as the queue writes its own (the view
