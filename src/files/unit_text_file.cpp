@@ -39,19 +39,6 @@ class TFd {
   int FFd;
 };
 
-TFileStatus WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return TFileStatus::SystemError();
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 // The routines use only regular files: a folder or anything else (a named pipe, a device) in
 // the file's place is refused by its kind.
 TFileStatus NotARegularFile(const struct stat& kind) {
@@ -151,6 +138,19 @@ TFileStatus WrittenTarget(const std::string& path, std::string& target) {
 }
 
 }  // namespace
+
+TFileStatus WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return TFileStatus::SystemError();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
 
 TFileStatus ReadWholeFile(const std::string& path, std::string& bytes) {
   // The type is looked at before the file is opened, so that no device is opened at all, and

@@ -24,6 +24,10 @@ TFileStatus ReadWholeFile(const std::string& path, std::string& bytes);
 // first (RemoveStaleTemporaries).
 TFileStatus ReplaceFile(const std::string& path, const std::string& bytes);
 
+// Writes all the bytes to the open file, going on after an interrupted write; a write that
+// fails, a full disk among them, ends it with the reason.
+TFileStatus WriteAll(int fd, const std::string& bytes);
+
 // Removes the temporary files of ReplaceFile beside the target whose writer no longer runs: a
 // write killed half-way leaves its "<target>.tmp<pid>-<n>-<attempt>" file, which no later write
 // would ever reuse. The program calls it at start-up for the files it keeps; ReplaceFile calls it

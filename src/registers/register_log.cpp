@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/unit_numbers.h"
+#include "files/unit_text_file.h"
 
 namespace vorbel {
 
@@ -34,20 +35,6 @@ TFileStatus OpenLogForWriting(const std::string& name, int flags, int& fd) {
     fd = -1;
   }
   return status;
-}
-
-// EINTR is no failure.
-TFileStatus WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return TFileStatus::SystemError();
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
 }
 
 // A close that fails counts only when everything before it went well: the earlier failure is
