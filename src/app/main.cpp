@@ -138,7 +138,8 @@ void TMainForm::FormResize() {
 }
 
 bool TMainForm::SendStepWanted() const {
-  return FOnline && FQue->QueuedCount() > 0;
+  return FOnline &&
+         (FQue->QueuedCount() > 0 || (!FQue->Framing.Serial && FTcpLink.HasIncompleteFrame()));
 }
 
 bool TMainForm::PollStepWanted() const {

@@ -110,7 +110,8 @@ class TMainForm final : private IQueWindow,
 
   bool Online() const { return FOnline; }
   // Whether Timer1's send step and RegistryTick's poll step have work: the send step while the
-  // link is online and a request waits in the queue or for its answer, the poll step while online
+  // link is online and a request waits in the queue or for its answer, or the TCP link holds an
+  // incomplete frame that the step drops when it has waited too long; the poll step while online
   // with the "Регистры" page shown. A 1 ms timer with nothing to do still wakes the program a
   // thousand times a second, so every front end runs each only while it has work and asks
   // again whenever its event loop is about to wait.

@@ -143,16 +143,17 @@ void TCOMthread::Execute() {
       std::lock_guard lock(FLock);
       terminated = FTerminated;
     }
-    std::string reason;
-    if (const auto* failure = dynamic_cast<const EComError*>(&e)) {
-      const bool noAccess =
-          PortFailureOf(failure->ErrorCode(), failure->FunctionName()) == TPortFailure::pfNoAccess;
-      reason = PortOpenFailureText(FPortName, failure->ErrorCode(), failure->FunctionName(),
-                                   noAccess ? DeviceGroupName(CommDevicePath(FPortName)) : "");
-    }
+    // The line is worded on the main thread, where the message texts live.
+    const auto* failure = dynamic_cast<const EComError*>(&e);
+    const int error = failure != nullptr ? failure->ErrorCode() : 0;
+    const std::string call = failure != nullptr ? failure->FunctionName() : "";
+    const std::string group =
+        failure != nullptr && PortFailureOf(error, call) == TPortFailure::pfNoAccess
+            ? DeviceGroupName(CommDevicePath(FPortName))
+            : "";
     if (!terminated) {
-      FDispatcher.Post([host, reason] {
-        if (!reason.empty()) host->LogError(reason);
+      FDispatcher.Post([host, failure = failure != nullptr, port = FPortName, error, call, group] {
+        if (failure) host->LogError(PortOpenFailureText(port, error, call, group));
         host->StartOfflineBlink();
       });
     }

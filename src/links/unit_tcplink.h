@@ -67,6 +67,8 @@ class TTcpLink final : public ISocketEvents {
   // following answers into it for good: it is dropped as bytes without framing are, and the
   // stream starts afresh at the next bytes.
   void CheckIncompleteFrame(std::uint64_t nowMs, std::int32_t timeOutMs, bool requestTimedOut);
+  // Bytes wait for the rest of their frame: the send steps must go on, to drop them in time.
+  bool HasIncompleteFrame() const { return FRxStart < FRxBuffer.size(); }
 
   void WSocketSessionConnected() override;
   void WSocketConnectFailed() override;

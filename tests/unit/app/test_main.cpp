@@ -106,6 +106,23 @@ TEST_F(MainFormTest, TheStepsHaveWorkOnlyOnlineWithARequestOrTheRegisterPage) {
   EXPECT_FALSE(Form->PollStepWanted());
 }
 
+// Bytes of a frame whose rest never comes, with nothing queued: the send step has work until it
+// has dropped them, or they would swallow the next answer.
+TEST_F(MainFormTest, AnIncompleteFrameKeepsTheSendStepUntilItIsDropped) {
+  OpenTcp("plc");
+  Socket.Receive({0, 7, 0, 0, 0, 5, 1, 3});
+  EXPECT_TRUE(Form->SendStepWanted());
+  Form->Timer1Timer();
+  Clock.Now += 301;
+  Form->Timer1Timer();
+  EXPECT_EQ(View.Caption(), Form->BaseCaption() + "+");
+  EXPECT_FALSE(Form->SendStepWanted());
+  Form->Que().EnqueueRead(0, 1, 3);
+  Form->Timer1Timer();
+  Socket.Receive({0, 0, 0, 0, 0, 5, 1, 3, 2, 0x12, 0x34});
+  EXPECT_EQ(Form->Que().QueuedCount(), 0u);
+}
+
 TEST_F(MainFormTest, ARefusedConnectionEndsOfflineWithTheBlinkAndAnEmptyQueue) {
   Form->Que().EnqueueRead(0, 1, 3);
   View.SetText(TControl::AddrComboBox, "127.0.0.1:1");
