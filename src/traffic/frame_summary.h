@@ -1,0 +1,20 @@
+// The monitor's one-line reading of a frame: "read 03h 0064h×10", "answer 03h 20 bytes",
+// "echo 0005=002Ah", "exception 02 illegal data address". Addresses, values and function codes
+// are hexadecimal with an "h" after them (an address and its value share one), counts decimal.
+#pragma once
+
+#include <string>
+
+#include "traffic/pdu_meaning.h"
+#include "traffic/traffic_ring.h"
+#include "traffic/traffic_types.h"
+
+namespace vorbel {
+
+std::string PduSummary(const TPduMeaning& meaning);
+
+// The summary of a recorded frame on its link: dropped bytes are "dropped 5 bytes", a frame with
+// nothing after the device address "empty".
+std::string FrameSummary(const TFrameView& frame, const TLinkInfo& link);
+
+}  // namespace vorbel
