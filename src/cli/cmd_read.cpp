@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "cli/commands.h"
+#include "engine/address_notation.h"
 #include "engine/unit_numbers.h"
+#include "engine/value_formats.h"
 #include "view/format_groups.h"
 
 namespace vorbel::cli {
@@ -28,16 +32,48 @@ void SetUpTab(TCliSession& session, const TCliOptions& options) {
   page.Bin3Click(options.Format);
 }
 
+std::string AddressText(const TCliOptions& options, const TQRegInfo& tab, std::uint16_t address) {
+  return FormatAddress(address, tab.AddrFormat, options.AddrNotation, tab.Func);
+}
+
+// A value over registers at its first address, once every register of it has come: the range's
+// registers from its start, a value to a group of RegistersPerValue, or the whole range as one
+// string. A value whose registers run past the range, or did not all come, is not printed.
+void PrintWide(TCliSession& session, const TCliOptions& options, const TQRegInfo& tab,
+               const TRegArray& entries) {
+  std::vector<std::optional<std::uint16_t>> range;
+  for (const TRegEntry& entry : entries) {
+    const auto offset = static_cast<std::uint16_t>(entry.Addr - tab.StartAddr);
+    if (offset >= range.size()) range.resize(offset + 1U);
+    range[offset] = entry.Value;
+  }
+  const std::size_t size =
+      IsString(options.Wide.Kind) ? range.size() : RegistersPerValue(options.Wide.Kind);
+  for (std::size_t head = 0; size > 0 && head + size <= range.size(); head += size) {
+    std::vector<std::uint16_t> registers;
+    for (std::size_t i = head; i < head + size && range[i]; ++i)
+      registers.push_back(*range[i]);
+    if (registers.size() != size) continue;
+    session.Output().Result(
+        AddressText(options, tab, static_cast<std::uint16_t>(tab.StartAddr + head)) + "\t" +
+        FormatWide(registers, options.Wide));
+  }
+}
+
 // In the order of the range, whatever order the answers came in.
-void PrintEntries(TCliSession& session, TRegArray entries) {
+void PrintEntries(TCliSession& session, const TCliOptions& options, TRegArray entries) {
   const TQRegInfo* tab = session.Form().Registers().ActiveRecord();
   if (tab == nullptr) return;
   const std::uint16_t start = tab->StartAddr;
   std::stable_sort(entries.begin(), entries.end(), [start](const TRegEntry& a, const TRegEntry& b) {
     return static_cast<std::uint16_t>(a.Addr - start) < static_cast<std::uint16_t>(b.Addr - start);
   });
+  if (options.Wide.Kind != TWideKind::wkNone) {
+    PrintWide(session, options, *tab, entries);
+    return;
+  }
   for (const TRegEntry& entry : entries) {
-    session.Output().Result(FormatWord(entry.Addr, tab->AddrFormat) + "\t" +
+    session.Output().Result(AddressText(options, *tab, entry.Addr) + "\t" +
                             FormatValue(entry.Value, tab->ValFormat));
   }
 }
@@ -81,7 +117,7 @@ int RunRead(TCliSession& session, const TCliOptions& options) {
 
     exchanges += recorder.Answers - answersBefore;
     if (!options.Quiet) {
-      PrintEntries(session, recorder.Received);
+      PrintEntries(session, options, recorder.Received);
       if (options.PollsGiven) session.Output().Result("");
     }
     if (const int code = session.Verdict(end); code != ecSuccess) return code;

@@ -3,8 +3,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QStyle>
+#include <optional>
+#include <utility>
 
-#include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 #include "gui/main_window.h"
 #include "gui/modal_answers.h"
@@ -60,9 +61,13 @@ TSetRegResult TSetRegForm::Execute(const std::string& addrCaption, const std::st
   return result;
 }
 
+void TSetRegForm::SetValueCheck(TValueCheck check) {
+  FCheck = check ? std::move(check) : TValueCheck(Refuse16BitValue);
+}
+
 void TSetRegForm::accept() {
-  if (IsBeyond16Bits(ValueText(), ValueBase())) {
-    FMainForm.ShowMessage(MessageText(msg::ValueBeyond16Bits));
+  if (const std::optional<std::string> refused = FCheck(ValueText(), ValueBase())) {
+    FMainForm.ShowMessage(*refused);
     FUi->ValueEdit->setFocus();
     FUi->ValueEdit->selectAll();
     return;

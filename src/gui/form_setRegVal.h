@@ -30,8 +30,11 @@ class TSetRegForm : public QDialog, public ISetRegForm {
   TSetRegResult Execute(const std::string& addrCaption, const std::string& valueText,
                         TNumBase base) override;
 
-  // OK and Enter: a value beyond 16 bits is not sent as its low bits; the dialog says why and
-  // stays open with the value selected, so that the operator can correct it or cancel.
+  void SetValueCheck(TValueCheck check) override;
+
+  // OK and Enter: a value that the check refuses (beyond 16 bits, or one that does not fit the
+  // tab's value over registers) is not sent; the dialog says why and stays open with the value
+  // selected, so that the operator can correct it or cancel.
   void accept() override;
 
   // What the dialog holds now.
@@ -45,6 +48,7 @@ class TSetRegForm : public QDialog, public ISetRegForm {
 
   std::unique_ptr<Ui::SetRegForm> FUi;
   TMainWindow& FMainForm;
+  TValueCheck FCheck = Refuse16BitValue;
 };
 
 }  // namespace vorbel

@@ -7,8 +7,9 @@
 
 namespace vorbel {
 
-TRegisterCellDelegate::TRegisterCellDelegate(TFlashSource flash, QObject* parent)
-    : QStyledItemDelegate(parent), FFlash(std::move(flash)) {}
+TRegisterCellDelegate::TRegisterCellDelegate(TFlashSource flash, TFollowerSource follower,
+                                             QObject* parent)
+    : QStyledItemDelegate(parent), FFlash(std::move(flash)), FFollower(std::move(follower)) {}
 
 // Only the display role is asked for: a repaint costs one data call per cell drawn.
 void TRegisterCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -16,8 +17,13 @@ void TRegisterCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   static const TEchoFlash kNoFlash;
   const TEchoFlash* flash = FFlash ? FFlash() : nullptr;
   const bool selected = option.state.testFlag(QStyle::State_Selected);
-  const std::optional<TColor> colour =
+  std::optional<TColor> colour =
       CellBackground(index.column(), index.row(), selected, flash ? *flash : kNoFlash);
+  const bool flashed = flash != nullptr && flash->FlashOn && flash->FlashCount % 2 == 1 &&
+                       index.row() == flash->FlashRow &&
+                       (index.column() == flash->FlashCol || index.column() == flash->FlashCol + 1);
+  if (!selected && !flashed && FFollower && FFollower(index.column(), index.row()))
+    colour = kFollowerColour;
   // Without a colour of its own the cell has the grid's colour.
   const QColor background =
       colour ? QColor(colour->R, colour->G, colour->B) : option.palette.color(QPalette::Base);

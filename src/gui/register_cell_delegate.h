@@ -1,6 +1,7 @@
 // How a register grid draws a cell: the background by the register monitor's colour rule (the
-// chequer of register pairs, the write-echo flash, the selected form), then the cell's text in
-// black, 2 pixels in from the cell's top-left corner and clipped to the cell.
+// chequer of register pairs, the write-echo flash, the selected form; dimmed for the value cell
+// of a register that belongs to the value above it), then the cell's text in black, 2 pixels in
+// from the cell's top-left corner and clipped to the cell.
 #pragma once
 
 #include <QFont>
@@ -20,11 +21,15 @@ class TRegisterCellDelegate final : public QStyledItemDelegate {
  public:
   // The flash the cells show now; none while there is no flash to show.
   using TFlashSource = std::function<const TEchoFlash*()>;
+  // Whether the cell is the value cell of a register that belongs to the value above it.
+  using TFollowerSource = std::function<bool(int column, int row)>;
+  // What such a cell is drawn in, unless it is flashed or selected.
+  static constexpr TColor kFollowerColour{224, 224, 224};
 
   // The text's distance from the cell's left and top edges.
   static constexpr int kTextOffset = 2;
 
-  explicit TRegisterCellDelegate(TFlashSource flash, QObject* parent = nullptr);
+  TRegisterCellDelegate(TFlashSource flash, TFollowerSource follower, QObject* parent = nullptr);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
@@ -38,6 +43,7 @@ class TRegisterCellDelegate final : public QStyledItemDelegate {
   const QStaticText& LaidOut(const QString& text, const QFont& font) const;
 
   TFlashSource FFlash;
+  TFollowerSource FFollower;
   mutable QHash<QString, QStaticText> FLaidTexts;
   mutable QHash<QString, QStaticText> FOlderTexts;
   mutable QFont FLaidFont;

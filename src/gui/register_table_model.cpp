@@ -57,8 +57,18 @@ int TRegisterTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TRegisterTableModel::data(const QModelIndex& index, int role) const {
   ++FDataCalls;
-  if (role != Qt::DisplayRole || !FSnapshot || !index.isValid()) return {};
+  if (!FSnapshot || !index.isValid()) return {};
+  if (role == Qt::ToolTipRole) {
+    const std::string all = AllInterpretations(*FSnapshot, index.column(), index.row());
+    if (all.empty()) return {};
+    return QString::fromStdString(all);
+  }
+  if (role != Qt::DisplayRole) return {};
   return QString::fromStdString(CellText(*FSnapshot, index.column(), index.row()));
+}
+
+bool TRegisterTableModel::IsFollower(int column, int row) const {
+  return FSnapshot && IsFollowerCell(*FSnapshot, column, row);
 }
 
 Qt::ItemFlags TRegisterTableModel::flags(const QModelIndex& index) const {

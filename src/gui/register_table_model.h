@@ -36,7 +36,13 @@ class TRegisterTableModel final : public QAbstractTableModel {
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  // The cell's text for the display role; nothing for the other roles.
+  // Whether the cell is the value cell of a register that belongs to the value above it; asked
+  // by the delegate without a data call, so that a repaint still costs one data call per cell.
+  bool IsFollower(int column, int row) const;
+
+  // The cell's text for the display role; for the tool tip role every reading of the cell's
+  // register (AllInterpretations), made only when the pointer rests on the cell; nothing for the
+  // other roles.
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   // Cells can be selected but not edited.
   Qt::ItemFlags flags(const QModelIndex& index) const override;

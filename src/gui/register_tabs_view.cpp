@@ -116,9 +116,10 @@ void TQtRegisterTabsView::AttachGrid(TSheet& sheet) {
   grid->setModel(sheet.Model);
   // The grid keeps the delegate after the view is gone; it then draws no flash.
   const QPointer<TQtRegisterTabsView> view(this);
+  const QPointer<TRegisterTableModel> model(sheet.Model);
   grid->setItemDelegate(new TRegisterCellDelegate(
       [view]() -> const TEchoFlash* { return view && view->Flash ? &view->Flash() : nullptr; },
-      grid));
+      [model](int column, int row) { return model && model->IsFollower(column, row); }, grid));
 
   grid->viewport()->setMouseTracking(true);
   grid->viewport()->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 
 namespace vorbel {
@@ -29,6 +30,34 @@ std::optional<TBytes> WriteRequest(int funcIndex, std::uint16_t address, std::ui
   return pdu;
 }
 
+TBytes WriteCoilRequest(std::uint16_t address, bool on) {
+  return {0x05, High(address), Low(address), static_cast<std::uint8_t>(on ? 0xFF : 0x00), 0x00};
+}
+
+std::optional<TBytes> WriteCoilsRequest(std::uint16_t address, const std::vector<bool>& coils) {
+  if (coils.empty() || coils.size() > kMaxWriteCoils) return std::nullopt;
+  const auto quantity = static_cast<std::uint16_t>(coils.size());
+  const std::size_t bytes = (coils.size() + 7) / 8;
+  TBytes pdu{0x0F,           High(address), Low(address),
+             High(quantity), Low(quantity), static_cast<std::uint8_t>(bytes)};
+  pdu.resize(pdu.size() + bytes, 0);
+  for (std::size_t i = 0; i < coils.size(); ++i) {
+    if (coils[i]) pdu[6 + i / 8] = static_cast<std::uint8_t>(pdu[6 + i / 8] | (1U << (i % 8)));
+  }
+  return pdu;
+}
+
+std::optional<TBytes> WriteRegistersRequest(std::uint16_t address,
+                                            std::span<const std::uint16_t> registers) {
+  if (registers.empty() || registers.size() > kMaxWriteRegisters) return std::nullopt;
+  const auto quantity = static_cast<std::uint16_t>(registers.size());
+  TBytes pdu{0x10,           High(address), Low(address),
+             High(quantity), Low(quantity), static_cast<std::uint8_t>(2 * quantity)};
+  for (const std::uint16_t word : registers)
+    pdu.insert(pdu.end(), {High(word), Low(word)});
+  return pdu;
+}
+
 std::optional<std::uint16_t> ReadWriteValue(const std::string& text, TNumBase base) {
   const std::optional<std::int32_t> value = ReadInBase(text, base);
   if (!value || *value < kLeastWriteValue || *value > kGreatestWriteValue) return std::nullopt;
@@ -37,6 +66,33 @@ std::optional<std::uint16_t> ReadWriteValue(const std::string& text, TNumBase ba
 
 bool IsBeyond16Bits(const std::string& text, TNumBase base) {
   return ReadInBase(text, base).has_value() && !ReadWriteValue(text, base).has_value();
+}
+
+std::optional<std::string> Refuse16BitValue(const std::string& text, TNumBase base) {
+  if (!IsBeyond16Bits(text, base)) return std::nullopt;
+  return MessageText(msg::ValueBeyond16Bits);
+}
+
+std::optional<std::string> RefuseWideValue(const std::string& text, TWideFormat format,
+                                           std::size_t stringRegisters) {
+  const TWideParse parsed = ParseWide(text, format, stringRegisters);
+  const TWideError* error = std::get_if<TWideError>(&parsed);
+  if (error == nullptr) return std::nullopt;
+  const std::string name = WideFormatName(format);
+  switch (*error) {
+    case TWideError::weOutOfRange: {
+      std::string range = WideRangeText(format, stringRegisters);
+      const std::size_t to = range.find(" to ");
+      if (to != std::string::npos) range.replace(to, 4, " \u2026 ");
+      return MessageText(msg::ValueBeyondFormat) + " " + name + ": " + range;
+    }
+    case TWideError::weTooLong:
+      return MessageText(msg::StringTooLong) + " " + std::to_string(2 * stringRegisters);
+    case TWideError::weNotANumber:
+    case TWideError::weNotLatin1:
+      break;
+  }
+  return MessageText(msg::ValueNotOfFormat) + " " + name;
 }
 
 }  // namespace vorbel

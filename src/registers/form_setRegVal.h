@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/unit_types.h"
+#include "engine/value_formats.h"
 
 namespace vorbel {
 
@@ -18,10 +22,17 @@ struct TSetRegResult {
   int FuncIndex = 1;                // FuncList: 05h, 06h, 0Fh, 10h
 };
 
+// Why a value text cannot be written, as the message that OK shows, or nothing when it can.
+using TValueCheck =
+    std::function<std::optional<std::string>(const std::string& text, TNumBase base)>;
+
 // The dialog lives for the whole run, so FuncList keeps the function chosen last.
 class ISetRegForm {
  public:
   virtual ~ISetRegForm() = default;
+  // The check that OK makes before it closes the dialog, for the openings that follow; a dialog
+  // that makes none leaves it to the caller.
+  virtual void SetValueCheck(TValueCheck /*check*/) {}
   // Sets AddrLabel's caption, ValueEdit's text and base, and shows the dialog modally.
   virtual TSetRegResult Execute(const std::string& addrCaption, const std::string& valueText,
                                 TNumBase base) = 0;
@@ -31,6 +42,19 @@ class ISetRegForm {
 // 05h and 06h with address and value; 0Fh and 10h with quantity 1, byte count 2 and the value.
 // Nothing for an index outside the list.
 std::optional<TBytes> WriteRequest(int funcIndex, std::uint16_t address, std::uint16_t value);
+
+// Standard coil writes: 05h with FF00h for on and 0000h for off; 0Fh with the quantity, the byte
+// count and the coils packed eight to a byte, the first coil in bit 0 of the first byte.
+TBytes WriteCoilRequest(std::uint16_t address, bool on);
+// Nothing for no coils or more than one request carries (1968, the byte count's limit).
+std::optional<TBytes> WriteCoilsRequest(std::uint16_t address, const std::vector<bool>& coils);
+inline constexpr std::size_t kMaxWriteCoils = 0x7B0;
+
+// 10h with the registers in the order given; nothing for none or more than one request carries
+// (123).
+std::optional<TBytes> WriteRegistersRequest(std::uint16_t address,
+                                            std::span<const std::uint16_t> registers);
+inline constexpr std::size_t kMaxWriteRegisters = 123;
 
 // A written value is one 16-bit word: unsigned, or signed as the format vfInt shows it (-2 is
 // FFFEh). A coil takes any word as well, since 05h and 0Fh send the value as entered.
@@ -46,5 +70,13 @@ std::optional<std::uint16_t> ReadWriteValue(const std::string& text, TNumBase ba
 // the low 16 bits. Hexadecimal and binary texts are 32-bit patterns, so "FFFFFFFE" is -2 and fits,
 // which is what DigSysMenu makes of "-2".
 bool IsBeyond16Bits(const std::string& text, TNumBase base);
+
+// The check of the designed formats: msg::ValueBeyond16Bits for a value beyond 16 bits.
+std::optional<std::string> Refuse16BitValue(const std::string& text, TNumBase base);
+
+// The check of a value over registers, typed as ParseWide reads it (the number base does not
+// matter): the messages ValueBeyondFormat, ValueNotOfFormat and StringTooLong.
+std::optional<std::string> RefuseWideValue(const std::string& text, TWideFormat format,
+                                           std::size_t stringRegisters);
 
 }  // namespace vorbel

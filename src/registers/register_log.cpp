@@ -49,8 +49,8 @@ std::string BuildLogLine(const TGridSnapshot& snapshot) {
   std::string line;
   // Six characters cover the usual value ("-32768" and the tab, or four hex digits and the tab).
   line.reserve(snapshot.Values.size() * 6);
-  for (const TRegEntry& entry : snapshot.Values) {
-    line += FormatValue(entry.Value, snapshot.ValFormat);
+  for (const std::string& text : ValueTexts(snapshot)) {
+    line += text;
     line += '\t';
   }
   return line;

@@ -14,8 +14,9 @@ namespace vorbel {
 
 inline constexpr const char* kDefaultLogFileName = "RegOut.txt";
 
-// The values of the snapshot in its value format, each followed by a tab; no line end. The texts
-// are ASCII, so the line has the same bytes in Windows-1251.
+// The values of the snapshot in its value format, each followed by a tab; no line end. A value
+// over registers is written once. The texts are ASCII, so the line has the same bytes in
+// Windows-1251, but for a string's letters beyond ASCII, which are written in UTF-8.
 std::string BuildLogLine(const TGridSnapshot& snapshot);
 
 // Whether a regular file of that name exists: the one kind that can be overwritten.

@@ -3,6 +3,8 @@
 #include <array>
 #include <memory>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "engine/unit_numbers.h"
 #include "registers/grid_copy.h"
@@ -70,14 +72,42 @@ void TRegisterPage::Bin2Click(TNumBase format) {
 
 void TRegisterPage::Bin3Click(TValFormat format) {
   FRegs.SetValFormat(format);
+  FRegs.SetWideFormat({});
   FRegs.RefreshGrid();
   CheckOneOf(FFields, kValueFormatButtons, static_cast<std::int32_t>(format));
+  FFields.SetItemIndex(TControl::WideFormatBox, 0);
 }
 
 void TRegisterPage::SpeedButton7Click(TValFormat format) {
   FRegs.SetValFormat(format);
+  FRegs.SetWideFormat({});
   FRegs.RefreshGrid();
   CheckOneOf(FFields, kValueFormatItems, static_cast<std::int32_t>(format));
+  FFields.SetItemIndex(TControl::WideFormatBox, 0);
+}
+
+void TRegisterPage::WideFormatBoxChange() {
+  const TQRegInfo* tab = FRegs.ActiveRecord();
+  const TWideFormat format = WideFormatOfIndex(FFields.ItemIndex(TControl::WideFormatBox));
+  if (tab == nullptr || tab->Wide == format) return;
+  FRegs.SetWideFormat(format);
+  FRegs.RefreshGrid();
+}
+
+void TRegisterPage::AddrNoteBoxChange() {
+  const TQRegInfo* tab = FRegs.ActiveRecord();
+  const TAddrNotation notation = AddrNotationOfIndex(FFields.ItemIndex(TControl::AddrNoteBox));
+  if (tab == nullptr || tab->AddrNotation == notation) return;
+  FRegs.SetAddrNotation(notation);
+  FRegs.RefreshGrid();
+}
+
+void TRegisterPage::ItemBitsBoxClick() {
+  const TQRegInfo* tab = FRegs.ActiveRecord();
+  const bool on = FFields.Checked(TControl::ItemBitsBox);
+  if (tab == nullptr || tab->ItemBits == on) return;
+  FRegs.SetItemBits(on);
+  FRegs.RefreshGrid();
 }
 
 void TRegisterPage::RegistryGridMouseMove(int x, int y) {
@@ -96,6 +126,17 @@ void TRegisterPage::RegistryGridDblClick(TSheetId grid) {
   const int pair = cell->Column / 2;
   const int row = cell->Row;
   if (CellText(*shown, 2 * pair, row).empty()) return;
+  const TQRegInfo& tab = *FRegs.Tabs()[static_cast<std::size_t>(index)];
+  const int item = row + shown->Layout.Rows * pair;
+  if (shown->ItemBits) {
+    ToggleItem(tab, *shown, item);
+    return;
+  }
+  if (shown->Wide.Kind != TWideKind::wkNone) {
+    WriteWideValue(tab, *shown, item);
+    return;
+  }
+  FForm.SetValueCheck(Refuse16BitValue);
   // The active tab's start address as it is now, which may be newer than the grid's cells.
   const auto address =
       static_cast<std::uint16_t>(FRegs.GetStartAddr() + row + shown->Layout.Rows * pair);
@@ -108,6 +149,44 @@ void TRegisterPage::RegistryGridDblClick(TSheetId grid) {
   std::optional<TBytes> pdu = WriteRequest(result.FuncIndex, address, *value);
   if (!pdu) return;
   FQue.Enqueue(std::move(*pdu), FWindow.DeviceAddr(), *value, TReqPurpose::rpRegisters);
+}
+
+// The state the grid shows, turned over: what the operator sees is what is toggled.
+void TRegisterPage::ToggleItem(const TQRegInfo& tab, const TGridSnapshot& shown, int index) {
+  const auto address = static_cast<std::uint16_t>(tab.StartAddr + index);
+  const bool on = shown.Values[static_cast<std::size_t>(index)].Value == 0;
+  FQue.Enqueue(WriteCoilRequest(address, on), FWindow.DeviceAddr(), on ? 0xFF00 : 0,
+               TReqPurpose::rpRegisters);
+}
+
+void TRegisterPage::WriteWideValue(const TQRegInfo& tab, const TGridSnapshot& shown, int index) {
+  const std::size_t registers = RegistersPerCell(shown);
+  const auto head = static_cast<std::size_t>(index) / registers * registers;
+  const int headRow = static_cast<int>(head % static_cast<std::size_t>(shown.Layout.Rows));
+  const int headPair = static_cast<int>(head / static_cast<std::size_t>(shown.Layout.Rows));
+  const auto address = static_cast<std::uint16_t>(tab.StartAddr + head);
+  const TWideFormat format = shown.Wide;
+  // A string may be retyped longer or shorter: it fills the registers of the tab's range.
+  const std::size_t stringRegisters = registers;
+  FForm.SetValueCheck([format, stringRegisters](const std::string& text, TNumBase) {
+    return RefuseWideValue(text, format, stringRegisters);
+  });
+  const TSetRegResult result =
+      FForm.Execute(FormatWord(address, TNumBase::nbHex) + "=",
+                    CellText(shown, 2 * headPair + 1, headRow), TNumBase::nbDec);
+  if (!result.Ok) return;
+  if (const auto refused = RefuseWideValue(result.ValueText, format, stringRegisters)) {
+    FFields.ShowMessage(*refused);
+    return;
+  }
+  const std::vector<std::uint16_t> words =
+      std::get<std::vector<std::uint16_t>>(ParseWide(result.ValueText, format, stringRegisters));
+  // One register (BCD) goes with the dialog's function, as a designed value does.
+  std::optional<TBytes> pdu = words.size() == 1
+                                  ? WriteRequest(result.FuncIndex, address, words.front())
+                                  : WriteRegistersRequest(address, words);
+  if (!pdu) return;
+  FQue.Enqueue(std::move(*pdu), FWindow.DeviceAddr(), words.front(), TReqPurpose::rpRegisters);
 }
 
 void TRegisterPage::Reg1SaveBoxClick() {

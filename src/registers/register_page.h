@@ -34,11 +34,19 @@ class TRegisterPage {
   void N3Click();
   void Bin2Click(TNumBase format);
   void Bin3Click(TValFormat format);
-  // SpeedButton7 to SpeedButton10.
+  // SpeedButton7 to SpeedButton10. Choosing a designed format, from the buttons or the items, also
+  // sets WideFormatBox back to the designed formats.
   void SpeedButton7Click(TValFormat format);
+  // WideFormatBox, AddrNoteBox and ItemBitsBox, for the active tab.
+  void WideFormatBoxChange();
+  void AddrNoteBoxChange();
+  void ItemBitsBoxClick();
 
   void RegistryGridMouseMove(int x, int y);
-  // Opens the write dialog for the register under the pointer and queues the write on OK.
+  // Opens the write dialog for the register under the pointer and queues the write on OK. A
+  // value over registers is written from its first register with one 10h request of all of them
+  // (a one-register format with the dialog's function); a tab of one item per cell toggles the
+  // coil under the pointer with 05h instead, without the dialog.
   void RegistryGridDblClick(TSheetId grid);
 
   void Reg1SaveBoxClick();
@@ -54,6 +62,9 @@ class TRegisterPage {
   ISetRegForm& FForm;
   TQue& FQue;
   const IQueWindow& FWindow;
+  void ToggleItem(const TQRegInfo& tab, const TGridSnapshot& shown, int index);
+  void WriteWideValue(const TQRegInfo& tab, const TGridSnapshot& shown, int index);
+
   int FPointerX = 0;  // last pointer position over a register grid
   int FPointerY = 0;
 };

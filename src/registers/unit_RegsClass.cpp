@@ -1,5 +1,6 @@
 #include "registers/unit_RegsClass.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -15,7 +16,32 @@ namespace {
 // The radio items of PopupMenu3 and the value-format buttons, by the number of their format.
 constexpr int kFuncItems = 4;  // FuncBox: 01h to 04h
 
+bool IsItemFunction(std::uint8_t function) {
+  return function == 1 || function == 2;
+}
+
 }  // namespace
+
+int WideFormatIndex(TWideFormat format) {
+  const std::vector<TWideFormat>& all = AllWideFormats();
+  const auto found = std::find(all.begin(), all.end(), format);
+  return found == all.end() ? 0 : static_cast<int>(found - all.begin());
+}
+
+TWideFormat WideFormatOfIndex(int index) {
+  const std::vector<TWideFormat>& all = AllWideFormats();
+  return index > 0 && static_cast<std::size_t>(index) < all.size()
+             ? all[static_cast<std::size_t>(index)]
+             : TWideFormat{};
+}
+
+TAddrNotation AddrNotationOfIndex(int index) {
+  return index == 1 || index == 2 ? static_cast<TAddrNotation>(index) : TAddrNotation::anPlain;
+}
+
+bool ShowsItemBits(const TQRegInfo& tab) {
+  return tab.ItemBits && IsItemFunction(tab.Func);
+}
 
 TQRegsClass::TQRegsClass(IMainView& fields, IRegisterTabsView& tabs, TQue& que, const IClock& clock,
                          IDispatcher& dispatcher)
@@ -84,6 +110,12 @@ void TQRegsClass::LoadControls() {
   CheckOneOf(FFields, kAddrFormatItems, addrFormat);
   CheckOneOf(FFields, kValueFormatItems, valFormat);
   CheckOneOf(FFields, kValueFormatButtons, valFormat);
+  const TWideFormat wide = tab->Wide;
+  const TAddrNotation notation = tab->AddrNotation;
+  const bool itemBits = tab->ItemBits;
+  FFields.SetItemIndex(TControl::WideFormatBox, WideFormatIndex(wide));
+  FFields.SetItemIndex(TControl::AddrNoteBox, static_cast<int>(notation));
+  FFields.SetChecked(TControl::ItemBitsBox, itemBits);
   FFields.SetText(TControl::Edit1, std::to_string(period));
 }
 
@@ -102,6 +134,9 @@ void TQRegsClass::StoreControls() {
       TextToInt(FFields.Text(TControl::CntEdit), FFields.Base(TControl::CntEdit)));
   const int item = FFields.ItemIndex(TControl::FuncBox);
   if (item >= 0 && item < kFuncItems) tab->Func = static_cast<std::uint8_t>(item + 1);
+  tab->Wide = WideFormatOfIndex(FFields.ItemIndex(TControl::WideFormatBox));
+  tab->AddrNotation = AddrNotationOfIndex(FFields.ItemIndex(TControl::AddrNoteBox));
+  tab->ItemBits = FFields.Checked(TControl::ItemBitsBox);
   // No floor here: a period of 0 or less is stored and stops the tab's polling.
   if (const auto period = ReadInt(FFields.Text(TControl::Edit1))) tab->Period = *period;
 }
@@ -124,14 +159,19 @@ void TQRegsClass::Poll() {
 }
 
 bool TQRegsClass::FillGrid(TQRegInfo& tab) {
-  const TGridLayout layout =
-      LayOutGrid(FView.GridClientHeight(tab.Sheet), FView.GridDefaultRowHeight(tab.Sheet),
-                 tab.Count, tab.AddrFormat, tab.ValFormat);
+  const bool itemBits = ShowsItemBits(tab);
+  // One item per cell shows neither the designed words nor a value over registers.
+  const TWideFormat wide = itemBits ? TWideFormat{} : tab.Wide;
+  const TGridLayout layout = LayOutGrid(
+      FView.GridClientHeight(tab.Sheet), FView.GridDefaultRowHeight(tab.Sheet), tab.Count,
+      tab.AddrFormat, itemBits ? TValFormat::vfHex : tab.ValFormat, wide.Kind);
   FView.SetGridColumnWidth(tab.Sheet, layout.ColumnWidth);
   if (layout.Rows == 0) return false;
   if (tab.Count != 0) tab.GridStartAddr = tab.StartAddr;
-  tab.Shown = std::make_shared<const TGridSnapshot>(
-      TakeSnapshot(layout, tab.AddrFormat, tab.ValFormat, tab.Values));
+  const TGridFormats formats{tab.AddrFormat,   tab.ValFormat, wide,
+                             tab.AddrNotation, tab.Func,      itemBits};
+  tab.Shown =
+      std::make_shared<const TGridSnapshot>(TakeSnapshot(layout, formats, tab.Values, tab.Count));
   FView.ShowGrid(tab.Sheet, tab.Shown);
   return true;
 }
@@ -177,12 +217,25 @@ void TQRegsClass::ShowFileError(TSheetId sheet) {
 // registers at the same addresses are different things, and a tab of one must not show another.
 void TQRegsClass::StoreAnswer(const TRegArray& values, std::uint8_t function) {
   for (const auto& tab : FTabs) {
-    if (tab->Func != function) continue;
+    if (tab->Func != function || ShowsItemBits(*tab)) continue;
     for (const TRegEntry& entry : values) {
       const std::int32_t d = static_cast<std::int32_t>(entry.Addr) - tab->StartAddr;
       if (d >= 0 && d < tab->Count && static_cast<std::size_t>(d) < tab->Values.size()) {
         tab->Values[static_cast<std::size_t>(d)] = entry;
       }
+    }
+  }
+}
+
+void TQRegsClass::StoreBits(std::uint16_t start, const std::vector<bool>& bits,
+                            std::uint8_t function) {
+  for (const auto& tab : FTabs) {
+    if (tab->Func != function || !ShowsItemBits(*tab)) continue;
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+      const auto address = static_cast<std::uint16_t>(start + i);
+      const std::int32_t d = static_cast<std::int32_t>(address) - tab->StartAddr;
+      if (d >= 0 && d < tab->Count && static_cast<std::size_t>(d) < tab->Values.size())
+        tab->Values[static_cast<std::size_t>(d)] = {address, static_cast<std::uint16_t>(bits[i])};
     }
   }
 }
@@ -237,6 +290,22 @@ void TQRegsClass::SetAddrFormat(TNumBase format) {
 
 void TQRegsClass::SetValFormat(TValFormat format) {
   if (TQRegInfo* tab = ActiveRecord()) tab->ValFormat = format;
+}
+
+void TQRegsClass::SetWideFormat(TWideFormat format) {
+  if (TQRegInfo* tab = ActiveRecord()) tab->Wide = format;
+}
+
+void TQRegsClass::SetAddrNotation(TAddrNotation notation) {
+  if (TQRegInfo* tab = ActiveRecord()) tab->AddrNotation = notation;
+}
+
+// The entries held 16 items each or one: what they held means nothing in the other view.
+void TQRegsClass::SetItemBits(bool on) {
+  TQRegInfo* tab = ActiveRecord();
+  if (tab == nullptr || tab->ItemBits == on) return;
+  tab->ItemBits = on;
+  tab->Values.assign(tab->Values.size(), TRegEntry{});
 }
 
 void TQRegsClass::RefreshGrid() {

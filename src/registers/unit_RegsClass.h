@@ -30,6 +30,13 @@ struct TQRegInfo {
   TRegArray Values;
   TNumBase AddrFormat = TNumBase::nbHex;
   TValFormat ValFormat = TValFormat::vfHex;
+  // Beyond the designed formats, which stay as they were chosen: a value over registers in
+  // place of ValFormat (wkNone: the designed formats), the address notation, and for a tab of
+  // coils or inputs one item per cell with one Values entry per item (address, 0 or 1) in place
+  // of the designed 16 items per entry.
+  TWideFormat Wide;
+  TAddrNotation AddrNotation = TAddrNotation::anPlain;
+  bool ItemBits = false;
   // The tab page; its grid and log widgets are reached through it.
   TSheetId Sheet = 0;
   std::int64_t LastSlot = 0;  // poll slot (milliseconds div Period) of the last poll
@@ -43,6 +50,14 @@ struct TQRegInfo {
   // and the tab's polls write no line meanwhile.
   bool ErrorBoxOpen = false;
 };
+
+// The items of WideFormatBox and AddrNoteBox: a format's place in AllWideFormats (0 for one
+// that is not there), and back; an index outside the list is the designed formats or notation.
+int WideFormatIndex(TWideFormat format);
+TWideFormat WideFormatOfIndex(int index);
+TAddrNotation AddrNotationOfIndex(int index);
+// Whether the tab shows one coil or input per cell: asked for, and reading with 01h or 02h.
+bool ShowsItemBits(const TQRegInfo& tab);
 
 class TQRegsClass final : public IRegisterMonitor {
  public:
@@ -66,6 +81,9 @@ class TQRegsClass final : public IRegisterMonitor {
   // The periodic step over all tabs.
   void Poll();
   void StoreAnswer(const TRegArray& values, std::uint8_t function) override;
+  // Only into the tabs of that function that show one item per cell.
+  void StoreBits(std::uint16_t start, const std::vector<bool>& bits,
+                 std::uint8_t function) override;
   void ShowEcho(std::uint16_t address, bool matched) override;
   // The flash's share of the 300 ms blink timer: one step, and a repaint of the active grid.
   void BlinkStep();
@@ -78,6 +96,9 @@ class TQRegsClass final : public IRegisterMonitor {
   void SetPeriod(std::int32_t milliseconds);
   void SetAddrFormat(TNumBase format);
   void SetValFormat(TValFormat format);
+  void SetWideFormat(TWideFormat format);
+  void SetAddrNotation(TAddrNotation notation);
+  void SetItemBits(bool on);
   void RefreshGrid();
   std::uint16_t GetStartAddr() const;
   TValFormat GetValFormat() const;

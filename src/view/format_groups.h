@@ -8,7 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "engine/value_formats.h"
 #include "view/main_view.h"
 
 namespace vorbel {
@@ -20,6 +23,21 @@ inline constexpr std::array<TControl, 4> kValueFormatItems{TControl::Bin3, TCont
 inline constexpr std::array<TControl, 4> kValueFormatButtons{
     TControl::SpeedButton7, TControl::SpeedButton8, TControl::SpeedButton9,
     TControl::SpeedButton10};
+
+// WideFormatBox: the designed formats first, then every value over registers by the command
+// line's name, in the order of AllWideFormats, whose place is the item's index.
+inline std::vector<std::string> WideFormatItems() {
+  std::vector<std::string> items;
+  for (const TWideFormat& format : AllWideFormats())
+    items.push_back(format.Kind == TWideKind::wkNone ? "Bin/Word/Int/Hex" : WideFormatName(format));
+  return items;
+}
+
+// AddrNoteBox, in the order of TAddrNotation: the tab's number base, from one, the reference
+// notation.
+inline std::vector<std::string> AddrNoteItems() {
+  return {"от 0", "от 1", "4xxxx"};
+}
 
 // Checks the control of the number and clears the others of its group.
 template <std::size_t N>

@@ -73,7 +73,7 @@ class FakeFields final : public IMainView {
   void AppendPlainErrorLine(const std::string&) override {}
   void ClearLog(TControl) override {}
   void AppendLine(TControl, const std::string&) override {}
-  void ShowMessage(const std::string&) override {}
+  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
   // A modal box: WhileErrorShown runs while it is open, as the window's timers do.
   void ShowError(const std::string& text) override {
     Errors.push_back(text);
@@ -98,6 +98,7 @@ class FakeFields final : public IMainView {
   std::vector<std::string> Questions;
   bool AnswerYes = true;
   std::optional<std::string> ChosenFile;
+  std::vector<std::string> Messages;
 
  private:
   template <typename T>
@@ -143,6 +144,8 @@ struct RegsRig {
     Fields.OnChange[TControl::CntEdit] = [this] { Page.CntEditChange(); };
     Fields.OnChange[TControl::FuncBox] = [this] { Page.FuncBoxChange(); };
     Fields.OnChange[TControl::Edit1] = [this] { Page.Edit1Change(); };
+    Fields.OnChange[TControl::WideFormatBox] = [this] { Page.WideFormatBoxChange(); };
+    Fields.OnChange[TControl::AddrNoteBox] = [this] { Page.AddrNoteBoxChange(); };
   }
 
   // Types into a field as the operator would.
