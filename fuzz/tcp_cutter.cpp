@@ -49,6 +49,8 @@ class TCheckingHost final : public ITcpLinkHost {
     VORBEL_FUZZ_CHECK(!dropped.empty());
     TakeOut(dropped);
   }
+  // Modbus TCP framing never reports packets.
+  void AppendPlainErrorLine(const std::string&) override { VORBEL_FUZZ_CHECK(false); }
   void ShowError(const std::string&) override {}
 
   void Feed(TTcpLink& link, const TBytes& chunk) {

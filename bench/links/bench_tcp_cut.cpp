@@ -14,6 +14,7 @@ namespace {
 class NoSocket final : public ISocket {
  public:
   void SetEvents(ISocketEvents*) override {}
+  void SetTransport(TSocketTransport) override {}
   void Connect(const std::string&, const std::string&) override {}
   void Close() override {}
   void Send(const TBytes&) override {}
@@ -26,6 +27,7 @@ class CountingHost final : public ITcpLinkHost {
   void DeliverFrame(const TBytes& frame) override { Bytes += frame.size(); }
   void AppendCaptionMark(const std::string&) override {}
   void AddConsoleLine(const std::string&) override {}
+  void AppendPlainErrorLine(const std::string&) override {}
   void ShowError(const std::string&) override {}
   std::size_t Bytes = 0;
 };

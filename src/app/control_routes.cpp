@@ -62,6 +62,9 @@ constexpr std::array kControlRoutes{
     TControlRoute{C::ParityBox, E::ceChange, SpeedBoxChange},
     TControlRoute{C::CRCCheckBox, E::ceChange, SpeedBoxChange},
     TControlRoute{C::asciiCheckBox, E::ceChange, SpeedBoxChange},
+    TControlRoute{C::DataBitsBox, E::ceChange, SpeedBoxChange},
+    TControlRoute{C::StopBitsBox, E::ceChange, SpeedBoxChange},
+    TControlRoute{C::EchoCheckBox, E::ceChange, SpeedBoxChange},
 
     // "Регистры"
     TControlRoute{C::AddrEdit, E::ceChange,
@@ -75,6 +78,12 @@ constexpr std::array kControlRoutes{
     TControlRoute{C::SpeedButton8, E::ceClick, SpeedButton7Click},
     TControlRoute{C::SpeedButton9, E::ceClick, SpeedButton7Click},
     TControlRoute{C::SpeedButton10, E::ceClick, SpeedButton7Click},
+    TControlRoute{C::WideFormatBox, E::ceChange,
+                  [](TMainForm& f, C) { f.RegisterPage().WideFormatBoxChange(); }},
+    TControlRoute{C::AddrNoteBox, E::ceChange,
+                  [](TMainForm& f, C) { f.RegisterPage().AddrNoteBoxChange(); }},
+    TControlRoute{C::ItemBitsBox, E::ceChange,
+                  [](TMainForm& f, C) { f.RegisterPage().ItemBitsBoxClick(); }},
     TControlRoute{C::N4, E::ceClick, [](TMainForm& f, C) { f.RegisterPage().N4Click(); }},
     TControlRoute{C::N5, E::ceClick, [](TMainForm& f, C) { f.RegisterPage().N5Click(); }},
     TControlRoute{C::N3, E::ceClick, [](TMainForm& f, C) { f.RegisterPage().N3Click(); }},

@@ -138,8 +138,7 @@ void TMainForm::FormResize() {
 }
 
 bool TMainForm::SendStepWanted() const {
-  return FOnline &&
-         (FQue->QueuedCount() > 0 || (!FQue->Framing.Serial && FTcpLink.HasIncompleteFrame()));
+  return FOnline && (FQue->QueuedCount() > 0 || (!FSerialLine && FTcpLink.HasIncompleteFrame()));
 }
 
 bool TMainForm::PollStepWanted() const {
@@ -151,7 +150,7 @@ void TMainForm::Timer1Timer() {
 }
 
 void TMainForm::SendStep() {
-  if (!FQue->Framing.Serial) {
+  if (!FSerialLine) {
     const std::int64_t timeOutsBefore = FQue->TimeOuts() + FQue->Repeats();
     const std::optional<TBytes> frame = FQue->SendTick();
     FTcpLink.CheckIncompleteFrame(FClock.NowMs(), FTiming.TimeOut.load(),

@@ -166,6 +166,7 @@ class TMainForm final : private IQueWindow,
   void DeliverFrame(const TBytes& frame) override;
   void AppendCaptionMark(const std::string& mark) override;
   void AddConsoleLine(const std::string& text) override;
+  void AppendPlainErrorLine(const std::string& line) override;
   void ShowError(const std::string& text) override;
   // IConsoleHost
   bool IsOnline() const override { return FOnline; }
@@ -179,6 +180,8 @@ class TMainForm final : private IQueWindow,
   const std::string FLanguageFileName;
 
   bool FOnline = false;
+  // The link opened last is a serial line, not a host link.
+  bool FSerialLine = false;
   std::int32_t FBlinkCount = 255;  // odd: an idle offline panel is not red
   std::string FBaseCaption;
   bool FFirstShow = true;

@@ -5,6 +5,7 @@
 #include "app/main.h"
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
+#include "links/link_framing.h"
 #include "links/unit_com_ports.h"
 #include "links/unit_link_address.h"
 
@@ -59,7 +60,7 @@ void TMainForm::ToggleConnection() {
 }
 
 void TMainForm::CloseLink() {
-  if (!FQue->Framing.Serial) {
+  if (!FSerialLine) {
     FTcpLink.Disconnect();  // the closed event takes the link offline
     return;
   }
@@ -80,7 +81,7 @@ void TMainForm::OpenLink() {
   FTcpLink.Disconnect();  // abandons an attempt still under way
   SaveLastLink(FSettingsFileName, FView);
   const TLinkAddress address = ParseLinkAddress(FView.Text(TControl::AddrComboBox));
-  FQue->Framing.Serial = address.Serial;
+  FSerialLine = address.Serial;
   const auto id = TextToByte(FView.Text(TControl::DeviceEdit), FView.Base(TControl::DeviceEdit));
   if (!id) {
     // Identifier 0 would make every request a broadcast to all the devices of a serial line. The
@@ -97,6 +98,11 @@ void TMainForm::OpenLink() {
     // A thread still opening a port from an earlier attempt is stopped first.
     ++FSerialGeneration;
     StopSerialThread();
+    const THostFraming framing = HostFraming(
+        LinkFramingOf(FView.ItemIndex(TControl::FramingBox)), !FView.Checked(TControl::CRCCheckBox),
+        std::max(0, ReadInt(FView.Text(TControl::InFlightEdit)).value_or(0)));
+    FQue->Framing = framing.Queue;
+    FTcpLink.SetFraming(framing.Stream, framing.Queue.NoCRC);
     FTcpLink.Connect(address.Host, address.Port);
   } else {
     FView.ProcessEvents();
@@ -113,8 +119,13 @@ void TMainForm::OpenLink() {
     FComThread->FParity = static_cast<TParity>(std::max(0, FView.ItemIndex(TControl::ParityBox)));
     FComThread->FNoCheck = !FView.Checked(TControl::CRCCheckBox);
     FComThread->FAscii = FView.Checked(TControl::asciiCheckBox);
-    FQue->Framing.NoCRC = FComThread->FNoCheck;
-    FQue->Framing.Ascii = FComThread->FAscii;
+    // The lists hold 8 and 7 data bits, 1 and 2 stop bits; nothing selected is the first.
+    FComThread->FDatabits =
+        FView.ItemIndex(TControl::DataBitsBox) == 1 ? TDatabits::da7 : TDatabits::da8;
+    FComThread->FStopbits =
+        FView.ItemIndex(TControl::StopBitsBox) == 1 ? TStopbits::sb20 : TStopbits::sb10;
+    FComThread->FEcho = FView.Checked(TControl::EchoCheckBox);
+    FQue->Framing = {.Serial = true, .Ascii = FComThread->FAscii, .NoCRC = FComThread->FNoCheck};
     FComThread->Start();
     FView.ProcessEvents();
   }
@@ -122,13 +133,13 @@ void TMainForm::OpenLink() {
 }
 
 void TMainForm::ReconnectSerial() {
-  if (!FOnline || !FQue->Framing.Serial) return;
+  if (!FOnline || !FSerialLine) return;
   ToggleConnection();
   // The old thread reports offline while the wait runs; the event loop goes on meanwhile.
   FDispatcher.PostDelayed(std::chrono::milliseconds(kReconnectDelayMs),
                           [this, alive = std::weak_ptr<bool>(FAlive)] {
                             if (alive.expired()) return;
-                            if (!FOnline && FQue->Framing.Serial) ToggleConnection();
+                            if (!FOnline && FSerialLine) ToggleConnection();
                           });
 }
 
@@ -137,7 +148,9 @@ void TMainForm::SerialReadyForFrame() {
 }
 
 void TMainForm::AddrComboBoxChange() {
-  if (IsSerialAddress(FView.Text(TControl::AddrComboBox))) {
+  const bool serial = IsSerialAddress(FView.Text(TControl::AddrComboBox));
+  if (FView.Visible(TControl::HostBar) == serial) FView.SetVisible(TControl::HostBar, !serial);
+  if (serial) {
     if (!FView.Visible(TControl::Panel2)) FView.SetVisible(TControl::Panel2, true);
     ReconnectSerial();
   } else if (FView.Visible(TControl::Panel2)) {
@@ -175,7 +188,7 @@ void TMainForm::DeliverFrame(const TBytes& frame) {
   FQue->HandleAnswer(frame);
   // The next request goes out at once instead of at the next tick; on a serial line it waits
   // until the thread is ready again.
-  if (FOnline && !FQue->Framing.Serial) SendStep();
+  if (FOnline && !FSerialLine) SendStep();
 }
 
 void TMainForm::AppendCaptionMark(const std::string& mark) {
@@ -184,6 +197,10 @@ void TMainForm::AppendCaptionMark(const std::string& mark) {
 
 void TMainForm::AddConsoleLine(const std::string& text) {
   FConsole->AddLogLine(text, std::nullopt);
+}
+
+void TMainForm::AppendPlainErrorLine(const std::string& line) {
+  FView.AppendPlainErrorLine(line);
 }
 
 void TMainForm::ShowError(const std::string& text) {

@@ -83,6 +83,13 @@ constexpr std::array kSettingKeys{
     TSettingKey{kMain, "DevFrmt", C::DeviceEdit, K::kkBase, S::ksOnClose},
     TSettingKey{kMain, "CRC", C::CRCCheckBox, K::kkChecked, S::ksOnClose},
     TSettingKey{kMain, "ASCII", C::asciiCheckBox, K::kkChecked, S::ksOnClose},
+    // The host link's framing and its requests in flight (0: the framing's own number).
+    TSettingKey{kMain, "Framing", C::FramingBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kMain, "InFlight", C::InFlightEdit, K::kkNumber, S::ksOnClose, 0},
+    // The serial line beyond the designed bar: data bits, stop bits, an adapter's echo.
+    TSettingKey{kMain, "DataBits", C::DataBitsBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kMain, "StopBits", C::StopBitsBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kMain, "Echo", C::EchoCheckBox, K::kkChecked, S::ksOnClose},
     // The register page as the tab on view shows it; the register monitor takes these fields
     // into that tab once they are read (LoadSettings).
     TSettingKey{kReg, "frmtAddr", C::N7, K::kkAddrFormat, S::ksOnClose},
@@ -94,6 +101,11 @@ constexpr std::array kSettingKeys{
     TSettingKey{kReg, "Func", C::FuncBox, K::kkItemIndex, S::ksOnClose},
     TSettingKey{kReg, "Cycle", C::Edit1, K::kkText, S::ksOnClose},
     TSettingKey{kReg, "File", C::Reg1FileEdit, K::kkText, S::ksOnClose},
+    // Beyond the designed formats, read after them: the value over registers (the place in
+    // AllWideFormats, 0 for the designed formats), the address notation, one item per cell.
+    TSettingKey{kReg, "WideFrmt", C::WideFormatBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kReg, "AddrNote", C::AddrNoteBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kReg, "ItemBits", C::ItemBitsBox, K::kkChecked, S::ksOnClose},
     // The configurator page; the number bases of its fields are not kept.
     TSettingKey{kConfigurator, "ConfigFileEdit1", C::ConfigFileEdit1, K::kkText, S::ksOnClose},
     TSettingKey{kConfigurator, "ConfigFileEdit2", C::ConfigFileEdit2, K::kkText, S::ksOnClose},

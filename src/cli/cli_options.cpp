@@ -12,6 +12,7 @@
 #include "configurator/unit_configurator.h"
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
+#include "links/link_framing.h"
 #include "links/unit_link_address.h"
 #include "registers/form_setRegVal.h"
 
@@ -26,12 +27,14 @@ struct TOptionEntry {
   bool TakesValue;
 };
 
-constexpr std::array<TOptionEntry, 19> kOptions{{
-    {"link", 'l', true},   {"device", 'd', true}, {"speed", 0, true},     {"parity", 0, true},
-    {"ascii", 0, false},   {"no-crc", 0, false},  {"timeout", 0, true},   {"attempts", 0, true},
-    {"help", 'h', false},  {"version", 0, false}, {"format", 0, true},    {"addr-format", 0, true},
-    {"period", 0, true},   {"polls", 0, true},    {"quiet", 0, false},    {"single", 0, false},
-    {"nonzero", 0, false}, {"count", 0, true},    {"ping-func", 0, true},
+constexpr std::array<TOptionEntry, 25> kOptions{{
+    {"link", 'l', true},   {"device", 'd', true},  {"speed", 0, true},     {"parity", 0, true},
+    {"ascii", 0, false},   {"no-crc", 0, false},   {"timeout", 0, true},   {"attempts", 0, true},
+    {"help", 'h', false},  {"version", 0, false},  {"format", 0, true},    {"addr-format", 0, true},
+    {"period", 0, true},   {"polls", 0, true},     {"quiet", 0, false},    {"single", 0, false},
+    {"nonzero", 0, false}, {"count", 0, true},     {"ping-func", 0, true}, {"coil-words", 0, false},
+    {"framing", 0, true},  {"in-flight", 0, true}, {"data-bits", 0, true}, {"stop-bits", 0, true},
+    {"echo", 0, false},
 }};
 
 struct TCommandEntry {
@@ -43,7 +46,7 @@ struct TCommandEntry {
 const std::array<TCommandEntry, 7>& Commands() {
   static const std::array<TCommandEntry, 7> kCommands{{
       {"read", TCommand::cmRead, {"format", "addr-format", "period", "polls", "quiet"}},
-      {"write", TCommand::cmWrite, {}},
+      {"write", TCommand::cmWrite, {"format", "coil-words"}},
       {"send", TCommand::cmSend, {}},
       {"config-write", TCommand::cmConfigWrite, {"single"}},
       {"config-read", TCommand::cmConfigRead, {"nonzero"}},
@@ -54,9 +57,9 @@ const std::array<TCommandEntry, 7>& Commands() {
 }
 
 // Options that belong to the link and may go with any command.
-const std::set<std::string_view> kLinkOptions = {"link",  "device", "speed",   "parity",
-                                                 "ascii", "no-crc", "timeout", "attempts",
-                                                 "help",  "version"};
+const std::set<std::string_view> kLinkOptions = {
+    "link",    "device",   "speed", "parity",  "ascii",     "no-crc",    "framing", "in-flight",
+    "timeout", "attempts", "help",  "version", "data-bits", "stop-bits", "echo"};
 
 const TOptionEntry* FindLong(std::string_view name) {
   for (const TOptionEntry& entry : kOptions) {
@@ -95,14 +98,23 @@ std::int32_t Number(const std::string& text, std::int32_t low, std::int32_t high
   return *value;
 }
 
+// The line speeds as the operator reads them, slowest first.
+std::vector<std::int32_t> SortedSpeeds() {
+  std::vector<std::int32_t> speeds = LineSpeeds();
+  std::sort(speeds.begin(), speeds.end());
+  return speeds;
+}
+
+// The index of the speed in LineSpeeds, the order of the window's headless speed list.
 int SpeedIndex(const std::string& text) {
-  std::string speeds;
   const std::optional<std::int32_t> value = ReadInt(text);
   const std::vector<std::int32_t> all = LineSpeeds();
   for (std::size_t index = 0; index < all.size(); ++index) {
     if (value && *value == all[index]) return static_cast<int>(index);
-    speeds += (index == 0 ? "" : ", ") + std::to_string(all[index]);
   }
+  std::string speeds;
+  for (const std::int32_t speed : SortedSpeeds())
+    speeds += (speeds.empty() ? "" : ", ") + std::to_string(speed);
   throw TBadArgument{"speed '" + text + "' is not one of " + speeds};
 }
 
@@ -113,7 +125,7 @@ constexpr std::size_t kHelpWidth = 87;
 std::string SpeedEntry() {
   const std::string indent(22, ' ');
   std::vector<std::string> words;
-  const std::vector<std::int32_t> speeds = LineSpeeds();
+  const std::vector<std::int32_t> speeds = SortedSpeeds();
   for (std::size_t i = 0; i < speeds.size(); ++i) {
     if (i + 1 == speeds.size()) words.emplace_back("or");
     words.push_back(std::to_string(speeds[i]) + (i + 2 < speeds.size() ? "," : ""));
@@ -221,6 +233,30 @@ void CheckLinkAddress(const std::string& text) {
     throw TBadArgument{"link '" + text + "' has no TCP port from 1 to 65535 after the colon"};
 }
 
+// The framing of a host link and the serial line's settings beyond speed and parity.
+void ReadLinkFraming(const TReader& reader, TLinkOptions& link) {
+  const bool serial = ParseLinkAddress(link.Address).Serial;
+  if (reader.Has("framing")) {
+    link.FramingIndex = Choice<int>(reader.Value("framing"), kLinkFramingNames, "framing");
+    if (serial && link.FramingIndex != 0)
+      throw TBadArgument{"--framing goes with a host link; a serial line takes --ascii"};
+  }
+  // The spin field of the window goes to 99.
+  if (reader.Has("in-flight")) {
+    if (serial) throw TBadArgument{"--in-flight goes with a host link"};
+    link.InFlight = Number(reader.Value("in-flight"), 1, 99, "in-flight");
+  }
+  if (reader.Has("data-bits")) {
+    static constexpr std::array<std::string_view, 2> kDataBits{"8", "7"};
+    link.DataBitsIndex = Choice<int>(reader.Value("data-bits"), kDataBits, "data bits");
+  }
+  if (reader.Has("stop-bits")) {
+    static constexpr std::array<std::string_view, 2> kStopBits{"1", "2"};
+    link.StopBitsIndex = Choice<int>(reader.Value("stop-bits"), kStopBits, "stop bits");
+  }
+  link.Echo = reader.Has("echo");
+}
+
 TLinkOptions ReadLink(const TReader& reader) {
   TLinkOptions link;
   if (!reader.Has("link"))
@@ -238,6 +274,7 @@ TLinkOptions ReadLink(const TReader& reader) {
   }
   link.Ascii = reader.Has("ascii");
   link.NoCrc = reader.Has("no-crc");
+  ReadLinkFraming(reader, link);
   if (reader.Has("timeout"))
     link.TimeOut = Number(reader.Value("timeout"), 0, INT32_MAX, "time-out");
   // The attempts field of the window is a spin field from 1 to 10.
@@ -249,17 +286,39 @@ std::uint16_t Word16(const std::string& text, const std::string& what, std::int3
   return static_cast<std::uint16_t>(Number(text, low, 65535, what));
 }
 
+// A designed format ("bin", "word", "int", "hex") or a wide one ("f32-cdab").
+void ReadValueFormat(const std::string& text, TCliOptions& options) {
+  if (const std::optional<TWideFormat> wide = WideFormatOfName(text)) {
+    options.Wide = *wide;
+    return;
+  }
+  static constexpr std::array<std::string_view, 4> kFormats{"bin", "word", "int", "hex"};
+  const std::string lower = Lower(text);
+  for (std::size_t i = 0; i < kFormats.size(); ++i) {
+    if (lower == kFormats[i]) {
+      options.Format = static_cast<TValFormat>(i);
+      return;
+    }
+  }
+  throw TBadArgument{"format '" + text +
+                     "' is not one of bin|word|int|hex, u32-O, i32-O, f32-O, hex32-O, u64-O, "
+                     "i64-O, f64-O (O: abcd|cdab|badc|dcba), str-hi, str-lo, bcd"};
+}
+
 void ReadRead(const TReader& reader, const std::vector<std::string>& args, TCliOptions& options) {
   options.Function = static_cast<std::uint8_t>(Number(args[0], 1, 4, "function"));
   options.Address = Word16(args[1], "address");
   options.Count = Word16(args[2], "count", 1);
-  if (reader.Has("format")) {
-    static constexpr std::array<std::string_view, 4> kFormats{"bin", "word", "int", "hex"};
-    options.Format = Choice<TValFormat>(reader.Value("format"), kFormats, "format");
-  }
+  if (reader.Has("format")) ReadValueFormat(reader.Value("format"), options);
   if (reader.Has("addr-format")) {
-    static constexpr std::array<std::string_view, 3> kBases{"bin", "dec", "hex"};
-    options.AddrFormat = Choice<TNumBase>(reader.Value("addr-format"), kBases, "address format");
+    const std::string& text = reader.Value("addr-format");
+    const std::optional<TAddrNotation> notation = AddrNotationOfName(Lower(text));
+    if (notation && *notation != TAddrNotation::anPlain) {
+      options.AddrNotation = *notation;
+    } else {
+      static constexpr std::array<std::string_view, 5> kNames{"bin", "dec", "hex", "dec1", "ref"};
+      options.AddrFormat = Choice<TNumBase>(text, kNames, "address format");
+    }
   }
   if (reader.Has("period")) options.Period = Number(reader.Value("period"), 0, INT32_MAX, "period");
   options.PollsGiven = reader.Has("polls");
@@ -267,12 +326,87 @@ void ReadRead(const TReader& reader, const std::vector<std::string>& args, TCliO
   options.Quiet = reader.Has("quiet");
 }
 
-void ReadWrite(const std::vector<std::string>& args, TCliOptions& options) {
+// A coil as an operator names it; nothing for another text.
+std::optional<bool> CoilState(const std::string& text) {
+  const std::string lower = Lower(text);
+  if (lower == "on" || lower == "1") return true;
+  if (lower == "off" || lower == "0") return false;
+  return std::nullopt;
+}
+
+// write 5 and 15 in the standard layout: one coil on or off, or coils as runs of 0 and 1.
+void ReadCoils(const std::vector<std::string>& args, TCliOptions& options) {
+  if (options.Function == 5) {
+    if (args.size() != 3) throw TBadArgument{"write 5 takes ADDR on|off|1|0"};
+    const std::optional<bool> on = CoilState(args[2]);
+    if (!on) {
+      throw TBadArgument{"coil value '" + args[2] +
+                         "' is not on, off, 1 or 0 (--coil-words sends a 16-bit word)"};
+    }
+    options.Coils = {*on};
+    return;
+  }
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    if (const std::optional<bool> on = CoilState(args[i]); on && args[i].size() > 1) {
+      options.Coils.push_back(*on);
+      continue;
+    }
+    if (args[i].find_first_not_of("01") != std::string::npos) {
+      throw TBadArgument{"coils '" + args[i] +
+                         "' are not 0 and 1 (--coil-words sends 16-bit words)"};
+    }
+    for (const char c : args[i])
+      options.Coils.push_back(c == '1');
+  }
+  if (options.Coils.size() > kMaxWriteCoils) {
+    throw TBadArgument{"write 15 takes at most " + std::to_string(kMaxWriteCoils) + " coils"};
+  }
+}
+
+// write 6 and 16 with a wide format: the typed value must fit it, in one request.
+void ReadWideValue(const std::string& text, TCliOptions& options) {
+  if (options.Function != 16 && RegistersPerValue(options.Wide.Kind) != 1)
+    throw TBadArgument{"format " + WideFormatName(options.Wide) + " is written with function 16"};
+  if (options.Function != 6 && options.Function != 16)
+    throw TBadArgument{"--format goes with write 6 and 16"};
+  const std::size_t stringRegisters = (text.size() + 1) / 2;
+  const TWideParse parsed = ParseWide(text, options.Wide, stringRegisters);
+  if (const TWideError* error = std::get_if<TWideError>(&parsed)) {
+    const std::string name = WideFormatName(options.Wide);
+    throw TBadArgument{
+        "value '" + text + "' " +
+        (*error == TWideError::weNotANumber
+             ? "is not a number for " + name
+             : "does not fit " + name + ": " + WideRangeText(options.Wide, stringRegisters))};
+  }
+  if (std::get<std::vector<std::uint16_t>>(parsed).size() > kMaxWriteRegisters)
+    throw TBadArgument{"value '" + text + "' needs more registers than one request carries"};
+  options.ValueText = text;
+}
+
+void ReadWrite(const TReader& reader, const std::vector<std::string>& args, TCliOptions& options) {
+  if (args.size() < 3) throw TBadArgument{"write takes FUNC ADDR VALUE"};
   const std::int32_t function = Number(args[0], 5, 16, "function");
   if (function != 5 && function != 6 && function != 15 && function != 16)
     throw TBadArgument{"function '" + args[0] + "' is not 5, 6, 15 or 16"};
   options.Function = static_cast<std::uint8_t>(function);
   options.Address = Word16(args[1], "address");
+  options.CoilWords = reader.Has("coil-words");
+  const bool coils = function == 5 || function == 15;
+  if (options.CoilWords && !coils) throw TBadArgument{"--coil-words goes with write 5 and 15"};
+  if (coils && reader.Has("format")) throw TBadArgument{"--format goes with write 6 and 16"};
+  if (coils && !options.CoilWords) {
+    ReadCoils(args, options);
+    return;
+  }
+  if (args.size() != 3) throw TBadArgument{"write takes FUNC ADDR VALUE"};
+  if (reader.Has("format")) {
+    ReadValueFormat(reader.Value("format"), options);
+    if (options.Wide.Kind != TWideKind::wkNone) {
+      ReadWideValue(args[2], options);
+      return;
+    }
+  }
   // The dialog refuses such a value with its message rather than sending its low 16 bits.
   if (IsBeyond16Bits(args[2], TNumBase::nbDec)) {
     throw TBadArgument{"value '" + args[2] + "' does not fit in 16 bits: 0 to " +
@@ -294,8 +428,8 @@ void ReadConfigRead(const TReader& reader, const std::vector<std::string>& args,
   // queues, would only bring back an empty file or an exception reply.
   const std::optional<std::int32_t> count = ReadInt(args[3]);
   if (count && *count > kMaxReadCount) {
-    throw TBadArgument{MessageText(msg::TooManyRegisters) + " " +
-                       std::to_string(kMaxReadCount) + "!"};
+    throw TBadArgument{MessageText(msg::TooManyRegisters) + " " + std::to_string(kMaxReadCount) +
+                       "!"};
   }
   options.Count = static_cast<std::uint16_t>(Number(args[3], 1, kMaxReadCount, "count"));
   options.Nonzero = reader.Has("nonzero");
@@ -342,8 +476,7 @@ TCliOptions ReadCommand(const TReader& reader) {
       ReadRead(reader, args, options);
       break;
     case TCommand::cmWrite:
-      expect(3, "FUNC ADDR VALUE");
-      ReadWrite(args, options);
+      ReadWrite(reader, args, options);
       break;
     case TCommand::cmSend:
       if (args.empty()) throw TBadArgument{"send takes the bytes of a request in hexadecimal"};
@@ -401,21 +534,39 @@ Link options:
          R"(      --parity P      none, odd, even, mark or space (default none)
       --ascii         Modbus ASCII instead of RTU
       --no-crc        serial frames without a check sum
+      --data-bits 7|8 data bits of a serial line (default 8)
+      --stop-bits 1|2 stop bits of a serial line (default 1)
+      --echo          the serial line echoes each request (an RS-485 adapter that hears
+                      itself): the echo is skipped
+      --framing F     frames to a host: tcp (Modbus TCP, default), rtu-tcp or ascii-tcp
+                      (the serial framings in a TCP stream, as gateways carry them), udp
+      --in-flight N   requests out at a time to a host, 1 to 99 (default 1 for rtu-tcp and
+                      ascii-tcp, no limit for tcp and udp)
       --timeout MS    answer time-out in milliseconds (default 300)
       --attempts N    transmissions of one request, 1 to 10 (default 5)
   -h, --help          this text
       --version       the version
 
 Commands:
-  read FUNC ADDR COUNT [--format bin|word|int|hex] [--addr-format bin|dec|hex]
+  read FUNC ADDR COUNT [--format F] [--addr-format bin|dec|hex|dec1|ref]
        [--period MS --polls N] [--quiet]
       reads COUNT items from ADDR with function 1 to 4, 112 to a request; prints the
       address, a tab and the value of each entry received (hex addresses and word
       values unless told); --polls repeats the read N times, one period apart (0: back
-      to back), each poll followed by an empty line; --quiet prints only a summary
-  write FUNC ADDR VALUE
-      writes one coil or register with function 5, 6, 15 or 16; prints the echo of 6;
-      VALUE is one 16-bit word, 0 to 65535 or -32768 to -1
+      to back), each poll followed by an empty line; --quiet prints only a summary.
+      F is bin, word, int or hex (one register), or a value over registers, printed
+      at its first address: u32-O, i32-O, f32-O, hex32-O, u64-O, i64-O, f64-O with
+      the byte order O on the wire, abcd (big-endian), cdab (word swap), badc (byte
+      swap) or dcba (little-endian); str-hi, str-lo (the range as one string, high or
+      low byte first); bcd. dec1 counts addresses from 1; ref is 0xxxx coils, 1xxxx
+      inputs, 3xxxx input registers, 4xxxx holding registers
+  write FUNC ADDR VALUE [--format F] | write 5 ADDR on|off | write 15 ADDR BITS...
+      writes with function 5, 6, 15 or 16; prints the echo of 6. For 6 and 16 VALUE is
+      one 16-bit word, 0 to 65535 or -32768 to -1, or with --format (16: any format of
+      read, 6: bcd) the value in that format, all its registers in one request. 5 sets
+      a coil with FF00h or 0000h; 15 writes the coils BITS, runs of 0 and 1 such as
+      1011, packed eight to a byte. --coil-words sends 5 and 15 as the write dialog's
+      16-coils-per-entry view does: VALUE as a word, and a word per coil
   send HEX...
       sends the bytes as typed in the console (device address first, no check sum) and
       prints the lines that go out ("-> ") and come back ("<- ")

@@ -7,7 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "engine/address_notation.h"
 #include "engine/unit_types.h"
+#include "engine/value_formats.h"
 
 namespace vorbel::cli {
 
@@ -28,6 +30,11 @@ struct TLinkOptions {
   int ParityIndex = 0;  // the ParityBox entry: none, odd, even, mark, space
   bool Ascii = false;
   bool NoCrc = false;
+  int FramingIndex = 0;       // the FramingBox entry: tcp, rtu-tcp, ascii-tcp, udp
+  std::int32_t InFlight = 0;  // requests out at a time on a host link; 0: the framing's own
+  int DataBitsIndex = 0;      // the DataBitsBox entry: 8, 7
+  int StopBitsIndex = 0;      // the StopBitsBox entry: 1, 2
+  bool Echo = false;          // the line echoes each request (EchoCheckBox)
   std::int32_t TimeOut = 300;
   std::int32_t Attempts = 5;
 };
@@ -41,10 +48,17 @@ struct TCliOptions {
   std::uint16_t Address = 0;
   std::uint16_t Count = 0;
   std::string ValueText;  // write: read the way the write dialog reads a decimal field
+  // write 15: the coils in order, each "0" or "1" (one argument may hold several, "1011").
+  std::vector<bool> Coils;
+  // write 5 and 15: the designed layout of the write dialog, a 16-bit word as typed (05h) and
+  // one word per coil (0Fh), rather than FF00h/0000h and packed bits.
+  bool CoilWords = false;
 
-  // read
+  // read, and write with a wide format: a wide format, when given, in place of Format.
   TValFormat Format = TValFormat::vfWord;
+  TWideFormat Wide;
   TNumBase AddrFormat = TNumBase::nbHex;
+  TAddrNotation AddrNotation = TAddrNotation::anPlain;
   std::int32_t Period = 0;
   std::int32_t Polls = 1;
   bool PollsGiven = false;

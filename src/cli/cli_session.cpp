@@ -72,6 +72,11 @@ void TCliSession::TypeLinkOptions(const TLinkOptions& link) {
   FView.SetItemIndex(C::ParityBox, link.ParityIndex);
   FView.SetChecked(C::CRCCheckBox, !link.NoCrc);
   FView.SetChecked(C::asciiCheckBox, link.Ascii);
+  FView.SetItemIndex(C::FramingBox, link.FramingIndex);
+  FView.SetText(C::InFlightEdit, std::to_string(link.InFlight));
+  FView.SetItemIndex(C::DataBitsBox, link.DataBitsIndex);
+  FView.SetItemIndex(C::StopBitsBox, link.StopBitsIndex);
+  FView.SetChecked(C::EchoCheckBox, link.Echo);
   FView.SetText(C::DeviceEdit, FormatWord(link.Device, FView.Base(C::DeviceEdit)));
   FView.SetText(C::AddrComboBox, link.Address);
 }

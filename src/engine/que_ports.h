@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/unit_types.h"
 
@@ -56,6 +57,10 @@ class IRegisterMonitor {
   virtual ~IRegisterMonitor() = default;
   // The values of a read answer with the read function (01h to 04h) that they were read with.
   virtual void StoreAnswer(const TRegArray& values, std::uint8_t function) = 0;
+  // The same answer of a 01h or 02h read coil by coil: bits[i] is the item at start + i, for the
+  // quantity that was read (the answer's padding bits are not among them).
+  virtual void StoreBits(std::uint16_t /*start*/, const std::vector<bool>& /*bits*/,
+                         std::uint8_t /*function*/) {}
   virtual void ShowEcho(std::uint16_t address, bool matched) = 0;
 };
 

@@ -10,11 +10,17 @@
 
 namespace vorbel {
 
-// The queue's link flags. Ascii and NoCRC matter only on a serial line; TCP has no check sum.
+// The queue's link flags. Serial: RTU or ASCII frames, on a serial line or carried in a TCP
+// stream, each answer taken for the oldest request in flight; otherwise Modbus TCP frames,
+// matched by transaction id. Ascii and NoCRC matter only for the serial framings; Modbus TCP has
+// no check sum.
 struct TFraming {
   bool Serial = false;
   bool Ascii = false;
   bool NoCRC = false;
+  // Requests out at a time. 0 is the framing's own number: one for the serial framings, whose
+  // answers carry no transaction id, and no limit for Modbus TCP, which pipelines.
+  std::int32_t InFlight = 0;
 };
 
 // The header every Modbus TCP frame starts with: transaction id, protocol id (0) and the length

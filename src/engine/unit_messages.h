@@ -8,8 +8,8 @@
 
 namespace vorbel {
 
-// Numbers 0 to 26; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 27;
+// Numbers 0 to 38; 4 and 5 belong to no message but keep their places in a translation's list.
+inline constexpr int kMessageCount = 39;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -42,9 +42,25 @@ inline constexpr int CannotRead = 23;  // + " '" + file name + "': " + the syste
 inline constexpr int CannotConnect = 24;
 inline constexpr int NoHost = 25;
 inline constexpr int NotATcpPort = 26;
+// The write dialog's value does not fit the tab's value over registers: text 27 + " " + the
+// format's name + ": " + the least value + " … " + the greatest; text 28 + " " + the name for a
+// text that is no number of it; text 29 + " " + the characters its registers hold, for a string.
+inline constexpr int ValueBeyondFormat = 27;
+inline constexpr int ValueNotOfFormat = 28;
+inline constexpr int StringTooLong = 29;
+// The exception codes of an exception reply that the protocol names.
+inline constexpr int IllegalFunction = 30;         // 01h
+inline constexpr int IllegalDataAddress = 31;      // 02h
+inline constexpr int IllegalDataValue = 32;        // 03h
+inline constexpr int ServerDeviceFailure = 33;     // 04h
+inline constexpr int Acknowledge = 34;             // 05h
+inline constexpr int ServerBusy = 35;              // 06h
+inline constexpr int MemoryParityError = 36;       // 08h
+inline constexpr int GatewayPathUnavailable = 37;  // 0Ah
+inline constexpr int GatewayTargetFailed = 38;     // 0Bh
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 26.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 38.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

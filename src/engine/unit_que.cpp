@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -84,9 +85,21 @@ std::optional<TBytes> TQue::SendTick() {
   const std::uint64_t now = FClock.NowMs();
   const std::int32_t timeOut = FTiming.TimeOut.load();
   const std::int32_t maxAttempts = FTiming.MaxAttempts.load();
+  // A serial line carries one exchange at a time, and its answer is taken for the oldest request:
+  // nothing else may go out while a request still waits for its answer. The I/O thread's
+  // readiness alone does not hold it back, since an answer that the handler refused makes the
+  // thread ready again. A gateway that serves one request at a time needs the same on TCP.
+  const std::size_t limit = InFlightLimit();
+  std::size_t inFlight = static_cast<std::size_t>(
+      std::count_if(FRequests.begin(), FRequests.end(),
+                    [](const TPack& r) { return r.State == TPackState::psSent; }));
   std::size_t index = 0;
   while (index < FRequests.size()) {
     TPack& pack = FRequests[index];
+    if (pack.State == TPackState::psNew && inFlight >= limit) {
+      ++index;
+      continue;
+    }
     if (pack.State == TPackState::psNew) {
       // A request that another device asked for again (05h) keeps the attempts it has used, and
       // goes out as a repeat.
@@ -106,14 +119,10 @@ std::optional<TBytes> TQue::SendTick() {
     if (IsBroadcast(pack)) {
       if (elapsed < kBroadcastTurnaroundMs) return std::nullopt;  // the line is the devices'
       CompleteBroadcast(index);
+      --inFlight;
       continue;
     }
     if (elapsed <= std::int64_t{timeOut}) {
-      // A serial line carries one exchange at a time, and the answer is taken for the oldest
-      // request: nothing else may go out while a request still waits for its answer. The I/O
-      // thread's readiness alone does not hold it back, since an answer that the handler refused
-      // makes the thread ready again.
-      if (Framing.Serial) return std::nullopt;
       ++index;
       continue;
     }
@@ -123,6 +132,7 @@ std::optional<TBytes> TQue::SendTick() {
     if (usedUp || pack.Purpose == TReqPurpose::rpConsole) {
       // The next request moves into this index.
       GiveUp(index, usedUp);
+      --inFlight;
       continue;
     }
     pack.Attempts = static_cast<std::int32_t>(attempts);
@@ -132,6 +142,11 @@ std::optional<TBytes> TQue::SendTick() {
     return Transmit(pack);
   }
   return std::nullopt;
+}
+
+std::size_t TQue::InFlightLimit() const {
+  if (Framing.InFlight > 0) return static_cast<std::size_t>(Framing.InFlight);
+  return Framing.Serial ? 1 : SIZE_MAX;
 }
 
 void TQue::GiveUp(std::size_t index, bool attemptsUsedUp) {

@@ -59,7 +59,11 @@ class TQue {
   // A broadcast is a request to device 0 (kBroadcastAddress) on a serial line, where no device
   // answers: it is sent once, never repeated, and after kBroadcastTurnaroundMs it completes as
   // sent, without a time-out, a line or an undefined answer; the ping or the search moves on.
-  // On TCP unit 0 is the server itself and is answered like any other.
+  // On TCP unit 0 is the server itself and is answered like any other; the serial framings
+  // carried over TCP reach a serial line behind a gateway, and keep the serial line's rule.
+  //
+  // No more requests are out at a time than Framing.InFlight allows: a request due for its
+  // first transmission waits while the others are awaited.
   std::optional<TBytes> SendTick();
 
   // Matches a received frame with its request (TCP: the request in flight with its transaction
@@ -120,6 +124,8 @@ class TQue {
   };
 
   static std::int64_t Elapsed(const TPack& pack, std::uint64_t now);
+  // Requests that may be out at a time on the current framing (Framing.InFlight).
+  std::size_t InFlightLimit() const;
   bool IsBroadcast(const TPack& pack) const;
   TBytes Transmit(TPack& pack);
   void GiveUp(std::size_t index, bool attemptsUsedUp);

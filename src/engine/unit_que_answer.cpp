@@ -35,6 +35,17 @@ std::size_t ReadAnswerBytes(std::uint8_t fc, std::size_t count) {
   return IsBitRead(fc) ? (count + 7) / 8 : 2 * count;
 }
 
+// The items of a whole 01h or 02h answer one by one, as many as the request read: item i is bit
+// i % 8 of data byte i / 8.
+std::vector<bool> BitsOf(std::span<const std::uint8_t> rest, const TPack& pack) {
+  const std::size_t carried = 8 * (rest.size() - 2);
+  const std::size_t quantity = pack.Pdu.size() >= 5 ? Word(pack.Pdu[3], pack.Pdu[4]) : carried;
+  std::vector<bool> bits(std::min(quantity, carried));
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    bits[i] = ((rest[2 + i / 8] >> (i % 8)) & 1U) != 0;
+  return bits;
+}
+
 // How many bytes after the function code a write echo repeats of its request: 05h the request
 // whole (address and value), 0Fh and 10h the address and quantity, 06h the address; its value
 // may differ, which the echo reports. None for other functions.
@@ -224,6 +235,8 @@ bool TQue::HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> res
       if (complete) {
         FLastResult = FReadResult;
         if (Registers != nullptr) Registers->StoreAnswer(FLastResult, fc);
+        if (Registers != nullptr && IsBitRead(fc))
+          Registers->StoreBits(static_cast<std::uint16_t>(pack.Value), BitsOf(rest, pack), fc);
       }
       break;
     case TReqPurpose::rpSearch:

@@ -9,7 +9,7 @@
 
 namespace vorbel {
 
-inline constexpr std::array<std::pair<TControl, const char*>, 94> kControlNames{{
+inline constexpr std::array<std::pair<TControl, const char*>, 107> kControlNames{{
     {TControl::Panel1, "Panel1"},
     {TControl::Label1, "Label1"},
     {TControl::AddrComboBox, "AddrComboBox"},
@@ -18,6 +18,11 @@ inline constexpr std::array<std::pair<TControl, const char*>, 94> kControlNames{
     {TControl::Shape1, "Shape1"},
     {TControl::CheckBox1, "CheckBox1"},
     {TControl::PingFncBox, "PingFncBox"},
+    {TControl::HostBar, "HostBar"},
+    {TControl::FramingLabel, "FramingLabel"},
+    {TControl::FramingBox, "FramingBox"},
+    {TControl::InFlightLabel, "InFlightLabel"},
+    {TControl::InFlightEdit, "InFlightEdit"},
     {TControl::Panel2, "Panel2"},
     {TControl::Label9, "Label9"},
     {TControl::SpeedBox, "SpeedBox"},
@@ -25,6 +30,11 @@ inline constexpr std::array<std::pair<TControl, const char*>, 94> kControlNames{
     {TControl::ParityBox, "ParityBox"},
     {TControl::CRCCheckBox, "CRCCheckBox"},
     {TControl::asciiCheckBox, "asciiCheckBox"},
+    {TControl::DataBitsLabel, "DataBitsLabel"},
+    {TControl::DataBitsBox, "DataBitsBox"},
+    {TControl::StopBitsLabel, "StopBitsLabel"},
+    {TControl::StopBitsBox, "StopBitsBox"},
+    {TControl::EchoCheckBox, "EchoCheckBox"},
     {TControl::PageControl1, "PageControl1"},
     {TControl::RegistryPage, "RegistryPage"},
     {TControl::TabSheet2, "TabSheet2"},
@@ -41,6 +51,9 @@ inline constexpr std::array<std::pair<TControl, const char*>, 94> kControlNames{
     {TControl::SpeedButton8, "SpeedButton8"},
     {TControl::SpeedButton9, "SpeedButton9"},
     {TControl::SpeedButton10, "SpeedButton10"},
+    {TControl::WideFormatBox, "WideFormatBox"},
+    {TControl::AddrNoteBox, "AddrNoteBox"},
+    {TControl::ItemBitsBox, "ItemBitsBox"},
     {TControl::Label21, "Label21"},
     {TControl::Edit1, "Edit1"},
     {TControl::PageControl2, "PageControl2"},

@@ -32,7 +32,7 @@ struct TSpeed {
 
 // In the order of TBaudrate. The kernel has no constant for 14400, 56000, 128000 and 256000 bit/s;
 // those go through the arbitrary-speed fields of termios2.
-constexpr std::array<TSpeed, 15> kSpeeds{{
+constexpr std::array<TSpeed, 18> kSpeeds{{
     {110, B110},
     {300, B300},
     {600, B600},
@@ -48,6 +48,9 @@ constexpr std::array<TSpeed, 15> kSpeeds{{
     {115200, B115200},
     {128000, BOTHER},
     {256000, BOTHER},
+    {230400, B230400},
+    {460800, B460800},
+    {921600, B921600},
 }};
 
 [[noreturn]] void RaiseCommError(const char* functionName) {

@@ -71,12 +71,17 @@ enum class TBaudrate : std::uint8_t {
   br115200,
   br128000,
   br256000,
+  // Appended, so that the designed values keep their ordinals.
+  br230400,
+  br460800,
+  br921600,
 };
 
 // The speed in bit/s that the value names, and the value for a speed (none for any other).
 std::int32_t BaudrateValue(TBaudrate rate);
 std::optional<TBaudrate> BaudrateOf(std::int32_t bitsPerSecond);
-// Every speed the port runs at, in bit/s, slowest first.
+// Every speed the port runs at, in bit/s, in the order of TBaudrate: the first fifteen slowest
+// first, then 230400, 460800 and 921600.
 std::vector<std::int32_t> LineSpeeds();
 
 enum class TParity : std::uint8_t { paNone = 0, paOdd, paEven, paMark, paSpace };

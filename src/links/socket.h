@@ -1,13 +1,19 @@
-// The TCP client socket as the link sees it: connect, abortive close, send, and the events of the
-// connection, all on the main thread. The Qt front end implements it over its socket; tests use
-// a fake.
+// The client socket as the TCP link sees it: connect, abortive close, send, and the events of the
+// connection, all on the main thread, over a TCP stream or UDP datagrams. The Qt front end
+// implements it over its sockets; tests use a fake.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/unit_types.h"
 
 namespace vorbel {
+
+// How the socket carries the bytes. Each Send of a datagram socket is one datagram, and each
+// data event one datagram received; its connection stands as soon as the host is found, and
+// ends only by Close.
+enum class TSocketTransport : std::uint8_t { stStream, stDatagram };
 
 // What the socket reports. Every event is delivered on the main thread.
 class ISocketEvents {
@@ -33,6 +39,8 @@ class ISocket {
   virtual ~ISocket() = default;
   // Where the events go; nullptr stops them.
   virtual void SetEvents(ISocketEvents* events) = 0;
+  // The transport of the connections started from now on; a stream until told otherwise.
+  virtual void SetTransport(TSocketTransport transport) = 0;
   // Starts connecting to host (a host name, an IPv4 address, or an IPv6 address in square
   // brackets such as "[::1]") at the port given as text. The outcome comes as an event.
   virtual void Connect(const std::string& host, const std::string& port) = 0;

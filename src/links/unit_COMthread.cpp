@@ -10,6 +10,7 @@
 
 #include "engine/unit_messages.h"
 #include "engine/unit_utils.h"
+#include "links/line_echo.h"
 #include "links/port_open_failure.h"
 #include "links/serial_receive.h"
 #include "links/silent_answer.h"
@@ -129,7 +130,8 @@ void TCOMthread::Execute() {
     FComm->SetDeviceName(FPortName);
     FComm->SetBaudrate(speed.value_or(TBaudrate::br9600));
     FComm->SetParity(FParity);
-    FComm->SetStopbits(TStopbits::sb10);
+    FComm->SetStopbits(FStopbits);
+    FComm->SetDatabits(FDatabits);
     FComm->OnRxChar = [this](TCommunicationConnection& sender, std::int32_t count) {
       CommRxChar(sender, count);
     };
@@ -269,6 +271,7 @@ void TCOMthread::WritePending(std::unique_lock<std::mutex>& lock) {
   // Set before the write as well, so that a write that fails still waits out the time-out.
   FSendTick = NowMs();
   const TBytes frame = FTxFrame;
+  if (FEcho) FEchoLeft = frame;
   lock.unlock();
   FComm->PurgeIn();
   FComm->WriteString(frame);
@@ -343,6 +346,10 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
   {
     std::lock_guard lock(FLock);
     FLastLineTime = now;
+    // The echo of the request is the line's, not the device's: no answer, no discarded bytes.
+    const std::span<const std::uint8_t> heard = SkipEcho(FEchoLeft, chunk);
+    if (heard.empty()) return;
+    chunk.erase(chunk.begin(), chunk.end() - static_cast<std::ptrdiff_t>(heard.size()));
     if (FDiscarding || FState == TTransferState::tsSendPending) {
       // Bytes before the request went out cannot begin its answer: a stray copy of the previous
       // answer, a late answer after a time-out, noise. The line was busy all the same, and the

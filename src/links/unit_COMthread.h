@@ -66,6 +66,11 @@ class TCOMthread {
   TParity FParity = TParity::paNone;
   bool FAscii = false;    // Modbus ASCII framing instead of RTU
   bool FNoCheck = false;  // the check sum of received frames is not verified
+  TDatabits FDatabits = TDatabits::da8;
+  TStopbits FStopbits = TStopbits::sb10;
+  // The line brings back each request before its answer (an RS-485 adapter that hears itself):
+  // those bytes are skipped.
+  bool FEcho = false;
 
   void Start();
   // The thread leaves its loop within about a millisecond, closes the port and ends.
@@ -128,6 +133,7 @@ class TCOMthread {
   // awaited; it is discarded, and the next write waits for the guard time of silence.
   bool FDiscarding = false;
   TBytes FDiscarded;  // the discarded bytes of the latest burst, not yet reported
+  TBytes FEchoLeft;   // the echo of the frame written last still to come (FEcho)
 
   std::thread FThread;
 };

@@ -66,9 +66,18 @@ std::string SerialDeviceTable(const std::string& deviceFolder, const std::string
     if (IsSerialName(name) && IsRealPort(name, sysfsFolder)) names.push_back(name);
   }
   std::sort(names.begin(), names.end(), NaturalLess);
+  for (std::string& name : names)
+    name = deviceFolder + "/" + name;
+  // The links udev makes for each adapter, by its maker, model and serial number.
+  std::vector<std::string> stable;
+  const std::string byId = deviceFolder + "/serial/by-id";
+  for (const auto& entry : std::filesystem::directory_iterator(byId, error))
+    stable.push_back(byId + "/" + entry.path().filename().string());
+  std::sort(stable.begin(), stable.end());
+  names.insert(names.end(), stable.begin(), stable.end());
   std::string table;
   for (const std::string& name : names) {
-    table += deviceFolder + "/" + name;
+    table += name;
     table += '\0';
   }
   table += '\0';

@@ -16,7 +16,8 @@ std::string NextToken(std::string_view buffer, std::size_t& position);
 
 // The device table of the serial ports present under the device folder (normally /dev): ttyS*
 // that are real ports (sysfsFolder/ttySn/type other than 0), ttyUSB*, ttyACM*, ttyAMA* and
-// rfcomm*, as full paths, in natural order ("ttyS2" before "ttyS10").
+// rfcomm*, as full paths, in natural order ("ttyS2" before "ttyS10"); then the names of
+// serial/by-id in name order, which stay the same when an adapter goes into another socket.
 std::string SerialDeviceTable(const std::string& deviceFolder = "/dev",
                               const std::string& sysfsFolder = "/sys/class/tty");
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "engine/unit_utils.h"
+#include "links/silent_answer.h"
+#include "links/stream_answers.h"
 
 namespace vorbel {
 
@@ -38,6 +41,15 @@ void TTcpLink::ClearPending() {
   FRxBuffer.clear();
   FRxStart = 0;
   FIncompleteSince.reset();
+  FRxSinceStep = false;
+}
+
+void TTcpLink::SetFraming(TStreamFraming framing, bool noCheck) {
+  FSocket.SetTransport(framing == TStreamFraming::sfMbapDatagram ? TSocketTransport::stDatagram
+                                                                 : TSocketTransport::stStream);
+  FFraming = framing;
+  FNoCheck = noCheck;
+  ClearPending();
 }
 
 void TTcpLink::Connect(const std::string& host, const std::string& port) {
@@ -51,12 +63,27 @@ void TTcpLink::Disconnect() {
 }
 
 void TTcpLink::Send(const TBytes& frame) {
+  if (FFraming == TStreamFraming::sfRtu) FLastSent = frame;
   FSocket.Send(frame);
+}
+
+bool TTcpLink::DeliverSilentAnswer(std::uint64_t nowMs) {
+  if (std::exchange(FRxSinceStep, false)) {
+    FLastRxStepMs = nowMs;
+    return false;
+  }
+  if (nowMs - FLastRxStepMs <= kRtuStreamSilenceMs) return false;
+  const std::optional<TBytes> frame = SilentRtuAnswer(Pending());
+  if (!frame) return false;
+  ClearPending();
+  FHost.DeliverFrame(*frame);
+  return true;
 }
 
 void TTcpLink::CheckIncompleteFrame(std::uint64_t nowMs, std::int32_t timeOutMs,
                                     bool requestTimedOut) {
   if (Pending().empty()) return;
+  if (FFraming == TStreamFraming::sfRtu && FNoCheck && DeliverSilentAnswer(nowMs)) return;
   if (!FIncompleteSince) FIncompleteSince = nowMs;
   const std::uint64_t waited = nowMs - *FIncompleteSince;
   const auto timeOut = static_cast<std::uint64_t>(std::max(timeOutMs, 0));
@@ -67,11 +94,15 @@ void TTcpLink::CheckIncompleteFrame(std::uint64_t nowMs, std::int32_t timeOutMs,
 }
 
 void TTcpLink::DropPending(std::size_t count) {
-  const std::string dump = HexDump(Pending().first(count), THexStyle::Spaced);
+  const TBytes dropped(Pending().begin(), Pending().begin() + static_cast<std::ptrdiff_t>(count));
   FRxStart += count;
   FIncompleteSince.reset();
+  ReportDropped(dropped);
+}
+
+void TTcpLink::ReportDropped(std::span<const std::uint8_t> bytes) {
   FHost.AppendCaptionMark("+");
-  FHost.AddConsoleLine(dump);
+  FHost.AddConsoleLine(HexDump(bytes, THexStyle::Spaced));
 }
 
 void TTcpLink::WSocketSessionConnected() {
@@ -103,7 +134,55 @@ void TTcpLink::WSocketSessionClosed() {
 // to (even a new connection, which empties the buffer, or an answer handled inside it) leaves the
 // loop on consistent ground: the loop reads the members anew at every turn.
 void TTcpLink::WSocketDataAvailable(const TBytes& data) {
-  FRxBuffer.insert(FRxBuffer.end(), data.begin(), data.end());
+  switch (FFraming) {
+    case TStreamFraming::sfMbap:
+      FRxBuffer.insert(FRxBuffer.end(), data.begin(), data.end());
+      CutMbap();
+      return;
+    case TStreamFraming::sfMbapDatagram:
+      CutDatagram(data);
+      return;
+    case TStreamFraming::sfRtu:
+    case TStreamFraming::sfAscii:
+      FRxBuffer.insert(FRxBuffer.end(), data.begin(), data.end());
+      CutSerialFraming();
+      return;
+  }
+}
+
+// A datagram is all there is of its frames: they stand back to back from its start, and what
+// does not make a whole frame is dropped in one piece; nothing carries over to the next.
+void TTcpLink::CutDatagram(const TBytes& data) {
+  ClearPending();
+  FRxBuffer = data;
+  for (;;) {
+    const std::span<const std::uint8_t> pending = Pending();
+    if (pending.size() < kTcpHeaderSize || !CanStartFrame(pending)) break;
+    const std::size_t frameSize = kTcpHeaderSize + pending[5];
+    if (pending.size() < frameSize) break;
+    const TBytes frame(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(frameSize));
+    FRxStart += frameSize;
+    FHost.DeliverFrame(frame);
+  }
+  if (!Pending().empty()) DropPending(Pending().size());
+  ClearPending();
+}
+
+// What is cut is taken off the buffer before anything is handed on, so that whatever the
+// handling leads to (a new connection, which empties the buffer) leaves it consistent.
+void TTcpLink::CutSerialFraming() {
+  FRxSinceStep = true;
+  const TStreamAnswers answers =
+      CutStreamAnswers(FRxBuffer, FFraming == TStreamFraming::sfAscii, FNoCheck, FLastSent);
+  if (!answers.Frames.empty() || !answers.Noise.empty()) FIncompleteSince.reset();
+  if (!answers.Noise.empty()) ReportDropped(answers.Noise);
+  for (const TBytes& packet : answers.InvalidPackets)
+    FHost.AppendPlainErrorLine("Invalid packet: [" + HexDump(packet) + "]");
+  for (const TBytes& frame : answers.Frames)
+    FHost.DeliverFrame(frame);
+}
+
+void TTcpLink::CutMbap() {
   for (;;) {
     const std::span<const std::uint8_t> pending = Pending();
     if (!CanStartFrame(pending)) {

@@ -1,7 +1,8 @@
-// The Modbus TCP link: opens and closes the connection, writes the queue's frames, and cuts the
-// received byte stream into whole frames by the length field of their header. Bytes that cannot
-// begin a frame are dropped up to the next place where one can begin, so that a device that adds
-// bytes to its answers costs those bytes, not the answers behind them.
+// The host link: opens and closes the connection, writes the queue's frames, and cuts what comes
+// back into whole frames: Modbus TCP frames by the length field of their header, in a stream or
+// one in each datagram, or RTU and ASCII frames carried in a stream by the serial answer rules.
+// Bytes that cannot begin a frame are dropped up to the next place where one can begin, so that
+// a device that adds bytes to its answers costs those bytes, not the answers behind them.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 
 #include "engine/unit_frame.h"
 #include "engine/unit_types.h"
+#include "links/link_framing.h"
 #include "links/socket.h"
 
 namespace vorbel {
@@ -31,6 +33,8 @@ class ITcpLinkHost {
   virtual void AppendCaptionMark(const std::string& mark) = 0;
   // A plain line in the console log, in the log's default colour.
   virtual void AddConsoleLine(const std::string& text) = 0;
+  // A line on the error page as it is, as the serial thread writes its own ("Invalid packet").
+  virtual void AppendPlainErrorLine(const std::string& line) = 0;
   virtual void ShowError(const std::string& text) = 0;
 };
 
@@ -54,6 +58,15 @@ class TTcpLink final : public ISocketEvents {
   TTcpLink(const TTcpLink&) = delete;
   TTcpLink& operator=(const TTcpLink&) = delete;
 
+  // An RTU answer without check sum ends when the stream has been silent this long: a gateway
+  // forwards an answer as the line brings it, a character every millisecond or so, and a network
+  // brings the pieces of one within moments.
+  static constexpr std::uint64_t kRtuStreamSilenceMs = 20;
+
+  // How the bytes received from now on are cut (Modbus TCP frames until told otherwise), and the
+  // socket's transport for the next connection, datagrams for sfMbapDatagram; noCheck: RTU and
+  // ASCII frames whose check sum is not verified. Bytes waiting are dropped.
+  void SetFraming(TStreamFraming framing, bool noCheck);
   // Closes any connection and starts a new one; the outcome arrives as a socket event.
   void Connect(const std::string& host, const std::string& port);
   // Closes the connection; the closed event takes the link offline.
@@ -66,6 +79,9 @@ class TTcpLink final : public ISocketEvents {
   // more bytes than the device sent (a length field it does not fill). Waiting on would take the
   // following answers into it for good: it is dropped as bytes without framing are, and the
   // stream starts afresh at the next bytes.
+  //
+  // An RTU answer without check sum is delivered here, once the stream has been silent for
+  // kRtuStreamSilenceMs since the step that first saw its latest bytes.
   void CheckIncompleteFrame(std::uint64_t nowMs, std::int32_t timeOutMs, bool requestTimedOut);
   // Bytes wait for the rest of their frame: the send steps must go on, to drop them in time.
   bool HasIncompleteFrame() const { return FRxStart < FRxBuffer.size(); }
@@ -81,7 +97,13 @@ class TTcpLink final : public ISocketEvents {
   std::span<const std::uint8_t> Pending() const;
   // Drops the first count pending bytes: the caption gets a "+" and the console log their dump.
   void DropPending(std::size_t count);
+  void ReportDropped(std::span<const std::uint8_t> bytes);
   void ClearPending();
+  void CutMbap();
+  void CutDatagram(const TBytes& data);
+  void CutSerialFraming();
+  // The silence that ends an RTU answer without check sum (CheckIncompleteFrame).
+  bool DeliverSilentAnswer(std::uint64_t nowMs);
 
   ISocket& FSocket;
   ITcpLinkHost& FHost;
@@ -93,6 +115,12 @@ class TTcpLink final : public ISocketEvents {
   std::size_t FRxStart = 0;
   // ms: when a send step first found the incomplete frame in FRxBuffer.
   std::optional<std::uint64_t> FIncompleteSince;
+  TStreamFraming FFraming = TStreamFraming::sfMbap;
+  bool FNoCheck = false;
+  TBytes FLastSent;  // the frame sent last, for the RTU answer rules
+  // RTU without check sum: bytes came since the latest send step, and when a step last saw some.
+  bool FRxSinceStep = false;
+  std::uint64_t FLastRxStepMs = 0;
 };
 
 }  // namespace vorbel

@@ -15,21 +15,49 @@
 namespace vorbel {
 
 TQtSocket::TQtSocket() {
-  QObject::connect(&FSocket, &QTcpSocket::connected, [this] { OnConnected(); });
-  QObject::connect(&FSocket, &QTcpSocket::errorOccurred,
-                   [this](QAbstractSocket::SocketError error) { OnErrorOccurred(error); });
-  QObject::connect(&FSocket, &QTcpSocket::disconnected, [this] { OnDisconnected(); });
-  QObject::connect(&FSocket, &QTcpSocket::readyRead, [this] { OnReadyRead(); });
+  Watch(FSocket);
+  Watch(FUdp);
 }
 
-// The socket's own destruction closes it; with no one to tell, its last events go nowhere.
+// Each socket's signals are taken only while it is the current one, so that the last events of
+// the one just left go nowhere.
+void TQtSocket::Watch(QAbstractSocket& socket) {
+  const auto current = [this, &socket] { return &socket == &Current(); };
+  QObject::connect(&socket, &QAbstractSocket::connected, [this, current] {
+    if (current()) OnConnected();
+  });
+  QObject::connect(&socket, &QAbstractSocket::errorOccurred,
+                   [this, current](QAbstractSocket::SocketError error) {
+                     if (current()) OnErrorOccurred(error);
+                   });
+  QObject::connect(&socket, &QAbstractSocket::disconnected, [this, current] {
+    if (current()) OnDisconnected();
+  });
+  QObject::connect(&socket, &QAbstractSocket::readyRead, [this, current] {
+    if (current()) OnReadyRead();
+  });
+}
+
+QAbstractSocket& TQtSocket::Current() {
+  if (FTransport == TSocketTransport::stDatagram) return FUdp;
+  return FSocket;
+}
+
+// The sockets' own destruction closes them; with no one to tell, their last events go nowhere.
 TQtSocket::~TQtSocket() {
   FEvents = nullptr;
   FSocket.abort();
+  FUdp.abort();
 }
 
 void TQtSocket::SetEvents(ISocketEvents* events) {
   FEvents = events;
+}
+
+void TQtSocket::SetTransport(TSocketTransport transport) {
+  if (transport == FTransport) return;
+  Close();
+  FTransport = transport;
 }
 
 void TQtSocket::Connect(const std::string& host, const std::string& port) {
@@ -47,23 +75,31 @@ void TQtSocket::Connect(const std::string& host, const std::string& port) {
   FConnecting = true;
   // Unbuffered: a frame goes to the kernel in the send call itself, and a read takes the bytes
   // straight from the kernel, without Qt's buffers and the notifier changes they bring with them.
-  FSocket.connectToHost(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
-                        *portNumber, QIODevice::ReadWrite | QIODevice::Unbuffered);
+  // A UDP socket "connects" to its one peer: it sends there and takes datagrams from there only.
+  Current().connectToHost(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
+                          *portNumber, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void TQtSocket::Close() {
   FConnecting = false;
   FSocket.abort();
+  FUdp.abort();
 }
 
 void TQtSocket::Send(const TBytes& bytes) {
-  if (FSocket.state() != QAbstractSocket::ConnectedState) return;
-  // What the kernel does not take at once, Qt keeps and writes when the socket is ready again.
-  FSocket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  QAbstractSocket& socket = Current();
+  if (socket.state() != QAbstractSocket::ConnectedState) return;
+  // What the kernel does not take at once, Qt keeps and writes when the socket is ready again;
+  // on UDP each write is one datagram.
+  socket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
 void TQtSocket::OnConnected() {
   FConnecting = false;
+  if (FTransport == TSocketTransport::stDatagram) {
+    if (FEvents) FEvents->WSocketSessionConnected();
+    return;
+  }
   FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
   FSocket.setSocketOption(QAbstractSocket::KeepAliveOption, 0);
   // Linger on with a zero time-out: closing sends a reset and discards unsent data at once.
@@ -74,6 +110,8 @@ void TQtSocket::OnConnected() {
 }
 
 void TQtSocket::OnErrorOccurred(QAbstractSocket::SocketError error) {
+  // A datagram refused by the peer's host (no one at the port) ends nothing: the request it
+  // carried goes unanswered, as a lost datagram does.
   if (!FConnecting) return;
   FConnecting = false;
   if (!FEvents) return;
@@ -93,6 +131,26 @@ void TQtSocket::OnDisconnected() {
 // its own: the peer's close or reset ends the session here, unless the handler of the last bytes
 // has already moved on to another connection.
 void TQtSocket::OnReadyRead() {
+  if (FTransport == TSocketTransport::stDatagram)
+    ReadDatagrams();
+  else
+    ReadStream();
+}
+
+// One data event for each datagram, which is one frame; the socket holds them in order.
+void TQtSocket::ReadDatagrams() {
+  while (FUdp.state() == QAbstractSocket::ConnectedState && FUdp.hasPendingDatagrams()) {
+    const qint64 size = FUdp.pendingDatagramSize();
+    TBytes datagram(static_cast<std::size_t>(std::max<qint64>(size, 0)));
+    const qint64 count = FUdp.readDatagram(reinterpret_cast<char*>(datagram.data()),
+                                           static_cast<qint64>(datagram.size()));
+    if (count < 0) return;
+    datagram.resize(static_cast<std::size_t>(count));
+    if (!datagram.empty() && FEvents) FEvents->WSocketDataAvailable(datagram);
+  }
+}
+
+void TQtSocket::ReadStream() {
   if (FSocket.state() != QAbstractSocket::ConnectedState) return;
   TBytes received = std::move(FReceived);
   received.clear();

@@ -1,8 +1,11 @@
-// The TCP link's socket over Qt's TCP socket, unbuffered: Nagle off, no keep-alive, a close that
-// resets the connection at once, and every event delivered on the thread that created the socket.
+// The host link's socket over Qt's sockets: a TCP stream, unbuffered (Nagle off, no keep-alive, a
+// close that resets the connection at once), or UDP datagrams; every event delivered on the
+// thread that created the socket. A TLS stream (Modbus/TCP Security) would be a third transport
+// beside these, a QSslSocket with the certificate files of the link's settings.
 #pragma once
 
 #include <QTcpSocket>
+#include <QUdpSocket>
 #include <cstddef>
 #include <string>
 
@@ -19,20 +22,27 @@ class TQtSocket final : public ISocket {
   TQtSocket& operator=(const TQtSocket&) = delete;
 
   void SetEvents(ISocketEvents* events) override;
+  void SetTransport(TSocketTransport transport) override;
   void Connect(const std::string& host, const std::string& port) override;
   void Close() override;
   void Send(const TBytes& bytes) override;
 
  private:
+  void Watch(QAbstractSocket& socket);
+  QAbstractSocket& Current();
   void OnConnected();
   void OnErrorOccurred(QAbstractSocket::SocketError error);
   void OnDisconnected();
   void OnReadyRead();
+  void ReadStream();
+  void ReadDatagrams();
 
   // Larger than any Modbus TCP frame; more is read in further chunks.
   static constexpr std::size_t kReadChunk = 1024;
 
   QTcpSocket FSocket;
+  QUdpSocket FUdp;
+  TSocketTransport FTransport = TSocketTransport::stStream;
   TBytes FReceived;
   ISocketEvents* FEvents = nullptr;
   // An attempt is under way: its errors end the attempt; later errors end a standing

@@ -31,14 +31,20 @@ void TControlStateView::SetDesignedState() {
   list(C::PingFncBox, {"00h", "01h", "02h", "03h", "04h"}, 0);
   list(C::SpeedBox,
        {"256000", "128000", "115200", " 57600", " 38400", " 19200", "  9600", "  4800", "  2400",
-        "  1200"},
+        "  1200", "230400", "460800", "921600"},
        -1);
   list(C::ParityBox, {"NONE", "ODD", "EVEN", "MARK", "SPACE"}, 0);
+  list(C::FramingBox, {"Modbus TCP", "RTU over TCP", "ASCII over TCP", "UDP"}, 0);
+  field(C::InFlightEdit, "0", TNumBase::nbDec);
   FControls[C::CRCCheckBox].Checked = true;
+  list(C::DataBitsBox, {"8", "7"}, 0);
+  list(C::StopBitsBox, {"1", "2"}, 0);
   FControls[C::Panel2].Visible = false;
   field(C::AddrEdit, "0", TNumBase::nbHex);
   field(C::CntEdit, "10", TNumBase::nbDec);
   list(C::FuncBox, kFuncItems, 2);
+  list(C::WideFormatBox, WideFormatItems(), 0);
+  list(C::AddrNoteBox, AddrNoteItems(), 0);
   field(C::Edit1, "300", TNumBase::nbDec);
   field(C::Reg1FileEdit, "RegOut.txt", TNumBase::nbDec);
   field(C::ConfigFileEdit1, "dev_config.txt", TNumBase::nbDec);

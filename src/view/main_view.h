@@ -23,6 +23,12 @@ enum class TControl {
   Shape1,
   CheckBox1,
   PingFncBox,
+  // the host link's framing and requests in flight, shown for a host address
+  HostBar,
+  FramingLabel,
+  FramingBox,
+  InFlightLabel,
+  InFlightEdit,
   // serial bar
   Panel2,
   Label9,
@@ -31,6 +37,11 @@ enum class TControl {
   ParityBox,
   CRCCheckBox,
   asciiCheckBox,
+  DataBitsLabel,
+  DataBitsBox,
+  StopBitsLabel,
+  StopBitsBox,
+  EchoCheckBox,
   // pages
   PageControl1,
   RegistryPage,
@@ -49,6 +60,11 @@ enum class TControl {
   SpeedButton8,
   SpeedButton9,
   SpeedButton10,
+  // beside the designed format buttons: a value over registers, the address notation, and one
+  // coil or input per cell
+  WideFormatBox,
+  AddrNoteBox,
+  ItemBitsBox,
   Label21,
   Edit1,
   PageControl2,

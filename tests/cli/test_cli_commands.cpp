@@ -111,6 +111,27 @@ TEST_P(CliCommands, WriteTakesTheDialogsRequestsAndPrintsTheEchoOf06) {
   EXPECT_EQ(Succeed({"read", "3", "5", "3"}), "0005\t42\n0006\t65535\n0007\t32768\n");
 }
 
+// The orders as the words they put on the wire: 1.23 is 3F9D70A4h.
+TEST_P(CliCommands, AFloatWrittenInEachOrderReadsBackAndLiesOnTheWireInThatOrder) {
+  const std::vector<std::pair<std::string, std::string>> orders{{"abcd", "3F9D\t70A4"},
+                                                                {"cdab", "70A4\t3F9D"},
+                                                                {"badc", "9D3F\tA470"},
+                                                                {"dcba", "A470\t9D3F"}};
+  int address = 10;
+  for (const auto& [order, words] : orders) {
+    SCOPED_TRACE(order);
+    const std::string at = std::to_string(address);
+    EXPECT_EQ(Succeed({"write", "16", at, "1.23", "--format", "f32-" + order}), "");
+    EXPECT_EQ(Succeed({"read", "3", at, "2", "--format", "f32-" + order, "--addr-format", "dec"}),
+              at + "\t1.23\n");
+    const std::vector<std::string> lines =
+        Lines(Succeed({"read", "3", at, "2", "--format", "hex"}));
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0].substr(5) + "\t" + lines[1].substr(5), words);
+    address += 2;
+  }
+}
+
 TEST_P(CliCommands, SendPrintsTheConsoleLines) {
   // Each framing as it stands on the line: the TCP header, the CRC, the ASCII characters; the
   // answer as the device sent it.
@@ -288,9 +309,60 @@ TEST_F(CliOnPymodbusTcp, ALongRangeIsReadIn112RegistersPerRequest) {
 }
 
 TEST_F(CliOnPymodbusTcp, CoilsComeSixteenToAnEntry) {
-  EXPECT_EQ(Succeed({"write", "5", "3", "0xFF00"}), "");
+  EXPECT_EQ(Succeed({"write", "5", "3", "on"}), "");
   // Twenty coils are three bytes: an entry of the first two, and one of the third alone.
   EXPECT_EQ(Succeed({"read", "1", "0", "20", "--format", "hex"}), "0000\t0800\n0001\t0000\n");
+}
+
+TEST_F(CliOnPymodbusTcp, WideFormatsPrintEachValueAtItsFirstAddress) {
+  struct TRow {
+    std::string Format;
+    std::string Value;  // written at 20 with 16
+    std::string Count;
+    std::string Out;
+  };
+  const std::vector<TRow> rows{
+      {"u32-abcd", "4294967295", "4", "0014\t4294967295\n0016\t269881367\n"},
+      {"i32-cdab", "-2", "2", "0014\t-2\n"},
+      {"hex32-badc", "12345678", "2", "0014\t12345678\n"},
+      {"u64-dcba", "18446744073709551615", "4", "0014\t18446744073709551615\n"},
+      {"i64-abcd", "-9223372036854775808", "4", "0014\t-9223372036854775808\n"},
+      {"f64-cdab", "-0", "4", "0014\t-0\n"},
+      {"f32-abcd", "nan", "2", "0014\tNaN\n"},
+      // A value whose registers run past the range is not printed.
+      {"f64-abcd", "inf", "5", "0014\tInf\n"},
+      {"str-hi", "Pump", "2", "0014\tPump\n"},
+      {"str-lo", "odd", "2", "0014\todd\n"},
+      {"bcd", "1234", "1", "0014\t1234\n"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Format);
+    EXPECT_EQ(Succeed({"write", "16", "20", row.Value, "--format", row.Format}), "");
+    EXPECT_EQ(Succeed({"read", "3", "20", row.Count, "--format", row.Format}), row.Out);
+  }
+  // The register after the value, as the slave holds it: 1000h + 24.
+  EXPECT_EQ(Succeed({"read", "3", "24", "1", "--format", "hex"}), "0018\t1018\n");
+}
+
+TEST_F(CliOnPymodbusTcp, AddressesCountFromOneOrInTheReferenceNotation) {
+  EXPECT_EQ(Succeed({"read", "3", "0", "2", "--addr-format", "ref"}), "40001\t4096\n40002\t4097\n");
+  EXPECT_EQ(Succeed({"read", "4", "9998", "2", "--addr-format", "ref"}), "39999\t0\n310000\t0\n");
+  EXPECT_EQ(Succeed({"read", "3", "0", "1", "--addr-format", "dec1"}), "1\t4096\n");
+  EXPECT_EQ(Succeed({"read", "1", "0", "16", "--addr-format", "ref"}), "00001\t0\n");
+}
+
+// The slave's coils start all off.
+TEST_F(CliOnPymodbusTcp, StandardCoilWritesChangeExactlyTheirCoils) {
+  EXPECT_EQ(Succeed({"write", "5", "17", "on"}), "");
+  EXPECT_EQ(Succeed({"read", "1", "16", "16", "--format", "bin"}), "0010\t0000001000000000\n");
+  EXPECT_EQ(Succeed({"write", "5", "17", "off"}), "");
+  // Ten coils from 20 packed as CD 01: 1011001110.
+  EXPECT_EQ(Succeed({"write", "15", "20", "10110011", "1", "0"}), "");
+  EXPECT_EQ(Succeed({"read", "1", "16", "16", "--format", "bin"}), "0010\t1101000000011100\n");
+  EXPECT_EQ(Succeed({"read", "1", "32", "16", "--format", "bin"}), "0020\t0000000000000000\n");
+  // The 16-coils-per-entry view's words, on request: 05h sends the word as typed.
+  EXPECT_EQ(Succeed({"write", "5", "40", "0xFF00", "--coil-words"}), "");
+  EXPECT_EQ(Succeed({"read", "1", "32", "16", "--format", "bin"}), "0020\t0000000000000001\n");
 }
 
 TEST(CliLinkLoss, AConnectionThatClosesEndsTheCommandWithOne) {

@@ -106,7 +106,7 @@ TEST_P(CliExitCodesOnTcp, FollowWhatTheRequestsDelivered) {
 
 // The requests of the commands' arguments below, and their echoes.
 constexpr const char* kEcho06 = "send: ID 00 00 00 06 01 06 00 05 00 2A";  // write 6 5 42
-constexpr const char* kEcho05 = "send: ID 00 00 00 06 01 05 00 03 FF 00";  // write 5 3 0xFF00
+constexpr const char* kEcho05 = "send: ID 00 00 00 06 01 05 00 03 FF 00";  // write 5 3 on
 constexpr const char* kEcho0F = "send: ID 00 00 00 06 01 0F 00 03 00 01";  // write 15 3 1
 constexpr const char* kEcho10 = "send: ID 00 00 00 06 01 10 00 07 00 01";  // write 16 7 1
 constexpr const char* kConfigEcho = "send: ID 00 00 00 06 01 10 00 05 00 01";
@@ -115,7 +115,7 @@ const std::string kDeclinedLine = "vorbel-cli: another device answered in its pl
 
 std::vector<TExitRow> TcpRows() {
   const std::vector<std::string> write06{"write", "6", "5", "42"};
-  const std::vector<std::string> write05{"write", "5", "3", "0xFF00"};
+  const std::vector<std::string> write05{"write", "5", "3", "on"};
   const std::vector<std::string> write0F{"write", "15", "3", "1"};
   const std::vector<std::string> write10{"write", "16", "7", "1"};
   const std::vector<std::string> configRead{"config-read", "{READ}", "3", "0", "2"};

@@ -45,6 +45,14 @@ const TDesigned kDesign[] = {
     {TControl::Shape1, "vorbel::TLinkIndicator", ""},
     {TControl::CheckBox1, "QCheckBox", "Ping func. ", "Постоянный опрос устройства ping-функцией"},
     {TControl::PingFncBox, "QComboBox", "00h", "Функция проверки соединения с устройством"},
+    {TControl::HostBar, "QFrame", ""},
+    {TControl::FramingLabel, "QLabel", "Кадры:"},
+    {TControl::FramingBox, "QComboBox", "Modbus TCP",
+     "Кадры по TCP: Modbus TCP, RTU или ASCII поверх TCP (шлюзы), Modbus UDP"},
+    {TControl::InFlightLabel, "QLabel", "В полёте:"},
+    {TControl::InFlightEdit, "QSpinBox", "0",
+     "Запросов одновременно; 0 - по кадрам: 1 для RTU и ASCII поверх TCP, без ограничения для "
+     "Modbus TCP"},
     {TControl::Panel2, "QFrame", ""},
     {TControl::Label9, "QLabel", "Speed:"},
     {TControl::SpeedBox, "QComboBox", ""},
@@ -52,6 +60,12 @@ const TDesigned kDesign[] = {
     {TControl::ParityBox, "QComboBox", "NONE"},
     {TControl::CRCCheckBox, "QCheckBox", "CRC"},
     {TControl::asciiCheckBox, "QCheckBox", "ASCII"},
+    {TControl::DataBitsLabel, "QLabel", "Биты:"},
+    {TControl::DataBitsBox, "QComboBox", "8", "Биты данных"},
+    {TControl::StopBitsLabel, "QLabel", "Стоп:"},
+    {TControl::StopBitsBox, "QComboBox", "1", "Стоповые биты"},
+    {TControl::EchoCheckBox, "QCheckBox", "Эхо",
+     "Адаптер RS-485 слышит свой запрос: эхо запроса пропускается"},
     {TControl::PageControl1, "vorbel::TPageControl", ""},
     {TControl::RegistryPage, "QWidget", "Регистры"},
     {TControl::TabSheet2, "QWidget", "Команды"},
@@ -68,6 +82,12 @@ const TDesigned kDesign[] = {
     {TControl::SpeedButton8, "QToolButton", "Word", "word"},
     {TControl::SpeedButton9, "QToolButton", "Int", "integer"},
     {TControl::SpeedButton10, "QToolButton", "Hex", "hex"},
+    {TControl::WideFormatBox, "QComboBox", "Bin/Word/Int/Hex",
+     "Значение из нескольких регистров и порядок байтов на линии (A - старший байт)"},
+    {TControl::AddrNoteBox, "QComboBox", "от 0",
+     "Адреса: от 0 в системе счисления вкладки, от 1, или 0xxxx/1xxxx/3xxxx/4xxxx"},
+    {TControl::ItemBitsBox, "QCheckBox", "Флаг в ячейке",
+     "Для функций 01h и 02h: один флаг или вход в ячейке; двойной щелчок переключает флаг (05h)"},
     {TControl::Label21, "QLabel", "Период опроса, мс:"},
     {TControl::Edit1, "QLineEdit", "300"},
     {TControl::PageControl2, "QTabWidget", ""},
@@ -281,7 +301,8 @@ class TestMainWindowForm : public QObject {
                                 << QStringList{"00h", "01h", "02h", "03h", "04h"} << 0;
     QTest::newRow("SpeedBox") << static_cast<int>(TControl::SpeedBox)
                               << QStringList{"256000", "128000", "115200", " 57600", " 38400",
-                                             " 19200", "  9600", "  4800", "  2400", "  1200"}
+                                             " 19200", "  9600", "  4800", "  2400", "  1200",
+                                             "230400", "460800", "921600"}
                               << -1;
     QTest::newRow("ParityBox") << static_cast<int>(TControl::ParityBox)
                                << QStringList{"NONE", "ODD", "EVEN", "MARK", "SPACE"} << 0;

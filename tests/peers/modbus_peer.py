@@ -18,10 +18,14 @@ One read of holding registers misbehaves on purpose, on the serial modes only:
 
 Usage: modbus_peer.py [--ids LIST] [--registers N] tcp PORT [HOST]
            (port 0 picks a free port; host 127.0.0.1 unless given)
+       modbus_peer.py [--ids LIST] [--registers N] rtu-tcp PORT [HOST]
+           (RTU frames in the TCP stream, as a serial-to-Ethernet gateway carries them)
+       modbus_peer.py [--ids LIST] [--registers N] ascii-tcp PORT [HOST]
+       modbus_peer.py [--ids LIST] [--registers N] udp PORT [HOST]
        modbus_peer.py [--ids LIST] [--registers N] rtu DEVICE
        modbus_peer.py [--ids LIST] [--registers N] ascii DEVICE
 The options may also stand after the mode and its arguments.
-Prints "READY <port>" (TCP) or "READY <device>" (serial) on standard output once it accepts
+Prints "READY <port>" (TCP, UDP) or "READY <device>" (serial) on standard output once it accepts
 requests. Runs until killed.
 """
 
@@ -44,6 +48,7 @@ from pymodbus.server.async_io import (
     ModbusSerialServer,
     ModbusSingleRequestHandler,
     ModbusTcpServer,
+    ModbusUdpServer,
 )
 
 DEVICE_ID = 1
@@ -81,11 +86,20 @@ def context(ids, count):
     return ModbusServerContext(slaves={i: device() for i in ids}, single=False)
 
 
-async def serve_tcp(store, port, host):
-    server = ModbusTcpServer(store, address=(host, port), allow_reuse_address=True)
+async def serve_tcp(store, port, host, framer=None):
+    server = ModbusTcpServer(store, framer=framer, address=(host, port), allow_reuse_address=True)
     task = asyncio.create_task(server.serve_forever())
     await server.serving
     print(f"READY {server.server.sockets[0].getsockname()[1]}", flush=True)
+    await task
+
+
+async def serve_udp(store, port, host):
+    server = ModbusUdpServer(store, address=(host, port))
+    task = asyncio.create_task(server.serve_forever())
+    await server.serving
+    # pymodbus keeps the datagram transport under the name "protocol".
+    print(f"READY {server.protocol.get_extra_info('sockname')[1]}", flush=True)
     await task
 
 
@@ -121,13 +135,19 @@ def main():
     )
     parser.add_argument("--ids", type=device_ids, default=[DEVICE_ID])
     parser.add_argument("--registers", type=register_count, default=REGISTER_COUNT)
-    parser.add_argument("mode", choices=["tcp", "rtu", "ascii"])
+    parser.add_argument("mode", choices=["tcp", "rtu-tcp", "ascii-tcp", "udp", "rtu", "ascii"])
     parser.add_argument("where")
     parser.add_argument("host", nargs="?", default="127.0.0.1")
     args = parser.parse_intermixed_args()
     store = context(args.ids, args.registers)
     if args.mode == "tcp":
         asyncio.run(serve_tcp(store, int(args.where), args.host))
+    elif args.mode == "rtu-tcp":
+        asyncio.run(serve_tcp(store, int(args.where), args.host, ModbusRtuFramer))
+    elif args.mode == "ascii-tcp":
+        asyncio.run(serve_tcp(store, int(args.where), args.host, ModbusAsciiFramer))
+    elif args.mode == "udp":
+        asyncio.run(serve_udp(store, int(args.where), args.host))
     elif args.mode == "rtu":
         asyncio.run(serve_serial(store, ModbusRtuFramer, args.where))
     else:

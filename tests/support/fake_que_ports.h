@@ -112,10 +112,21 @@ class FakeRegisterMonitor final : public IRegisterMonitor {
     Stored.push_back(values);
     if (OnStore) OnStore(values);
   }
+  struct TBits {
+    std::uint16_t Start;
+    std::vector<bool> Bits;
+    std::uint8_t Function;
+    friend bool operator==(const TBits&, const TBits&) = default;
+  };
+  void StoreBits(std::uint16_t start, const std::vector<bool>& bits,
+                 std::uint8_t function) override {
+    StoredBits.push_back({start, bits, function});
+  }
   void ShowEcho(std::uint16_t address, bool matched) override {
     Echoes.push_back({address, matched});
   }
   std::vector<TRegArray> Stored;
+  std::vector<TBits> StoredBits;
   std::vector<TEcho> Echoes;
   std::function<void(const TRegArray&)> OnStore;
 };

@@ -14,6 +14,7 @@ namespace vorbel::test {
 class TFakeSocket final : public ISocket {
  public:
   void SetEvents(ISocketEvents* events) override { Events = events; }
+  void SetTransport(TSocketTransport transport) override { Transport = transport; }
   void Connect(const std::string& host, const std::string& port) override {
     Calls.push_back("Connect " + host + " " + port);
   }
@@ -38,6 +39,7 @@ class TFakeSocket final : public ISocket {
   void Receive(const TBytes& bytes) { Events->WSocketDataAvailable(bytes); }
 
   ISocketEvents* Events = nullptr;
+  TSocketTransport Transport = TSocketTransport::stStream;
   bool Connected = false;
   std::vector<std::string> Calls;
   std::vector<TBytes> Sent;

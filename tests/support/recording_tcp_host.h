@@ -53,6 +53,9 @@ class TRecordingTcpHost : public ITcpLinkHost {
   }
   void AppendCaptionMark(const std::string& mark) override { Log.push_back("Caption " + mark); }
   void AddConsoleLine(const std::string& text) override { Log.push_back("Console " + text); }
+  void AppendPlainErrorLine(const std::string& line) override {
+    Log.push_back("ErrorLine " + line);
+  }
   void ShowError(const std::string& text) override { Log.push_back("Error " + text); }
 
   std::vector<std::string> Log;

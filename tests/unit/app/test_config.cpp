@@ -220,9 +220,10 @@ TEST_F(Settings, WithoutAFileControlsKeepTheirDesignedStateAndCloseWritesEveryKe
   ASSERT_TRUE(SaveSettings(FileName, View, Size));
   EXPECT_EQ(ReadBytes(FileName),
             "[main]\r\nWidth=469\r\nHeight=508\r\nSpeed=-1\r\nParity=0\r\npingFnc=0\r\n"
-            "DevFrmt=2\r\nCRC=1\r\nASCII=0\r\n"
+            "DevFrmt=2\r\nCRC=1\r\nASCII=0\r\nFraming=0\r\nInFlight=0\r\nDataBits=0\r\n"
+            "StopBits=0\r\nEcho=0\r\n"
             "[Reg1]\r\nfrmtAddr=2\r\nfrmtVal=3\r\nAddr=0\r\nCnt=10\r\nAddrFrmt=2\r\nCntFrmt=1\r\n"
-            "Func=2\r\nCycle=300\r\nFile=RegOut.txt\r\n"
+            "Func=2\r\nCycle=300\r\nFile=RegOut.txt\r\nWideFrmt=0\r\nAddrNote=0\r\nItemBits=0\r\n"
             "[cfgr]\r\nConfigFileEdit1=dev_config.txt\r\nConfigFileEdit2=dev_config.txt\r\n"
             "Func=2\r\nAddr=0\r\nCnt=10\r\n");
 }
@@ -375,7 +376,7 @@ TEST_F(Settings, TypingIntoTheTimeOutField) {
 
 TEST_F(Settings, ListIndexesFormatsAndBasesOutOfRange) {
   WriteFile(
-      "[main]\r\nSpeed=10\r\nParity=-1\r\npingFnc=abc\r\nDevFrmt=7\r\nCRC=2\r\nASCII=x\r\n"
+      "[main]\r\nSpeed=13\r\nParity=-1\r\npingFnc=abc\r\nDevFrmt=7\r\nCRC=2\r\nASCII=x\r\n"
       "[Reg1]\r\nFunc=4\r\nAddrFrmt=-1\r\nCntFrmt=0\r\n[cfgr]\r\nFunc=3\r\n");
   Load();
   EXPECT_EQ(View.ItemIndex(C::SpeedBox), -1);

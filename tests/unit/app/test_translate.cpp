@@ -154,6 +154,7 @@ TEST_F(Translation, ShippedEnglishFileHoldsEachMessageAtItsNumber) {
       {msg::CannotConnect, "Cannot connect"},
       {msg::NoHost, "no host name or address given"},
       {msg::NotATcpPort, "is not a TCP port number"},
+      {msg::StringTooLong, "The string is longer than its registers hold; characters at most"},
   };
   for (const TRow& row : rows)
     EXPECT_EQ(MessageText(row.Number), row.English) << "message " << row.Number;

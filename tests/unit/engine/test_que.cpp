@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -389,6 +390,65 @@ TEST(QueSendStep, SerialLinkHoldsTheNextRequestWhileOneIsInFlight) {
     const auto next = rig.Que.SendTick();
     ASSERT_TRUE(next);
     EXPECT_EQ((*next)[3], 0x20);
+  }
+}
+
+// The requests out at a time: the framing's own number (0) is one for the serial framings and
+// no limit for Modbus TCP; a number of its own holds the next first transmission until an
+// answer, a give-up or a broadcast's end makes room. Repeats of requests in flight go out all
+// the same.
+TEST(QueSendStep, NoMoreRequestsInFlightThanTheFramingAllows) {
+  struct TRow {
+    const char* Name;
+    TFraming Framing;
+    int FirstSteps;  // frames the first five steps send of five requests
+  };
+  const TRow rows[] = {
+      {"tcp_own_number_pipelines", {}, 5},
+      {"tcp_one", {.InFlight = 1}, 1},
+      {"tcp_three", {.InFlight = 3}, 3},
+      {"rtu_over_tcp_own_number", {.Serial = true}, 1},
+      {"rtu_over_tcp_two", {.Serial = true, .InFlight = 2}, 2},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FakeQueRig rig;
+    rig.Que.Framing = row.Framing;
+    rig.Timing.MaxAttempts = 2;
+    for (std::uint16_t i = 0; i < 5; ++i)
+      rig.Que.EnqueueRead(static_cast<std::uint16_t>(0x10 * i), 1, 0x03);
+    int sent = 0;
+    for (int step = 0; step < 5; ++step)
+      sent += rig.Que.SendTick().has_value() ? 1 : 0;
+    EXPECT_EQ(sent, row.FirstSteps);
+    if (row.FirstSteps == 5) continue;
+
+    // Repeats of those in flight, and no new one while they are out.
+    rig.Clock.Now = 301;
+    for (int step = 0; step < row.FirstSteps; ++step)
+      ASSERT_TRUE(rig.Que.SendTick());
+    EXPECT_EQ(rig.Que.SendTick(), std::nullopt);
+    EXPECT_EQ(rig.Que.Repeats(), row.FirstSteps);
+
+    // The answer of the oldest makes room for exactly one more.
+    const TPack& oldest = rig.Que.Requests()[0];
+    if (row.Framing.Serial)
+      rig.Que.HandleAnswer({0x01, 0x03, 0x02, 0x00, 0x01});
+    else
+      rig.Que.HandleAnswer(testing::TcpFrame(oldest.TransId, {0x01, 0x03, 0x02, 0x00, 0x01}));
+    ASSERT_EQ(rig.Que.QueuedCount(), 4U);
+    EXPECT_TRUE(rig.Que.SendTick());
+    EXPECT_EQ(rig.Que.SendTick(), std::nullopt);
+
+    // Given up at their last attempt, they make room for as many.
+    rig.Clock.Now = 602;
+    while (rig.Que.SendTick()) {
+    }
+    const auto& requests = rig.Que.Requests();
+    const auto inFlight = std::count_if(requests.begin(), requests.end(), [](const TPack& r) {
+      return r.State == TPackState::psSent;
+    });
+    EXPECT_EQ(inFlight, std::min<std::ptrdiff_t>(std::ssize(requests), row.FirstSteps));
   }
 }
 

@@ -702,6 +702,41 @@ TEST(AnswerReads, ReadAnswersDecodeIntoAddressValuePairsOnEveryLink) {
   }
 }
 
+// Coils and inputs also go to the monitor one by one, as many as were read: the padding bits of
+// the last byte are no items, and a register answer brings none.
+TEST(AnswerReads, ItemAnswersComeItemByItemForTheCountRead) {
+  struct TRow {
+    const char* Name;
+    TBytes Request;
+    TBytes Answer;  // function code, byte count, data
+    std::vector<testing::FakeRegisterMonitor::TBits> Bits;
+  };
+  std::vector<bool> seventeen(17, false);
+  seventeen[0] = seventeen[9] = seventeen[16] = true;
+  const std::vector<TRow> rows{
+      {"17 coils",
+       {0x01, 0x00, 0x10, 0x00, 0x11},
+       {0x01, 0x03, 0x01, 0x02, 0x03},
+       {{0x10, seventeen, 0x01}}},
+      {"3 inputs",
+       {0x02, 0x00, 0x05, 0x00, 0x03},
+       {0x02, 0x01, 0xFE},
+       {{0x05, {false, true, true}, 0x02}}},
+      {"registers", {0x03, 0x00, 0x05, 0x00, 0x01}, {0x03, 0x02, 0x00, 0x01}, {}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FakeQueRig rig;
+    const std::int32_t start = row.Request[1] << 8 | row.Request[2];
+    rig.Que.Enqueue(row.Request, {0x01}, start, TReqPurpose::rpRegisters);
+    ASSERT_TRUE(rig.Que.SendTick());
+    TBytes body{0x01};
+    body.insert(body.end(), row.Answer.begin(), row.Answer.end());
+    rig.Que.HandleAnswer(TcpFrame(0, body));
+    EXPECT_EQ(rig.Registers.StoredBits, row.Bits);
+  }
+}
+
 TEST_F(AnswerTest, ShortReadAnswerIsLoggedAsItsDump) {
   Que.Framing.Serial = true;
   Que.EnqueueRead(0, 2, 0x03);

@@ -54,7 +54,8 @@ constexpr TSpeedRow kSpeedRows[] = {
     {TBaudrate::br19200, 19200, B19200},    {TBaudrate::br38400, 38400, B38400},
     {TBaudrate::br56000, 56000, BOTHER},    {TBaudrate::br57600, 57600, B57600},
     {TBaudrate::br115200, 115200, B115200}, {TBaudrate::br128000, 128000, BOTHER},
-    {TBaudrate::br256000, 256000, BOTHER},
+    {TBaudrate::br256000, 256000, BOTHER},  {TBaudrate::br230400, 230400, B230400},
+    {TBaudrate::br460800, 460800, B460800}, {TBaudrate::br921600, 921600, B921600},
 };
 
 TEST_F(CommSettings, EverySpeedIsAppliedAtOnceWhileOpen) {
@@ -71,7 +72,7 @@ TEST_F(CommSettings, EverySpeedIsAppliedAtOnceWhileOpen) {
 }
 
 TEST_F(CommSettings, SpeedsOutsideTheListHaveNoValue) {
-  for (const std::int32_t speed : {0, -9600, 12345, 230400})
+  for (const std::int32_t speed : {0, -9600, 12345, 250000})
     EXPECT_FALSE(BaudrateOf(speed).has_value()) << speed;
 }
 

@@ -86,8 +86,9 @@ class ComThreadTest : public ::testing::Test {
   // Creates and starts the thread on the pseudo-terminal (or the port given), as link
   // management does.
   void Create(bool ascii, bool noCheck, std::int32_t baud = 9600, TParity parity = TParity::paNone,
-              const std::string& port = "") {
+              const std::string& port = "", bool echo = false) {
     Thread = std::make_unique<TCOMthread>(Dispatcher, Host, Timing);
+    Thread->FEcho = echo;
     Thread->FPortName = port.empty() ? Pty.Path() : port;
     Thread->FBaudRate = baud;
     Thread->FParity = parity;
@@ -97,8 +98,8 @@ class ComThreadTest : public ::testing::Test {
   }
 
   // Starts the thread and waits until it is online and ready; the log starts empty then.
-  void StartOnline(bool ascii, bool noCheck, std::int32_t baud = 9600) {
-    Create(ascii, noCheck, baud);
+  void StartOnline(bool ascii, bool noCheck, std::int32_t baud = 9600, bool echo = false) {
+    Create(ascii, noCheck, baud, TParity::paNone, "", echo);
     ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Host.Log.size() >= 2; }));
     ASSERT_EQ(Host.Log, (TLog{"Online 1", "Ready"}));
     Host.Log.clear();

@@ -93,10 +93,17 @@ TEST(ListComPorts, ListsRealSerialDevicesInNaturalOrder) {
     std::filesystem::create_directories(sys / name);
     std::ofstream(sys / name / "type") << type << "\n";
   }
+  // The stable names of udev come after the kernel's, in name order.
+  std::filesystem::create_directories(dev / "serial" / "by-id");
+  for (const char* name : {"usb-FTDI_FT232R_A10K5-if00-port0", "usb-1a86_USB_Serial-if00-port0"})
+    std::ofstream(dev / "serial" / "by-id" / name).put('\n');
   const std::string d = dev.string() + "/";
+  const std::string byId = d + "serial/by-id/";
   EXPECT_EQ(ListComPorts(SerialDeviceTable(dev.string(), sys.string()), d),
             (std::vector<std::string>{d + "rfcomm0", d + "ttyACM0", d + "ttyS0", d + "ttyS2",
-                                      d + "ttyS10", d + "ttyUSB0", d + "ttyUSB1"}));
+                                      d + "ttyS10", d + "ttyUSB0", d + "ttyUSB1",
+                                      byId + "usb-1a86_USB_Serial-if00-port0",
+                                      byId + "usb-FTDI_FT232R_A10K5-if00-port0"}));
   EXPECT_EQ(ListComPorts(SerialDeviceTable(dev.string(), sys.string()), d + "ttyUSB"),
             (std::vector<std::string>{d + "ttyUSB0", d + "ttyUSB1"}));
 }
