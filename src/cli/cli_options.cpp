@@ -27,14 +27,14 @@ struct TOptionEntry {
   bool TakesValue;
 };
 
-constexpr std::array<TOptionEntry, 25> kOptions{{
+constexpr std::array<TOptionEntry, 26> kOptions{{
     {"link", 'l', true},   {"device", 'd', true},  {"speed", 0, true},     {"parity", 0, true},
     {"ascii", 0, false},   {"no-crc", 0, false},   {"timeout", 0, true},   {"attempts", 0, true},
     {"help", 'h', false},  {"version", 0, false},  {"format", 0, true},    {"addr-format", 0, true},
     {"period", 0, true},   {"polls", 0, true},     {"quiet", 0, false},    {"single", 0, false},
     {"nonzero", 0, false}, {"count", 0, true},     {"ping-func", 0, true}, {"coil-words", 0, false},
     {"framing", 0, true},  {"in-flight", 0, true}, {"data-bits", 0, true}, {"stop-bits", 0, true},
-    {"echo", 0, false},
+    {"echo", 0, false},    {"per-coil", 0, false},
 }};
 
 struct TCommandEntry {
@@ -48,8 +48,8 @@ const std::array<TCommandEntry, 7>& Commands() {
       {"read", TCommand::cmRead, {"format", "addr-format", "period", "polls", "quiet"}},
       {"write", TCommand::cmWrite, {"format", "coil-words"}},
       {"send", TCommand::cmSend, {}},
-      {"config-write", TCommand::cmConfigWrite, {"single"}},
-      {"config-read", TCommand::cmConfigRead, {"nonzero"}},
+      {"config-write", TCommand::cmConfigWrite, {"single", "per-coil"}},
+      {"config-read", TCommand::cmConfigRead, {"nonzero", "per-coil"}},
       {"scan", TCommand::cmScan, {"ping-func"}},
       {"ping", TCommand::cmPing, {"count", "ping-func"}},
   }};
@@ -433,6 +433,7 @@ void ReadConfigRead(const TReader& reader, const std::vector<std::string>& args,
   }
   options.Count = static_cast<std::uint16_t>(Number(args[3], 1, kMaxReadCount, "count"));
   options.Nonzero = reader.Has("nonzero");
+  options.CoilBits = reader.Has("per-coil");
 }
 
 void ReadScan(const std::vector<std::string>& args, TCliOptions& options) {
@@ -486,6 +487,7 @@ TCliOptions ReadCommand(const TReader& reader) {
       expect(1, "FILE");
       options.Text = args[0];
       options.Single = reader.Has("single");
+      options.CoilBits = reader.Has("per-coil");
       break;
     case TCommand::cmConfigRead:
       expect(4, "FILE FUNC ADDR COUNT");
@@ -570,11 +572,14 @@ Commands:
   send HEX...
       sends the bytes as typed in the console (device address first, no check sum) and
       prints the lines that go out ("-> ") and come back ("<- ")
-  config-write FILE [--single]
+  config-write FILE [--single] [--per-coil]
       writes a configuration file to the device, by runs (15, 16) or one register at a
-      time (5, 6), and waits for every write
-  config-read FILE FUNC ADDR COUNT [--nonzero]
-      reads up to 112 registers into a configuration file; --nonzero leaves out zeros
+      time (5, 6), and waits for every write; --per-coil takes a key of sections 1
+      and 2 as one coil (0 off, else on), sent as standard coils: packed bits (15) or
+      FF00h/0000h (5), rather than 16 coils to a key
+  config-read FILE FUNC ADDR COUNT [--nonzero] [--per-coil]
+      reads up to 112 registers into a configuration file; --nonzero leaves out zeros;
+      --per-coil writes a key per coil or input (functions 1 and 2), 0 or 1
   scan FROM TO [--ping-func K]
       pings every identifier from FROM to TO and prints those that answer
   ping [--count N] [--ping-func K]

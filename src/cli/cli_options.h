@@ -68,6 +68,8 @@ struct TCliOptions {
   std::string Text;
   bool Single = false;
   bool Nonzero = false;
+  // config-write and config-read: a key per coil (CoilBitsBox1 and CoilBitsBox2).
+  bool CoilBits = false;
 
   // scan and ping
   std::uint8_t ScanFrom = 0;

@@ -9,6 +9,7 @@ int RunConfigWrite(TCliSession& session, const TCliOptions& options) {
   THeadlessView& view = session.View();
   view.SetText(TControl::ConfigFileEdit1, options.Text);
   view.SetChecked(TControl::CheckBox2, options.Single);
+  view.SetChecked(TControl::CoilBitsBox1, options.CoilBits);
   const int boxesBefore = session.ErrorBoxes();
   // Writes to device 0 of a serial line are broadcasts: done when they have gone out.
   TRequestTally& tally = session.Tally();
@@ -45,6 +46,7 @@ int RunConfigRead(TCliSession& session, const TCliOptions& options) {
   view.SetText(C::ConfigAddrEdit, FormatWord(options.Address, view.Base(C::ConfigAddrEdit)));
   view.SetText(C::ConfigCntEdit, FormatWord(options.Count, view.Base(C::ConfigCntEdit)));
   view.SetChecked(C::NonzeroCheckBox, options.Nonzero);
+  view.SetChecked(C::CoilBitsBox2, options.CoilBits);
   // A read to device 0 of a serial line is a broadcast, which brings no registers back.
   session.Tally().Start(TReqPurpose::rpConfigRead, false);
   session.Form().Configurator().BitBtn2Click();

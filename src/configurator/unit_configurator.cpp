@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "configurator/write_requests.h"
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 #include "files/unit_ini.h"
@@ -14,6 +13,14 @@ namespace {
 
 std::uint16_t FieldWord(const IMainView& view, TControl field) {
   return static_cast<std::uint16_t>(TextToInt(view.Text(field), view.Base(field)));
+}
+
+TCoilLayout LayoutOf(const IMainView& view, TControl box) {
+  return view.Checked(box) ? TCoilLayout::clBits : TCoilLayout::clWords;
+}
+
+bool IsItemRead(std::uint8_t function) {
+  return function == 1 || function == 2;
 }
 
 }  // namespace
@@ -47,13 +54,24 @@ void TConfigurator::WriteToDevice() {
 
   const TBytes device = FWindow.DeviceAddr();
   for (const TConfigGroup& group : FGroups) {
-    for (TBytes& pdu : WriteRequests(group, FSingleWrites))
+    for (TBytes& pdu : WriteRequests(group, FSingleWrites, FWriteCoilLayout))
       FQue.Enqueue(std::move(pdu), device, 0, TReqPurpose::rpConfigWrite);
   }
 }
 
 void TConfigurator::AcceptAnswer(const TRegArray& values, std::uint8_t function) {
+  if (IsItemRead(function) && FReadCoilLayout == TCoilLayout::clBits) return;
   FGroups.assign(1, TConfigGroup{function, values});
+  SaveToFile();
+}
+
+void TConfigurator::AcceptBits(std::uint16_t start, const std::vector<bool>& bits,
+                               std::uint8_t function) {
+  if (!IsItemRead(function) || FReadCoilLayout != TCoilLayout::clBits) return;
+  TRegArray items(bits.size());
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    items[i] = {static_cast<std::uint16_t>(start + i), static_cast<std::uint16_t>(bits[i])};
+  FGroups.assign(1, TConfigGroup{function, std::move(items)});
   SaveToFile();
 }
 
@@ -93,6 +111,7 @@ void TConfigurator::SpeedButton1Click() {
 void TConfigurator::BitBtn1Click() {
   FWriteFileName = FView.Text(TControl::ConfigFileEdit1);
   FSingleWrites = FView.Checked(TControl::CheckBox2);
+  FWriteCoilLayout = LayoutOf(FView, TControl::CoilBitsBox1);
   WriteToDevice();
 }
 
@@ -115,6 +134,7 @@ void TConfigurator::BitBtn2Click() {
   }
   FWriteAll = !FView.Checked(TControl::NonzeroCheckBox);
   FReadFileName = FView.Text(TControl::ConfigFileEdit2);
+  FReadCoilLayout = LayoutOf(FView, TControl::CoilBitsBox2);
   FQue.EnqueueConfigRead(start, count, function);
 }
 

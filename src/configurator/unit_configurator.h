@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "configurator/config_file.h"
+#include "configurator/write_requests.h"
 #include "engine/dispatcher.h"
 #include "engine/que_ports.h"
 #include "engine/unit_que.h"
@@ -29,8 +30,12 @@ class TConfigurator final : public IConfigReader {
   // Reads FWriteFileName whole and queues its write requests, single ones with FSingleWrites;
   // nothing is queued unless the whole file reads. A missing file does nothing.
   void WriteToDevice();
-  // A read answer of a request of purpose rpConfigRead: becomes the only group and is saved.
+  // A read answer of a request of purpose rpConfigRead: becomes the only group and is saved. The
+  // answer of a coil or input read made in the layout clBits is taken from AcceptBits instead,
+  // one key per item, and this one is passed over.
   void AcceptAnswer(const TRegArray& values, std::uint8_t function) override;
+  void AcceptBits(std::uint16_t start, const std::vector<bool>& bits,
+                  std::uint8_t function) override;
   // Writes FGroups into FReadFileName (all registers, or those not 0 unless FWriteAll) and
   // tells the operator whether the file was created. The file is written at once; the box is
   // posted, since this runs inside the handling of an answer, within the socket's read handler
@@ -47,6 +52,8 @@ class TConfigurator final : public IConfigReader {
   const std::vector<TConfigGroup>& Groups() const { return FGroups; }
   bool WriteAll() const { return FWriteAll; }
   bool SingleWrites() const { return FSingleWrites; }
+  TCoilLayout WriteCoilLayout() const { return FWriteCoilLayout; }
+  TCoilLayout ReadCoilLayout() const { return FReadCoilLayout; }
   const std::string& WriteFileName() const { return FWriteFileName; }
   const std::string& ReadFileName() const { return FReadFileName; }
 
@@ -66,6 +73,9 @@ class TConfigurator final : public IConfigReader {
   std::vector<TConfigGroup> FGroups;
   bool FWriteAll = false;
   bool FSingleWrites = false;
+  // CoilBitsBox1 and CoilBitsBox2, taken at each click as the other options are.
+  TCoilLayout FWriteCoilLayout = TCoilLayout::clWords;
+  TCoilLayout FReadCoilLayout = TCoilLayout::clWords;
   std::string FWriteFileName;
   std::string FReadFileName;
 };

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/write_pdus.h"
+
 namespace vorbel {
 namespace {
 
@@ -12,13 +14,32 @@ void PutWord(TBytes& bytes, std::uint16_t word) {
   bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
 }
 
+std::vector<TBytes> StandardCoilRequests(const TConfigGroup& group, bool singleWrites) {
+  std::vector<TBytes> requests;
+  if (singleWrites) {
+    for (const TRegEntry& reg : group.Regs)
+      requests.push_back(WriteCoilRequest(reg.Addr, reg.Value != 0));
+    return requests;
+  }
+  for (std::size_t first = 0; first < group.Regs.size(); first += kMaxWriteCoils) {
+    const std::size_t count = std::min(kMaxWriteCoils, group.Regs.size() - first);
+    std::vector<bool> coils(count);
+    for (std::size_t i = 0; i < count; ++i)
+      coils[i] = group.Regs[first + i].Value != 0;
+    requests.push_back(*WriteCoilsRequest(group.Regs[first].Addr, coils));
+  }
+  return requests;
+}
+
 }  // namespace
 
-std::vector<TBytes> WriteRequests(const TConfigGroup& group, bool singleWrites) {
+std::vector<TBytes> WriteRequests(const TConfigGroup& group, bool singleWrites,
+                                  TCoilLayout layout) {
   const bool bits = group.FuncCode == 1 || group.FuncCode == 2;
   const bool words = group.FuncCode == 3 || group.FuncCode == 4;
   std::vector<TBytes> requests;
   if (!bits && !words) return requests;
+  if (bits && layout == TCoilLayout::clBits) return StandardCoilRequests(group, singleWrites);
 
   if (singleWrites) {
     const std::uint8_t function = bits ? 0x05 : 0x06;

@@ -69,6 +69,10 @@ class IConfigReader {
  public:
   virtual ~IConfigReader() = default;
   virtual void AcceptAnswer(const TRegArray& values, std::uint8_t function) = 0;
+  // The same answer of a 01h or 02h read coil by coil, as StoreBits has it; it comes before
+  // AcceptAnswer, and a configurator takes one of the two, by the coil layout of its read.
+  virtual void AcceptBits(std::uint16_t /*start*/, const std::vector<bool>& /*bits*/,
+                          std::uint8_t /*function*/) {}
 };
 
 // How a request left the queue. Only reAnswered, and reBroadcast for a request that awaits no

@@ -247,7 +247,11 @@ bool TQue::HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> res
       MoveOn(purpose);
       break;
     case TReqPurpose::rpConfigRead:
-      if (complete && Configurator != nullptr) Configurator->AcceptAnswer(FReadResult, fc);
+      if (complete && Configurator != nullptr) {
+        if (IsBitRead(fc))
+          Configurator->AcceptBits(static_cast<std::uint16_t>(pack.Value), BitsOf(rest, pack), fc);
+        Configurator->AcceptAnswer(FReadResult, fc);
+      }
       break;
     case TReqPurpose::rpConsole:
     case TReqPurpose::rpConfigWrite:

@@ -9,7 +9,7 @@
 
 namespace vorbel {
 
-inline constexpr std::array<std::pair<TControl, const char*>, 107> kControlNames{{
+inline constexpr std::array<std::pair<TControl, const char*>, 109> kControlNames{{
     {TControl::Panel1, "Panel1"},
     {TControl::Label1, "Label1"},
     {TControl::AddrComboBox, "AddrComboBox"},
@@ -70,6 +70,7 @@ inline constexpr std::array<std::pair<TControl, const char*>, 107> kControlNames
     {TControl::ConfigFileEdit1, "ConfigFileEdit1"},
     {TControl::SpeedButton1, "SpeedButton1"},
     {TControl::CheckBox2, "CheckBox2"},
+    {TControl::CoilBitsBox1, "CoilBitsBox1"},
     {TControl::BitBtn1, "BitBtn1"},
     {TControl::GroupBox2, "GroupBox2"},
     {TControl::Label4, "Label4"},
@@ -82,6 +83,7 @@ inline constexpr std::array<std::pair<TControl, const char*>, 107> kControlNames
     {TControl::Label19, "Label19"},
     {TControl::ConfigCntEdit, "ConfigCntEdit"},
     {TControl::NonzeroCheckBox, "NonzeroCheckBox"},
+    {TControl::CoilBitsBox2, "CoilBitsBox2"},
     {TControl::BitBtn2, "BitBtn2"},
     {TControl::Label15, "Label15"},
     {TControl::SFromEdit, "SFromEdit"},

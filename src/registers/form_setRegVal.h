@@ -11,6 +11,7 @@
 
 #include "engine/unit_types.h"
 #include "engine/value_formats.h"
+#include "engine/write_pdus.h"
 
 namespace vorbel {
 
@@ -42,19 +43,6 @@ class ISetRegForm {
 // 05h and 06h with address and value; 0Fh and 10h with quantity 1, byte count 2 and the value.
 // Nothing for an index outside the list.
 std::optional<TBytes> WriteRequest(int funcIndex, std::uint16_t address, std::uint16_t value);
-
-// Standard coil writes: 05h with FF00h for on and 0000h for off; 0Fh with the quantity, the byte
-// count and the coils packed eight to a byte, the first coil in bit 0 of the first byte.
-TBytes WriteCoilRequest(std::uint16_t address, bool on);
-// Nothing for no coils or more than one request carries (1968, the byte count's limit).
-std::optional<TBytes> WriteCoilsRequest(std::uint16_t address, const std::vector<bool>& coils);
-inline constexpr std::size_t kMaxWriteCoils = 0x7B0;
-
-// 10h with the registers in the order given; nothing for none or more than one request carries
-// (123).
-std::optional<TBytes> WriteRegistersRequest(std::uint16_t address,
-                                            std::span<const std::uint16_t> registers);
-inline constexpr std::size_t kMaxWriteRegisters = 123;
 
 // A written value is one 16-bit word: unsigned, or signed as the format vfInt shows it (-2 is
 // FFFEh). A coil takes any word as well, since 05h and 0Fh send the value as entered.

@@ -83,6 +83,7 @@ enum class TControl {
   ConfigFileEdit1,
   SpeedButton1,
   CheckBox2,
+  CoilBitsBox1,  // the coil sections hold a key per coil: written as standard coils
   BitBtn1,
   GroupBox2,
   Label4,
@@ -95,6 +96,7 @@ enum class TControl {
   Label19,
   ConfigCntEdit,
   NonzeroCheckBox,
+  CoilBitsBox2,  // coils and inputs are read into a key per coil
   BitBtn2,
   // "Поиск"
   Label15,

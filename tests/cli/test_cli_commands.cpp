@@ -164,6 +164,52 @@ TEST_P(CliCommands, ConfigWriteWaitsForEveryWriteAndConfigReadMakesTheFile) {
   EXPECT_EQ(ReadFile(read), "[3]\r\n10=1\r\n11=500\r\n13=4109\r\n");
 }
 
+// Both slaves start with every coil off. The coils go out and back with a key per coil: all 40
+// come back, where the designed 16 coils to a key would bring back the first of each 16.
+TEST_P(CliCommands, FortyCoilsMakeTheRoundTripThroughAConfigurationFileWithAKeyPerCoil) {
+  const std::string pattern = "1011001110001111000001101010010011100101";
+  ASSERT_EQ(pattern.size(), 40U);
+  EXPECT_EQ(Succeed({"write", "15", "10", pattern}), "");
+  const std::string saved = Files.File("coils.txt");
+  EXPECT_EQ(Succeed({"config-read", saved, "1", "10", "40", "--per-coil"}),
+            "Файл конфигурации создан\n" + saved + "\n");
+  std::string expected = "[1]\r\n";
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    expected += std::to_string(10 + i) + "=" + pattern[i] + "\r\n";
+  EXPECT_EQ(ReadFile(saved), expected);
+
+  EXPECT_EQ(Succeed({"write", "15", "10", std::string(40, '0')}), "");
+  EXPECT_EQ(Succeed({"config-write", saved, "--per-coil"}), "1 write requests answered\n");
+  const std::string again = Files.File("again.txt");
+  Succeed({"config-read", again, "1", "10", "40", "--per-coil"});
+  EXPECT_EQ(ReadFile(again), expected);
+
+  // One coil at a time, with 05h.
+  EXPECT_EQ(Succeed({"write", "15", "10", std::string(40, '0')}), "");
+  EXPECT_EQ(Succeed({"config-write", saved, "--per-coil", "--single"}),
+            "40 write requests answered\n");
+  Succeed({"config-read", again, "1", "10", "40", "--per-coil"});
+  EXPECT_EQ(ReadFile(again), expected);
+}
+
+// The libmodbus slave refuses coils from 100 on (pymodbus holds every coil): a refused write
+// fails the command in either layout.
+TEST_P(CliCommands, ARefusedCoilWriteOfAConfigurationEndsWithOne) {
+  if (GetParam().Software != TSlaveSoftware::ssLibmodbus) GTEST_SKIP() << "holds every coil";
+  const std::string config = Files.File("config.txt");
+  WriteFile(config, "[1]\r\n100=1\r\n");
+  for (const std::vector<std::string>& layout :
+       {std::vector<std::string>{}, std::vector<std::string>{"--per-coil"}}) {
+    std::vector<std::string> command{"config-write", config};
+    command.insert(command.end(), layout.begin(), layout.end());
+    SCOPED_TRACE(layout.empty() ? "16 coils to a key" : "a key per coil");
+    const TCliRun run = RunCli(Args(command));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("] 8F 0"), std::string::npos) << run.Err;
+  }
+}
+
 TEST_P(CliCommands, PingAndScanPrintTheirOutcomes) {
   const std::string pings = Succeed({"ping", "--count", "3", "--ping-func", "3"});
   EXPECT_TRUE(std::regex_match(pings, std::regex(R"((ping [1-3]: answered in \d+ ms\n){3})")))

@@ -104,6 +104,9 @@ const TDesigned kDesign[] = {
     {TControl::ConfigFileEdit1, "QLineEdit", "dev_config.txt"},
     {TControl::SpeedButton1, "QToolButton", "..."},
     {TControl::CheckBox2, "QCheckBox", "Записывать по одному регистру (05h, 06h)"},
+    {TControl::CoilBitsBox1, "QCheckBox", "Ключ на каждый флаг",
+     "Секции 1 и 2: ключ на каждый флаг, 0 - выкл., иначе вкл.; запись 05h FF00h/0000h или 0Fh "
+     "упакованными битами"},
     {TControl::BitBtn1, "QPushButton", "Записать в устройство"},
     {TControl::GroupBox2, "QGroupBox", "Подготовка файла конфигурации"},
     {TControl::Label4, "QLabel", "Файл конфигурации:"},
@@ -116,6 +119,8 @@ const TDesigned kDesign[] = {
     {TControl::Label19, "QLabel", "Кол-во:"},
     {TControl::ConfigCntEdit, "QLineEdit", "10"},
     {TControl::NonzeroCheckBox, "QCheckBox", "Только не равные 0"},
+    {TControl::CoilBitsBox2, "QCheckBox", "Ключ на каждый флаг",
+     "Функции 01h и 02h: ключ на каждый флаг или вход со значением 0 или 1"},
     {TControl::BitBtn2, "QPushButton", "Прочитать в файл"},
     {TControl::Label15, "QLabel", "От:"},
     {TControl::SFromEdit, "QSpinBox", "0"},
@@ -359,7 +364,8 @@ class TestMainWindowForm : public QObject {
     QVERIFY(!window.Checked(TControl::SearchButton));
     QVERIFY(window.Checked(TControl::CRCCheckBox));
     for (const TControl box : {TControl::asciiCheckBox, TControl::CheckBox1, TControl::CheckBox2,
-                               TControl::NonzeroCheckBox, TControl::Reg1SaveBox})
+                               TControl::NonzeroCheckBox, TControl::CoilBitsBox1,
+                               TControl::CoilBitsBox2, TControl::Reg1SaveBox})
       QVERIFY(!window.Checked(box));
     QCOMPARE(window.ActivePage(), TMainPage::Registers);
     QCOMPARE(window.ItemIndex(TControl::PageControl2), 0);

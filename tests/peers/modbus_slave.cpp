@@ -1,6 +1,7 @@
 // A Modbus slave on libmodbus for the link tests and the exchange benchmark: device 1 with 100
-// holding registers over TCP on the loopback or RTU on a serial device, which notes when each
-// request arrives and when its answer has been written, and reports the gaps between them.
+// holding registers and 100 coils (all off at the start) over TCP on the loopback or RTU on a
+// serial device, which notes when each request arrives and when its answer has been written, and
+// reports the gaps between them.
 //
 // Usage: vorbel_modbus_slave tcp [PORT]        (port 0, the default, picks a free port)
 //        vorbel_modbus_slave rtu DEVICE [BAUD [PARITY]]  (115200 and N unless given; N, E or O)
@@ -39,6 +40,7 @@ using TClock = std::chrono::steady_clock;
 
 constexpr int kDeviceId = 1;
 constexpr int kRegisterCount = 100;
+constexpr int kCoilCount = 100;
 constexpr std::uint16_t kRegisterBase = 0x1000;
 
 volatile sig_atomic_t gStatsWanted = 0;
@@ -187,7 +189,8 @@ int main(int argc, char** argv) {
   action.sa_handler = OnStatsSignal;
   sigaction(SIGUSR1, &action, nullptr);
 
-  modbus_mapping_t* registers = modbus_mapping_new(0, 0, kRegisterCount, 0);
+  // Coils beyond the 100 are refused with the exception 02, like the registers.
+  modbus_mapping_t* registers = modbus_mapping_new(kCoilCount, 0, kRegisterCount, 0);
   if (registers == nullptr) return EXIT_FAILURE;
   for (int n = 0; n < kRegisterCount; ++n)
     registers->tab_registers[n] = static_cast<std::uint16_t>(kRegisterBase + n);

@@ -122,6 +122,50 @@ TEST_F(ReadToFileTest, AnswerBecomesTheFileWithOrWithoutZeros) {
   EXPECT_EQ(R.Folder.Names(), std::vector<std::string>{"dev_config.txt"});
 }
 
+// The answer CD 01 to a read of ten coils from 20: coils 20, 22, 23, 26, 27 and 28 are on.
+TEST_F(ReadToFileTest, AKeyPerCoilOrAsTheDesignedWords) {
+  struct TRow {
+    const char* Name;
+    int FuncItem;
+    bool CoilBits;
+    bool NonzeroOnly;
+    TBytes Data;
+    std::string Bytes;
+  };
+  const TRow rows[] = {
+      {"a key per coil",
+       0,
+       true,
+       false,
+       {0xCD, 0x01},
+       "[1]\r\n20=1\r\n21=0\r\n22=1\r\n23=1\r\n24=0\r\n25=0\r\n26=1\r\n27=1\r\n28=1\r\n"
+       "29=0\r\n"},
+      {"a key per input, only those on",
+       1,
+       true,
+       true,
+       {0xCD, 0x01},
+       "[2]\r\n20=1\r\n22=1\r\n23=1\r\n26=1\r\n27=1\r\n28=1\r\n"},
+      {"the designed 16 coils to a key", 0, false, false, {0xCD, 0x01}, "[1]\r\n20=52481\r\n"},
+      {"registers are words in either layout",
+       2,
+       true,
+       false,
+       {0xCD, 0x01, 0x00, 0x02},
+       "[3]\r\n20=52481\r\n21=2\r\n"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    R.View.Boxes.clear();
+    R.View.SetChecked(TControl::CoilBitsBox2, row.CoilBits);
+    Click("14", row.FuncItem == 2 ? "2" : "10", row.FuncItem, row.NonzeroOnly);
+    R.AnswerNext(row.Data);
+    EXPECT_EQ(ReadBytes(Target), row.Bytes);
+    ASSERT_EQ(R.View.Boxes.size(), 1u);
+    EXPECT_EQ(R.View.Boxes[0].Text, Created(Target));
+  }
+}
+
 TEST_F(ReadToFileTest, FileIsWrittenAnewEveryTime) {
   struct TRow {
     const char* Name;

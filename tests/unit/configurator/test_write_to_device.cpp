@@ -27,9 +27,10 @@ const std::string kExample = "[3]\r\n100=1\r\n101=500\r\n102=0\r\n200=7\r\n";
 class WriteToDeviceTest : public ::testing::Test {
  protected:
   // Clicks "Записать в устройство" over a file of these bytes.
-  void Write(const std::string& bytes, bool single) {
+  void Write(const std::string& bytes, bool single, bool coilBits = false) {
     R.WriteConfig(bytes);
     R.View.SetChecked(TControl::CheckBox2, single);
+    R.View.SetChecked(TControl::CoilBitsBox1, coilBits);
     R.Configurator.BitBtn1Click();
   }
 
@@ -68,6 +69,7 @@ struct TFileCase {
   bool Single;
   std::string Bytes;
   std::vector<std::string> Pdus;
+  bool CoilBits = false;  // "Ключ на каждый флаг"
 };
 
 void PrintTo(const TFileCase& row, std::ostream* out) {
@@ -78,7 +80,7 @@ class WriteFileCaseTest : public WriteToDeviceTest,
                           public ::testing::WithParamInterface<TFileCase> {};
 
 TEST_P(WriteFileCaseTest, QueuesTheRequests) {
-  Write(GetParam().Bytes, GetParam().Single);
+  Write(GetParam().Bytes, GetParam().Single, GetParam().CoilBits);
   EXPECT_EQ(HexAll(R.Pdus()), GetParam().Pdus);
   EXPECT_TRUE(R.View.Boxes.empty());
 }
@@ -123,6 +125,24 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   "[1]\r\n5=1\r\n[2]\r\n7=$1234\r\n8=$ABCD\r\n",
                   {"0F 00 05 00 01 02 00 01", "0F 00 07 00 02 04 12 34 AB CD"}},
+        // A key per coil: the protocol's example, coils 20 to 29 packed as CD 01; a run breaks
+        // where an address is missing, and every value but 0 is on.
+        TFileCase{"StandardCoilsGoAsPackedBits",
+                  false,
+                  "[1]\r\n20=1\r\n21=0\r\n22=1\r\n23=1\r\n24=0\r\n25=0\r\n26=1\r\n27=1\r\n"
+                  "28=1\r\n29=0\r\n31=$FF00\r\n[2]\r\n0=0\r\n",
+                  {"0F 00 14 00 0A 02 CD 01", "0F 00 1F 00 01 01 01", "0F 00 00 00 01 01 00"},
+                  true},
+        TFileCase{"StandardCoilsOneByOne",
+                  true,
+                  "[1]\r\n5=1\r\n6=0\r\n7=-1\r\n",
+                  {"05 00 05 FF 00", "05 00 06 00 00", "05 00 07 FF 00"},
+                  true},
+        TFileCase{"RegistersAreWordsInEitherLayout",
+                  false,
+                  "[3]\r\n5=1\r\n6=2\r\n[4]\r\n9=$FFFF\r\n",
+                  {"10 00 05 00 02 04 00 01 00 02", "10 00 09 00 01 02 FF FF"},
+                  true},
         TFileCase{"CoilTakesFunction05WithItsValueUnchanged",
                   true,
                   "[1]\r\n5=1\r\n[2]\r\n6=0\r\n",
@@ -226,6 +246,21 @@ TEST_F(WriteToDeviceTest, LongRunsAreSplitIntoRequestsOfAtMost123Registers) {
     ASSERT_EQ(R.Configurator.Groups().size(), 1u);
     EXPECT_EQ(R.Configurator.Groups()[0].Regs.size(), row.Registers);
   }
+}
+
+// 1968 coils are the most that the byte count of one 0Fh request carries (246 bytes).
+TEST_F(WriteToDeviceTest, ALongRunOfStandardCoilsGoesIn1968CoilsPerRequest) {
+  std::string file = "[1]\r\n";
+  for (int address = 100; address < 100 + 2000; ++address)
+    file += std::to_string(address) + "=" + (address % 3 == 0 ? "1" : "0") + "\r\n";
+  Write(file, false, true);
+  const std::vector<TBytes> pdus = R.Pdus();
+  ASSERT_EQ(pdus.size(), 2U);
+  EXPECT_EQ(Hex(TBytes(pdus[0].begin(), pdus[0].begin() + 6)), "0F 00 64 07 B0 F6");
+  EXPECT_EQ(pdus[0].size(), 6U + 246U);
+  // Coil 100 + 1968 = 2068 is the first of the second request; 2070 is its third coil.
+  EXPECT_EQ(Hex(pdus[1]), "0F 08 14 00 20 04 24 49 92 24");
+  EXPECT_EQ(R.Configurator.WriteCoilLayout(), TCoilLayout::clBits);
 }
 
 TEST_F(WriteToDeviceTest, TwoHundredRegistersGoAs123And77) {
