@@ -3,18 +3,21 @@
 # to poll) and while polling a tab of 1,000 registers every 10 ms; with a tab of 65535 registers
 # polled every 10 ms, the poll step, the longest busy stretch of the window's thread and the
 # memory as the polls go on; and the console log taking 1,000,000 lines.
-#   bench/compare_window.sh [--seconds S]   (default 10 s for each measured stretch)
+#   bench/compare_window.sh [--seconds S] [--format F]   (default 10 s for each measured stretch)
+# --format shows the tab of 65535 registers in a value over registers, such as f64-abcd.
 # Builds what it needs in build/release and installs the Debian packages it uses when missing.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/release"
 seconds=10
+format=
 
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
-    -h | --help) sed -n '2,7p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --format) format=$2; shift 2 ;;
+    -h | --help) sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
@@ -31,7 +34,8 @@ load="$build/bench/compare/vorbel_compare_window_load"
 
 # --- Run ----------------------------------------------------------------------------------------
 echo "The window in the test rig against the wide slave, ${seconds} s per stretch (about $((5 * seconds + 15)) s) ..."
-output=$(QT_QPA_PLATFORM=offscreen "$load" "$seconds" 2>/dev/null) ||
+[[ -n "$format" ]] && echo "The tab of 65535 registers in the format $format."
+output=$(QT_QPA_PLATFORM=offscreen "$load" "$seconds" idle,small,large,log ${format:+"$format"} 2>/dev/null) ||
   { echo "the measuring program failed" >&2; exit 1; }
 declare -A r
 while read -r tag name value; do

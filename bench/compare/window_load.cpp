@@ -19,9 +19,11 @@
 // queue and the first of them sent); the grid's repaint follows as an event of its own and is
 // given as "grid paint" (the paint of the grid's viewport, nested in the window's paint).
 //
-// Usage: vorbel_compare_window_load SECONDS [PHASES]   (run with QT_QPA_PLATFORM=offscreen)
-// PHASES names the parts to run, by default "idle,small,large,log" (a profile takes one). Prints
-// "RESULT <name> <value>" lines; bench/compare_window.sh makes the table of them.
+// Usage: vorbel_compare_window_load SECONDS [PHASES [FORMAT]]   (QT_QPA_PLATFORM=offscreen)
+// PHASES names the parts to run, by default "idle,small,large,log" (a profile takes one). FORMAT,
+// an item of WideFormatBox such as "f64-abcd", shows the large tab in that format once its first
+// round of reads has come. Prints "RESULT <name> <value>" lines; bench/compare_window.sh makes
+// the table of them.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -44,6 +46,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/unit_que.h"
@@ -239,8 +242,8 @@ void TypeInto(QLineEdit* edit, const QString& text) {
 
 class TLoadRun {
  public:
-  TLoadRun(TProgramRig& rig, pid_t slave, int seconds)
-      : FRig(rig), FSlave(slave), FMs(seconds * 1000) {
+  TLoadRun(TProgramRig& rig, pid_t slave, int seconds, QString wideFormat)
+      : FRig(rig), FSlave(slave), FMs(seconds * 1000), FWideFormat(std::move(wideFormat)) {
     FGrid = rig.Find<QTableView>("RegistryGrid");
     if (FGrid == nullptr) throw std::runtime_error("no register grid");
   }
@@ -318,6 +321,7 @@ class TLoadRun {
     making.Start(true);
     ShowTab(kLargeTab);
     making.Stop();
+    if (!FWideFormat.isEmpty()) ShowWideFormat();
     Result("large_first_round_ms", Ms(Ns(TClock::now() - start)));
     RunFor(kSettleMs);
     Result("large_make_step_ms", firstSteps.empty() ? 0 : Ms(firstSteps.front()));
@@ -438,6 +442,17 @@ class TLoadRun {
       throw std::runtime_error("the tab of " + std::to_string(count) + " did not fill");
   }
 
+  // Chooses the format in WideFormatBox as the operator does and waits for a filling in it.
+  void ShowWideFormat() {
+    auto* box = FRig.Find<QComboBox>("WideFormatBox");
+    const int item = box == nullptr ? -1 : box->findText(FWideFormat);
+    if (item <= 0) throw std::runtime_error("no format " + FWideFormat.toStdString());
+    box->setCurrentIndex(item);
+    if (!RunUntil([&] { return DefaultTab().Shown->Wide == vorbel::WideFormatOfIndex(item); },
+                  kLinkLimitMs))
+      throw std::runtime_error("the tab did not show " + FWideFormat.toStdString());
+  }
+
   // The meter also collects the poll steps: RegistryTick events after which the Default tab's
   // grid holds a new filling.
   void WatchSteps(TBusyMeter& busy, std::vector<std::int64_t>& steps) {
@@ -456,10 +471,11 @@ class TLoadRun {
   TProgramRig& FRig;
   pid_t FSlave;
   int FMs;
+  QString FWideFormat;
   QTableView* FGrid = nullptr;
 };
 
-int Run(int seconds, const std::string& phases) {
+int Run(int seconds, const std::string& phases, const QString& wideFormat) {
   vorbel::test::TPeerProcess slave({VORBEL_WIDE_SLAVE});
   const auto ready = slave.WaitForLine("READY ", std::chrono::seconds(10));
   if (!ready) throw std::runtime_error("the wide slave did not get ready");
@@ -468,7 +484,7 @@ int Run(int seconds, const std::string& phases) {
   TProgramRig rig;
   if (!rig.Valid() || !rig.Start()) throw std::runtime_error("the window did not start");
   Result("start_rss_mb", RssMb());
-  TLoadRun run(rig, slave.Pid(), seconds);
+  TLoadRun run(rig, slave.Pid(), seconds, wideFormat);
   if (phases.find("idle") != std::string::npos) run.Offline();
   run.GoOnline(port);
   if (phases.find("idle") != std::string::npos) run.OnlineIdle();
@@ -485,9 +501,9 @@ int Run(int seconds, const std::string& phases) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc >= 2 && argc <= 3 ? std::atoi(argv[1]) : 0;
+  const int seconds = argc >= 2 && argc <= 4 ? std::atoi(argv[1]) : 0;
   if (seconds < 1) {
-    std::fprintf(stderr, "usage: %s SECONDS [PHASES]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SECONDS [PHASES [FORMAT]]\n", argv[0]);
     return EXIT_FAILURE;
   }
   // The offscreen platform says so at every showing of a window; the figures stay readable.
@@ -497,7 +513,8 @@ int main(int argc, char** argv) {
   });
   TTimedApplication application(argc, argv);
   try {
-    return Run(seconds, argc == 3 ? argv[2] : "idle,small,large,log");
+    return Run(seconds, argc >= 3 ? argv[2] : "idle,small,large,log",
+               argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return EXIT_FAILURE;
