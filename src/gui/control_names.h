@@ -9,7 +9,7 @@
 
 namespace vorbel {
 
-inline constexpr std::array<std::pair<TControl, const char*>, 109> kControlNames{{
+inline constexpr std::array<std::pair<TControl, const char*>, 110> kControlNames{{
     {TControl::Panel1, "Panel1"},
     {TControl::Label1, "Label1"},
     {TControl::AddrComboBox, "AddrComboBox"},
@@ -114,6 +114,7 @@ inline constexpr std::array<std::pair<TControl, const char*>, 109> kControlNames
     {TControl::Dec3, "Dec3"},
     {TControl::Hex3, "Hex3"},
     {TControl::Hex4, "Hex4"},
+    {TControl::WriteCoilsItem, "WriteCoilsItem"},
     {TControl::N4, "N4"},
     {TControl::N5, "N5"},
     {TControl::Bin1, "Bin1"},

@@ -45,6 +45,13 @@ std::optional<std::string> Refuse16BitValue(const std::string& text, TNumBase ba
   return MessageText(msg::ValueBeyond16Bits);
 }
 
+std::optional<std::string> RefuseCoilStates(const std::string& text) {
+  if (!text.empty() && text.size() <= kMaxWriteCoils &&
+      text.find_first_not_of("01") == std::string::npos)
+    return std::nullopt;
+  return MessageText(msg::ValueNotOfFormat) + " 0/1, 1 \u2026 " + std::to_string(kMaxWriteCoils);
+}
+
 std::optional<std::string> RefuseWideValue(const std::string& text, TWideFormat format,
                                            std::size_t stringRegisters) {
   const TWideParse parsed = ParseWide(text, format, stringRegisters);

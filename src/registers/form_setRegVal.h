@@ -62,6 +62,10 @@ bool IsBeyond16Bits(const std::string& text, TNumBase base);
 // The check of the designed formats: msg::ValueBeyond16Bits for a value beyond 16 bits.
 std::optional<std::string> Refuse16BitValue(const std::string& text, TNumBase base);
 
+// The check of coils typed as 0 and 1, the first coil first: at least one, at most one 0Fh
+// request's kMaxWriteCoils; msg::ValueNotOfFormat otherwise.
+std::optional<std::string> RefuseCoilStates(const std::string& text);
+
 // The check of a value over registers, typed as ParseWide reads it (the number base does not
 // matter): the messages ValueBeyondFormat, ValueNotOfFormat and StringTooLong.
 std::optional<std::string> RefuseWideValue(const std::string& text, TWideFormat format,

@@ -1,7 +1,10 @@
 #include "registers/register_page.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -33,6 +36,7 @@ void TRegisterPage::CntEditChange() {
 void TRegisterPage::FuncBoxChange() {
   const int item = FFields.ItemIndex(TControl::FuncBox);
   if (item >= 0 && item < kFuncItems) FRegs.SetFunc(static_cast<std::uint8_t>(item + 1));
+  FRegs.ShowItemWrites();
 }
 
 void TRegisterPage::Edit1Change() {
@@ -108,6 +112,40 @@ void TRegisterPage::ItemBitsBoxClick() {
   if (tab == nullptr || tab->ItemBits == on) return;
   FRegs.SetItemBits(on);
   FRegs.RefreshGrid();
+  FRegs.ShowItemWrites();
+}
+
+void TRegisterPage::WriteCoilsItemClick() {
+  const TQRegInfo* tab = FRegs.ActiveRecord();
+  if (tab == nullptr || !tab->Shown || !tab->Shown->ItemBits) return;
+  // A copy: polls run while the dialog is open and replace the tab's snapshot.
+  const std::shared_ptr<const TGridSnapshot> shown = tab->Shown;
+  const TGridRect selected = FTabs.GridSelection(tab->Sheet);
+  const auto itemAt = [&](int column, int row) {
+    return RegisterIndexOfCell(shown->Layout, column - column % 2, row);
+  };
+  const int first = std::max(itemAt(selected.Left, selected.Top), 0);
+  const int last =
+      std::min(itemAt(selected.Right, selected.Bottom), static_cast<int>(shown->Values.size()) - 1);
+  if (last < first) return;
+  std::string bits;
+  for (int item = first; item <= last; ++item)
+    bits += shown->Values[static_cast<std::size_t>(item)].Value != 0 ? '1' : '0';
+  FForm.SetValueCheck([](const std::string& text, TNumBase) { return RefuseCoilStates(text); });
+  const auto address = static_cast<std::uint16_t>(tab->StartAddr + first);
+  const TSetRegResult result =
+      FForm.Execute(FormatWord(address, TNumBase::nbHex) + "=", bits, TNumBase::nbBin);
+  if (!result.Ok) return;
+  if (const auto refused = RefuseCoilStates(result.ValueText)) {
+    FFields.ShowMessage(*refused);
+    return;
+  }
+  std::vector<bool> coils;
+  for (const char c : result.ValueText)
+    coils.push_back(c == '1');
+  std::optional<TBytes> pdu = WriteCoilsRequest(address, coils);
+  if (!pdu) return;
+  FQue.Enqueue(std::move(*pdu), FWindow.DeviceAddr(), 0, TReqPurpose::rpRegisters);
 }
 
 void TRegisterPage::RegistryGridMouseMove(int x, int y) {

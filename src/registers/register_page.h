@@ -41,6 +41,10 @@ class TRegisterPage {
   void WideFormatBoxChange();
   void AddrNoteBoxChange();
   void ItemBitsBoxClick();
+  // WriteCoilsItem, shown only while the active tab shows one coil per cell: the write dialog
+  // with the selected coils as 0 and 1, from the first to the last in register order; OK writes
+  // them with one 0Fh request of packed bits.
+  void WriteCoilsItemClick();
 
   void RegistryGridMouseMove(int x, int y);
   // Opens the write dialog for the register under the pointer and queues the write on OK. A

@@ -117,6 +117,12 @@ void TQRegsClass::LoadControls() {
   FFields.SetItemIndex(TControl::AddrNoteBox, static_cast<int>(notation));
   FFields.SetChecked(TControl::ItemBitsBox, itemBits);
   FFields.SetText(TControl::Edit1, std::to_string(period));
+  ShowItemWrites();
+}
+
+void TQRegsClass::ShowItemWrites() {
+  const TQRegInfo* tab = ActiveRecord();
+  FFields.SetVisible(TControl::WriteCoilsItem, tab != nullptr && ShowsItemBits(*tab));
 }
 
 void TQRegsClass::StoreControls() {

@@ -99,6 +99,8 @@ class TQRegsClass final : public IRegisterMonitor {
   void SetWideFormat(TWideFormat format);
   void SetAddrNotation(TAddrNotation notation);
   void SetItemBits(bool on);
+  // WriteCoilsItem is shown while the active tab shows one coil or input per cell.
+  void ShowItemWrites();
   void RefreshGrid();
   std::uint16_t GetStartAddr() const;
   TValFormat GetValFormat() const;

@@ -40,6 +40,7 @@ void TControlStateView::SetDesignedState() {
   list(C::DataBitsBox, {"8", "7"}, 0);
   list(C::StopBitsBox, {"1", "2"}, 0);
   FControls[C::Panel2].Visible = false;
+  FControls[C::WriteCoilsItem].Visible = false;
   field(C::AddrEdit, "0", TNumBase::nbHex);
   field(C::CntEdit, "10", TNumBase::nbDec);
   list(C::FuncBox, kFuncItems, 2);

@@ -131,6 +131,7 @@ enum class TControl {
   Dec3,
   Hex3,
   Hex4,
+  WriteCoilsItem,  // PopupMenu3, in the view of one coil per cell: the selected coils with 0Fh
   N4,
   N5,
   Bin1,

@@ -151,6 +151,7 @@ const TDesigned kDesign[] = {
     {TControl::Dec3, "QAction", "Word"},
     {TControl::Hex3, "QAction", "Int"},
     {TControl::Hex4, "QAction", "Hex"},
+    {TControl::WriteCoilsItem, "QAction", "Записать флаги (0Fh)..."},
     {TControl::N4, "QAction", "Добавить вкладку"},
     {TControl::N5, "QAction", "Удалить вкладку"},
     {TControl::Bin1, "QAction", "Bin"},
@@ -261,7 +262,8 @@ class TestMainWindowForm : public QObject {
     QTest::addColumn<QStringList>("items");
     QTest::newRow("PopupMenu1") << "PopupMenu1" << QStringList{"N1"};
     QTest::newRow("PopupMenu2") << "PopupMenu2" << QStringList{"N2"};
-    QTest::newRow("PopupMenu3") << "PopupMenu3" << QStringList{"N3", "N6", "N7", "N8"};
+    QTest::newRow("PopupMenu3") << "PopupMenu3"
+                                << QStringList{"N3", "N6", "N7", "N8", "WriteCoilsItem"};
     QTest::newRow("N7") << "N7" << QStringList{"Bin2", "Dec2", "Hex2"};
     QTest::newRow("N8") << "N8" << QStringList{"Bin3", "Dec3", "Hex3", "Hex4"};
     QTest::newRow("PopupMenu4") << "PopupMenu4" << QStringList{"N4", "N5"};

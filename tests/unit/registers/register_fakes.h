@@ -59,8 +59,8 @@ class FakeFields final : public IMainView {
   void SetChecked(TControl control, bool checked) override { Marks[control] = checked; }
   TNumBase Base(TControl control) const override { return Get(Bases, control, TNumBase::nbDec); }
   void SetBase(TControl control, TNumBase base) override { Bases[control] = base; }
-  bool Visible(TControl) const override { return true; }
-  void SetVisible(TControl, bool) override {}
+  bool Visible(TControl control) const override { return Get(Shown, control, true); }
+  void SetVisible(TControl control, bool visible) override { Shown[control] = visible; }
   TMainPage ActivePage() const override { return Page; }
   void SetActivePage(TMainPage page) override { Page = page; }
   std::string Caption() const override { return {}; }
@@ -90,6 +90,7 @@ class FakeFields final : public IMainView {
   std::map<TControl, std::string> Texts;
   std::map<TControl, int> Indexes;
   std::map<TControl, bool> Marks;
+  std::map<TControl, bool> Shown;
   std::map<TControl, TNumBase> Bases;
   std::map<TControl, std::function<void()>> OnChange;
   TMainPage Page = TMainPage::Registers;

@@ -167,6 +167,41 @@ TEST_F(ItemTab, ADoubleClickTogglesTheCoilItShowsWith05) {
   EXPECT_EQ(rig.Que.Que.Requests()[1].Pdu, (TBytes{0x05, 0x00, 0x1C, 0x00, 0x00}));
 }
 
+// Items 2 to 13 selected, from column pair 0 row 2 to column pair 1 row 3.
+TEST_F(ItemTab, TheSelectedCoilsAreWrittenWithOne0FOfPackedBits) {
+  EXPECT_TRUE(rig.Fields.Visible(TControl::WriteCoilsItem));
+  std::vector<bool> bits(20, false);
+  bits[3] = bits[12] = true;
+  rig.Regs.StoreBits(0x10, bits, 0x01);
+  PollAgain();
+  rig.Tabs.Page(1).Selection = {1, 2, 2, 3};
+  rig.Form.KeepValue = true;
+  for (const char* typed : {"12", "", "1111000011"}) {
+    rig.Form.Answer.ValueText = typed;
+    rig.Page.WriteCoilsItemClick();
+  }
+  ASSERT_EQ(rig.Form.Shown.size(), 3U);
+  EXPECT_EQ(rig.Form.Shown[0].Caption, "0012=");
+  EXPECT_EQ(rig.Form.Shown[0].ValueText, "010000000010");
+  EXPECT_EQ(rig.Form.Shown[0].Base, TNumBase::nbBin);
+  EXPECT_EQ(rig.Fields.Messages,
+            (std::vector<std::string>(2, "Значение не читается в формате 0/1, 1 \u2026 1968")));
+  ASSERT_EQ(rig.Que.Que.Requests().size(), 1U);
+  EXPECT_EQ(rig.Que.Que.Requests()[0].Pdu,
+            (TBytes{0x0F, 0x00, 0x12, 0x00, 0x0A, 0x02, 0x0F, 0x03}));
+
+  // The item belongs to the view of one coil per cell of coils and inputs.
+  rig.Fields.SetItemIndex(TControl::FuncBox, 2);
+  EXPECT_FALSE(rig.Fields.Visible(TControl::WriteCoilsItem));
+  rig.Fields.SetItemIndex(TControl::FuncBox, 1);
+  EXPECT_TRUE(rig.Fields.Visible(TControl::WriteCoilsItem));
+  rig.Fields.SetChecked(TControl::ItemBitsBox, false);
+  rig.Page.ItemBitsBoxClick();
+  EXPECT_FALSE(rig.Fields.Visible(TControl::WriteCoilsItem));
+  rig.Page.WriteCoilsItemClick();
+  EXPECT_EQ(rig.Form.Shown.size(), 3U);
+}
+
 // A holding-register tab in a value over registers.
 class WideTab : public ::testing::Test {
  protected:
