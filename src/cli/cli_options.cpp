@@ -370,6 +370,11 @@ void ReadWideValue(const std::string& text, TCliOptions& options) {
   if (options.Function != 6 && options.Function != 16)
     throw TBadArgument{"--format goes with write 6 and 16"};
   const std::size_t stringRegisters = (text.size() + 1) / 2;
+  // A string is written in the registers its characters take: at least one.
+  if (IsString(options.Wide.Kind) && text.empty()) {
+    throw TBadArgument{"value '' is no string for " + WideFormatName(options.Wide) + ": 1 to " +
+                       std::to_string(2 * kMaxWriteRegisters) + " characters"};
+  }
   const TWideParse parsed = ParseWide(text, options.Wide, stringRegisters);
   if (const TWideError* error = std::get_if<TWideError>(&parsed)) {
     const std::string name = WideFormatName(options.Wide);

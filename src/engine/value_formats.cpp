@@ -153,8 +153,17 @@ std::optional<TTypedInteger> ReadInteger(std::string_view text, bool hexOnly) {
 template <typename T>
 struct TTypedFloat {
   T Value = 0;
-  bool OutOfRange = false;  // beyond the type, or too small for it to tell from zero
+  bool OutOfRange = false;  // beyond the type's largest value
 };
+
+// Whether digits that the type cannot hold lie below its least subnormal rather than beyond its
+// largest value: read in the widest float, whose range covers every text an operator types.
+bool BelowTheLeast(std::string_view digits) {
+  long double wide = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), wide,
+                                            std::chars_format::general);
+  return end == digits.data() + digits.size() && error == std::errc() && std::fabs(wide) < 1;
+}
 
 template <typename T>
 std::optional<TTypedFloat<T>> ReadFloat(std::string_view text) {
@@ -179,7 +188,11 @@ std::optional<TTypedFloat<T>> ReadFloat(std::string_view text) {
                                               std::chars_format::general);
     if (end != rest.data() + rest.size()) return std::nullopt;
     if (error == std::errc::result_out_of_range) {
-      typed.OutOfRange = true;
+      // Too small: the zero of its sign, as every conversion to a binary float rounds it.
+      if (BelowTheLeast(rest))
+        typed.Value = 0;
+      else
+        typed.OutOfRange = true;
     } else if (error != std::errc()) {
       return std::nullopt;
     }

@@ -84,7 +84,8 @@ using TWideParse = std::variant<std::vector<std::uint16_t>, TWideError>;
 
 // The registers that write the typed value in the format, in wire order. Integers are decimal
 // with an optional sign, or hexadecimal after "$", "x" or "0x"; hex32 takes hexadecimal digits
-// with or without such a prefix; floats take decimal or scientific notation, "nan" and "inf";
+// with or without such a prefix; floats take decimal or scientific notation, "nan" and "inf",
+// and round a number below the least subnormal to the zero of its sign;
 // blanks around the number are dropped. A string fills stringRegisters registers, padded with
 // NUL. A BCD value is 0 to 9999.
 TWideParse ParseWide(std::string_view text, TWideFormat format, std::size_t stringRegisters = 0);

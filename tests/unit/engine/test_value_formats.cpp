@@ -105,9 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusedRow{"u32_empty", {TWideKind::wkU32}, "", TWideError::weNotANumber},
         TRefusedRow{"u32_trailing_text", {TWideKind::wkU32}, "12abc", TWideError::weNotANumber},
         TRefusedRow{"f32_above_largest", {TWideKind::wkF32}, "3.5e38", TWideError::weOutOfRange},
-        TRefusedRow{"f32_below_smallest", {TWideKind::wkF32}, "1e-50", TWideError::weOutOfRange},
         TRefusedRow{"f64_above_largest", {TWideKind::wkF64}, "1e309", TWideError::weOutOfRange},
-        TRefusedRow{"f64_below_smallest", {TWideKind::wkF64}, "1e-400", TWideError::weOutOfRange},
         TRefusedRow{"f32_words", {TWideKind::wkF32}, "three", TWideError::weNotANumber},
         TRefusedRow{"f32_double_sign", {TWideKind::wkF32}, "--1", TWideError::weNotANumber},
         TRefusedRow{"f32_hex_float", {TWideKind::wkF32}, "0x1p3", TWideError::weNotANumber},
@@ -116,6 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusedRow{"string_too_long", {TWideKind::wkStrHi}, "ABCDE", TWideError::weTooLong},
         TRefusedRow{
             "string_beyond_latin1", {TWideKind::wkStrLo}, "\xD0\x96", TWideError::weNotLatin1}));
+
+// Below the least subnormal a number rounds to a zero of its sign, as every conversion to a
+// binary float does; only a number beyond the largest is refused.
+TEST(WideFloats, ANumberTooSmallForTheFormatIsAZeroOfItsSign) {
+  EXPECT_EQ(std::get<TRegs>(ParseWide("1e-50", {TWideKind::wkF32})), (TRegs{0x0000, 0x0000}));
+  EXPECT_EQ(std::get<TRegs>(ParseWide("-1e-50", {TWideKind::wkF32})), (TRegs{0x8000, 0x0000}));
+  EXPECT_EQ(std::get<TRegs>(ParseWide("-1e-400", {TWideKind::wkF64, kCdab})),
+            (TRegs{0, 0, 0, 0x8000}));
+  EXPECT_EQ(std::get<TRegs>(ParseWide("1e-45", {TWideKind::wkF32})), (TRegs{0x0000, 0x0001}));
+}
 
 TEST(WideIntegers, HexadecimalTextsAreBitPatterns) {
   EXPECT_EQ(std::get<TRegs>(ParseWide("$FFFFFFFF", {TWideKind::wkI32})), (TRegs{0xFFFF, 0xFFFF}));
