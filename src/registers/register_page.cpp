@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -220,11 +221,18 @@ void TRegisterPage::WriteWideValue(const TQRegInfo& tab, const TGridSnapshot& sh
   const std::vector<std::uint16_t> words =
       std::get<std::vector<std::uint16_t>>(ParseWide(result.ValueText, format, stringRegisters));
   // One register (BCD) goes with the dialog's function, as a designed value does.
-  std::optional<TBytes> pdu = words.size() == 1
-                                  ? WriteRequest(result.FuncIndex, address, words.front())
-                                  : WriteRegistersRequest(address, words);
-  if (!pdu) return;
-  FQue.Enqueue(std::move(*pdu), FWindow.DeviceAddr(), words.front(), TReqPurpose::rpRegisters);
+  if (words.size() == 1) {
+    if (std::optional<TBytes> pdu = WriteRequest(result.FuncIndex, address, words.front()))
+      FQue.Enqueue(std::move(*pdu), FWindow.DeviceAddr(), words.front(), TReqPurpose::rpRegisters);
+    return;
+  }
+  // A number always fits one request; a string over a longer range takes one per 123 registers.
+  for (std::size_t first = 0; first < words.size(); first += kMaxWriteRegisters) {
+    const std::span<const std::uint16_t> part = std::span<const std::uint16_t>(words).subspan(
+        first, std::min(kMaxWriteRegisters, words.size() - first));
+    FQue.Enqueue(*WriteRegistersRequest(static_cast<std::uint16_t>(address + first), part),
+                 FWindow.DeviceAddr(), part.front(), TReqPurpose::rpRegisters);
+  }
 }
 
 void TRegisterPage::Reg1SaveBoxClick() {

@@ -259,6 +259,23 @@ TEST_F(WideTab, AValueThatDoesNotFitIsRefusedWithItsReason) {
                 "Значение не читается в формате i32-cdab"}));
 }
 
+// 130 registers from 10h: 123 in the first request, the 7 from 8Bh in the second.
+TEST_F(WideTab, AStringOverMoreRegistersThanOneRequestCarriesTakesTwo) {
+  rig.Type(TControl::CntEdit, "130");
+  Choose({TWideKind::wkStrHi});
+  PollAgain();
+  rig.Form.KeepValue = true;
+  rig.Form.Answer.ValueText = "Pump";
+  DoubleClickAt(1, 4);
+  ASSERT_EQ(rig.Que.Que.Requests().size(), 2U);
+  const TBytes& first = rig.Que.Que.Requests()[0].Pdu;
+  EXPECT_EQ(TBytes(first.begin(), first.begin() + 10),
+            (TBytes{0x10, 0x00, 0x10, 0x00, 0x7B, 0xF6, 'P', 'u', 'm', 'p'}));
+  EXPECT_EQ(first.size(), 6U + 246U);
+  EXPECT_EQ(rig.Que.Que.Requests()[1].Pdu,
+            (TBytes{0x10, 0x00, 0x8B, 0x00, 0x07, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(WideTab, OneRegisterGoesWithTheDialogsFunction) {
   Choose({TWideKind::wkBcd});
   rig.Form.KeepValue = true;
