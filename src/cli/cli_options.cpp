@@ -378,11 +378,11 @@ void ReadWideValue(const std::string& text, TCliOptions& options) {
   const TWideParse parsed = ParseWide(text, options.Wide, stringRegisters);
   if (const TWideError* error = std::get_if<TWideError>(&parsed)) {
     const std::string name = WideFormatName(options.Wide);
-    throw TBadArgument{
-        "value '" + text + "' " +
-        (*error == TWideError::weNotANumber
-             ? "is not a number for " + name
-             : "does not fit " + name + ": " + WideRangeText(options.Wide, stringRegisters))};
+    std::string why = "does not fit " + name + ": " + WideRangeText(options.Wide, stringRegisters);
+    if (*error == TWideError::weNotANumber) why = "is not a number for " + name;
+    if (*error == TWideError::weNotLatin1)
+      why = "holds a character beyond Latin-1, which " + name + " cannot hold";
+    throw TBadArgument{"value '" + text + "' " + why};
   }
   if (std::get<std::vector<std::uint16_t>>(parsed).size() > kMaxWriteRegisters)
     throw TBadArgument{"value '" + text + "' needs more registers than one request carries"};
