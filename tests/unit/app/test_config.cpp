@@ -84,12 +84,13 @@ TKeptState KeptState(const IMainView& view) {
                     C::ConfigAddrEdit, C::ConfigCntEdit}) {
     state.Texts.push_back(view.Text(c));
   }
-  for (const C c : {C::SpeedBox, C::ParityBox, C::PingFncBox, C::FuncBox, C::ConfigFuncBox}) {
+  for (const C c : {C::SpeedBox, C::ParityBox, C::PingFncBox, C::FuncBox, C::ConfigFuncBox,
+                    C::WideFormatBox, C::AddrNoteBox}) {
     state.Indexes.push_back(view.ItemIndex(c));
   }
-  for (const C c :
-       {C::CRCCheckBox, C::asciiCheckBox, C::Bin2, C::Dec2, C::Hex2, C::Bin3, C::Dec3, C::Hex3,
-        C::Hex4, C::SpeedButton7, C::SpeedButton8, C::SpeedButton9, C::SpeedButton10}) {
+  for (const C c : {C::CRCCheckBox, C::asciiCheckBox, C::Bin2, C::Dec2, C::Hex2, C::Bin3, C::Dec3,
+                    C::Hex3, C::Hex4, C::SpeedButton7, C::SpeedButton8, C::SpeedButton9,
+                    C::SpeedButton10, C::ItemBitsBox}) {
     state.Checks.push_back(view.Checked(c));
   }
   for (const C c : {C::DeviceEdit, C::AddrEdit, C::CntEdit})
@@ -248,6 +249,9 @@ TEST_F(Settings, EveryKeySurvivesStoringAndLoading) {
   View.SetText(C::CntEdit, "7D");
   View.SetBase(C::CntEdit, TNumBase::nbHex);
   View.SetItemIndex(C::FuncBox, 0);
+  View.SetItemIndex(C::WideFormatBox, 7);
+  View.SetItemIndex(C::AddrNoteBox, 2);
+  View.SetChecked(C::ItemBitsBox, true);
   View.SetText(C::Reg1FileEdit, "/var/log/Журнал регистров.txt");
   View.SetText(C::Edit1, " 1000");
   View.SetText(C::ConfigFileEdit1, "/home/op/устройство 1.txt");
