@@ -1,6 +1,5 @@
 // vorbel-cli: the Modbus master of Vorbel on the command line, for scripts and the CI of device
 // firmware. It runs the program's own logic behind a window without a display.
-#include <QCoreApplication>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -29,7 +28,6 @@ int Run(int argc, char** argv, vorbel::cli::TCliOutput& output) {
     output.UsageError(error->Reason);
     return ecUsage;
   }
-  QCoreApplication application(argc, argv);
   return RunCommand(std::get<TCliOptions>(parsed), argv[0], output);
 }
 

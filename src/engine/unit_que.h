@@ -65,6 +65,12 @@ class TQue {
   // No more requests are out at a time than Framing.InFlight allows: a request due for its
   // first transmission waits while the others are awaited.
   std::optional<TBytes> SendTick();
+  // When a send step next has work, by SendTick's rules: now (NowMs) while a request can go out;
+  // else the first moment a request in flight has waited its whole time-out, or a broadcast its
+  // turnaround. Nothing while the queue is empty or holds only requests that wait for room. An
+  // event loop that steps at this moment, and after every answer, misses no step that a 1 ms
+  // timer would have made count.
+  std::optional<std::uint64_t> NextStepDueMs() const;
 
   // Matches a received frame with its request (TCP: the request in flight with its transaction
   // id; a serial line: the one in flight, never a broadcast) and routes the answer by the
