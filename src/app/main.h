@@ -168,7 +168,7 @@ class TMainForm final : private IQueWindow,
   void AppendErrorLine(const std::string& line) override;
   // ITcpLinkHost
   void ClearQueue() override;
-  void DeliverFrame(const TBytes& frame) override;
+  void DeliverFrame(std::span<const std::uint8_t> frame) override;
   void AppendCaptionMark(const std::string& mark) override;
   void AddConsoleLine(const std::string& text) override;
   void AppendPlainErrorLine(const std::string& line) override;
