@@ -2,6 +2,7 @@
 // firmware. It runs the program's own logic behind a window without a display.
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -28,7 +29,13 @@ int Run(int argc, char** argv, vorbel::cli::TCliOutput& output) {
     output.UsageError(error->Reason);
     return ecUsage;
   }
-  return RunCommand(std::get<TCliOptions>(parsed), argv[0], output);
+  try {
+    return RunCommand(std::get<TCliOptions>(parsed), argv[0], output);
+  } catch (const std::system_error& error) {
+    // The kernel refused the event loop's descriptors (the process is out of them, for one).
+    output.Diagnostic(std::string("vorbel-cli: ") + error.what());
+    return ecFailure;
+  }
 }
 
 }  // namespace
