@@ -79,9 +79,9 @@ std::optional<TWaitEnd> TCliSession::RunLoop(const TCheck& check, std::uint64_t 
 
 // Requests are queued by the commands and by the handlers of answers and time-outs alike, so the
 // queue is looked at again before every wait; the loop sleeps through the time in which the send
-// step has nothing to do, rather than waking every millisecond to find that out.
-// A step may end what the wait waits for (a request given up): the turn after it does not
-// sleep, so that the check sees it at once.
+// step has nothing to do, rather than waking every millisecond to find that out. A step may end
+// what the wait waits for (a request given up): the turn after it does not sleep, so that the
+// check sees it at once.
 void TCliSession::Turn(std::uint64_t deadlineMs) {
   if (RunDueSendStep()) {
     FLoop.RunOnce(NowMs());
