@@ -53,19 +53,22 @@ bash "$root/scripts/install-deps.sh" bench
 echo "Building in $build ..."
 (cd "$root" && cmake --preset release >/dev/null)
 cmake --build "$build" --target vorbel-cli vorbel_modbus_slave vorbel \
-  vorbel_compare_libmodbus_client vorbel_compare_idle_window >/dev/null
+  vorbel_compare_libmodbus_client vorbel_compare_idle_window vorbel_compare_tcp_ping_pong >/dev/null
 cli="$build/src/cli/vorbel-cli"
 slave_program="$build/tests/peers/vorbel_modbus_slave"
 window="$build/src/gui/vorbel"
 client="$build/bench/compare/vorbel_compare_libmodbus_client"
+ping_pong="$build/bench/compare/vorbel_compare_tcp_ping_pong"
 idle_window="$build/bench/compare/vorbel_compare_idle_window"
 python=/usr/bin/python3
 
 # --- The slave ----------------------------------------------------------------------------------
 slave_pid=""
 window_pid=""
+pong_pid=""
 cleanup() {
   [[ -n "$slave_pid" ]] && kill "$slave_pid" 2>/dev/null
+  [[ -n "$pong_pid" ]] && kill "$pong_pid" 2>/dev/null
   [[ -n "$window_pid" ]] && kill "$window_pid" 2>/dev/null
   return 0
 }
@@ -77,6 +80,13 @@ slave_pid=$SLAVE_PID
 slave_out=${SLAVE[0]}
 read -r -t 10 ready <&"$slave_out" || { echo "the slave did not start" >&2; exit 1; }
 port=${ready#READY }
+
+# The physical limit: a bare TCP ping-pong of the same frame sizes, where the slave runs.
+coproc PONG { exec "${pin_slave[@]}" "$ping_pong" serve; }
+# shellcheck disable=SC2153  # set by coproc
+pong_pid=$PONG_PID
+read -r -t 10 pong_ready <&"${PONG[0]}" || { echo "the ping-pong server did not start" >&2; exit 1; }
+pong_port=${pong_ready#READY }
 
 # The slave's report since the last one: "<gaps> <median gap> <p90 gap> <longest gap> <median
 # service> <p99 gap>", all in ns. A gap is the master's turnaround; gap + service is one exchange as the
@@ -98,7 +108,7 @@ vorbel_p90s=()
 vorbel_tops=()
 slave_stats >/dev/null
 for ((round = 1; round <= rounds; ++round)); do
-  echo "round $round of $rounds: vorbel-cli, libmodbus loop, pymodbus loop, $exchanges exchanges each ..."
+  echo "round $round of $rounds: vorbel-cli, libmodbus loop, pymodbus loop, TCP ping-pong, $exchanges exchanges each ..."
   summary=$("${pin_tool[@]}" "$cli" -l "127.0.0.1:$port" read 3 0 10 --polls "$exchanges" --period 0 --quiet)
   read -r _ gap50 gap90 gapmax service50 gap99 <<<"$(slave_stats)"
   rates[vorbel]+=" $(awk '{ for (i = 1; i <= NF; ++i) if ($i == "exchanges/s") print $(i - 1) }' <<<"$summary")"
@@ -118,7 +128,15 @@ for ((round = 1; round <= rounds; ++round)); do
   rates[pymodbus]+=" $(awk -v c="$count" -v s="$seconds" 'BEGIN { printf "%.1f", c / s }')"
   p50s[pymodbus]+=" $n50"
   p99s[pymodbus]+=" $n99"
+
+  read -r _ count seconds n50 n99 <<<"$("${pin_tool[@]}" "$ping_pong" 127.0.0.1 "$pong_port" "$exchanges")"
+  rates[pingpong]+=" $(awk -v c="$count" -v s="$seconds" 'BEGIN { printf "%.1f", c / s }')"
+  p50s[pingpong]+=" $n50"
+  p99s[pingpong]+=" $n99"
 done
+kill "$pong_pid" 2>/dev/null || true
+wait "$pong_pid" 2>/dev/null || true
+pong_pid=""
 
 # mbpoll has no count and polls at most every 10 ms: it runs for a while at that rate and the
 # slave counts its exchanges. Its gaps hold the 10 ms pause, so its time per exchange is not
@@ -136,7 +154,7 @@ wait "$slave_pid" 2>/dev/null || true
 slave_pid=""
 
 declare -A rate p50 p99 note
-for tool in vorbel libmodbus pymodbus mbpoll; do
+for tool in vorbel libmodbus pymodbus mbpoll pingpong; do
   # shellcheck disable=SC2086
   rate[$tool]=$(median ${rates[$tool]})
   if [[ -n "${p50s[$tool]:-}" ]]; then
@@ -154,6 +172,7 @@ note[vorbel]="slave: gap + median service; p90 $vorbel_p90_us us, longest $vorbe
 note[libmodbus]="own clock"
 note[pymodbus]="own clock"
 note[mbpoll]="10 ms poll rate floor; time per exchange not its own"
+note[pingpong]="own clock; bare TCP, 12 bytes out, 29 back: the limit"
 
 # --- Idle window --------------------------------------------------------------------------------
 # CPU time of a process in clock ticks (utime + stime, fields 14 and 15, after the name).
@@ -186,14 +205,18 @@ verdict() { awk -v c="$1" 'BEGIN { print (c ? "met" : "MISSED") }'; }
 echo
 echo "Modbus TCP on 127.0.0.1, read 10 holding registers: median of $rounds rounds of $exchanges exchanges (mbpoll ${mbpoll_seconds} s); $placement"
 printf '%-11s %14s %10s %10s  %s\n' "tool" "exchanges/s" "p50 us" "p99 us" "timed by"
-for tool in vorbel libmodbus pymodbus mbpoll; do
+for tool in vorbel libmodbus pymodbus mbpoll pingpong; do
   printf '%-11s %14s %10s %10s  %s\n' "$tool" "${rate[$tool]}" "${p50[$tool]:--}" "${p99[$tool]:--}" "${note[$tool]}"
 done
 echo
 printf '%-46s %16s  %-16s %s\n' "figure" "value" "goal" "result"
 printf '%-46s %16s  %-16s %s\n' "Vorbel / libmodbus loop, exchanges/s" \
-  "$(ratio "${rate[vorbel]}" "${rate[libmodbus]}")" ">= 1.0" \
-  "$(verdict "$(awk -v a="${rate[vorbel]}" -v b="${rate[libmodbus]}" 'BEGIN { print (a >= b) }')")"
+  "$(ratio "${rate[vorbel]}" "${rate[libmodbus]}")" ">= 1.05" \
+  "$(verdict "$(awk -v a="${rate[vorbel]}" -v b="${rate[libmodbus]}" 'BEGIN { print (a >= 1.05 * b) }')")"
+printf '%-46s %16s  %-16s %s\n' "Vorbel / raw TCP ping-pong, exchanges/s" \
+  "$(ratio "${rate[vorbel]}" "${rate[pingpong]}")" "(for reference)" "the physical limit"
+printf '%-46s %16s  %-16s %s\n' "libmodbus loop / raw TCP ping-pong" \
+  "$(ratio "${rate[libmodbus]}" "${rate[pingpong]}")" "(for reference)" ""
 printf '%-46s %16s  %-16s %s\n' "Vorbel / pymodbus loop, exchanges/s" \
   "$(ratio "${rate[vorbel]}" "${rate[pymodbus]}")" "(for reference)" ""
 printf '%-46s %16s  %-16s %s\n' "Vorbel / mbpoll, exchanges/s" \
@@ -206,7 +229,8 @@ printf '%-46s %16s  %-16s %s\n' "Vorbel p50 / pymodbus loop p50" \
 printf '%-46s %16s  %-16s %s\n' "Vorbel p99 per exchange, us" "${p99[vorbel]}" "< 150" \
   "$(verdict "$(awk -v a="${p99[vorbel]}" 'BEGIN { print (a < 150) }')")"
 printf '%-46s %16s  %-16s %s\n' "Vorbel p99 / libmodbus loop p99" \
-  "$(ratio "${p99[vorbel]}" "${p99[libmodbus]}")" "(for reference)" ""
+  "$(ratio "${p99[vorbel]}" "${p99[libmodbus]}")" "<= 1.0" \
+  "$(verdict "$(awk -v a="${p99[vorbel]}" -v b="${p99[libmodbus]}" 'BEGIN { print (a <= b) }')")"
 printf '%-46s %16s  %-16s %s\n' "window idle offline, % of one core" "$idle_offline" "< 0.5" \
   "$(verdict "$(awk -v a="$idle_offline" 'BEGIN { print (a < 0.5) }')") (resolution ${idle_resolution} %)"
 printf '%-46s %16s  %-16s %s\n' "window in the rig, idle offline, % of a core" "${rig_offline:--}" \

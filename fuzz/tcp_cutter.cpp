@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ class TCheckingHost final : public ITcpLinkHost {
  public:
   void ClearQueue() override {}
   void SetOnline(bool) override {}
-  void DeliverFrame(const TBytes& frame) override {
+  void DeliverFrame(std::span<const std::uint8_t> frame) override {
     VORBEL_FUZZ_CHECK(frame.size() >= kTcpHeaderSize);
     VORBEL_FUZZ_CHECK(frame[2] == 0 && frame[3] == 0);
     const std::size_t length = std::size_t{frame[4]} * 256 + frame[5];
@@ -67,7 +68,7 @@ class TCheckingHost final : public ITcpLinkHost {
   std::function<void()> OnFrame;
 
  private:
-  void TakeOut(const TBytes& bytes) {
+  void TakeOut(std::span<const std::uint8_t> bytes) {
     VORBEL_FUZZ_CHECK(!Reconnected);
     VORBEL_FUZZ_CHECK(bytes.size() <= Fed.size() - Consumed);
     VORBEL_FUZZ_CHECK(std::equal(bytes.begin(), bytes.end(),

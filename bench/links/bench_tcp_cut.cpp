@@ -24,7 +24,7 @@ class CountingHost final : public ITcpLinkHost {
  public:
   void ClearQueue() override {}
   void SetOnline(bool) override {}
-  void DeliverFrame(const TBytes& frame) override { Bytes += frame.size(); }
+  void DeliverFrame(std::span<const std::uint8_t> frame) override { Bytes += frame.size(); }
   void AppendCaptionMark(const std::string&) override {}
   void AddConsoleLine(const std::string&) override {}
   void AppendPlainErrorLine(const std::string&) override {}

@@ -117,6 +117,11 @@ class TMainForm final : private IQueWindow,
   // again whenever its event loop is about to wait.
   bool SendStepWanted() const;
   bool PollStepWanted() const;
+  // The TCP link holds the start of a frame whose rest has not come: the send steps drop it
+  // when it has waited too long, on no deadline that the queue knows.
+  bool HoldsIncompleteFrame() const {
+    return FOnline && !FSerialLine && FTcpLink.HasIncompleteFrame();
+  }
   std::int32_t BlinkCount() const { return FBlinkCount; }
   const std::string& BaseCaption() const { return FBaseCaption; }
   const std::string& DeviceAddrHex() const { return FDeviceAddrHex; }
@@ -163,7 +168,7 @@ class TMainForm final : private IQueWindow,
   void AppendErrorLine(const std::string& line) override;
   // ITcpLinkHost
   void ClearQueue() override;
-  void DeliverFrame(const TBytes& frame) override;
+  void DeliverFrame(std::span<const std::uint8_t> frame) override;
   void AppendCaptionMark(const std::string& mark) override;
   void AddConsoleLine(const std::string& text) override;
   void AppendPlainErrorLine(const std::string& line) override;

@@ -184,7 +184,7 @@ void TMainForm::ClearQueue() {
   FQue->Clear();
 }
 
-void TMainForm::DeliverFrame(const TBytes& frame) {
+void TMainForm::DeliverFrame(std::span<const std::uint8_t> frame) {
   FQue->HandleAnswer(frame);
   // The next request goes out at once instead of at the next tick; on a serial line it waits
   // until the thread is ready again.

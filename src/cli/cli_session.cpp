@@ -1,8 +1,5 @@
 #include "cli/cli_session.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <algorithm>
 #include <utility>
 
@@ -26,25 +23,14 @@ constexpr std::int64_t kAttemptSlackMs = 200;
 constexpr std::int64_t kWaitSlackMs = 2000;
 // The least time a link gets to open.
 constexpr std::int64_t kLeastOpeningMs = 1000;
+// Timer1's interval.
+constexpr std::uint64_t kTimer1Ms = 1;
 
 }  // namespace
 
 TCliSession::TCliSession(const TLinkOptions& link, const std::string& programPath,
                          TCliOutput& output)
     : FOutput(output), FLink(link), FView(*this) {
-  FTimer1.setTimerType(Qt::PreciseTimer);
-  FTimer1.setInterval(1);
-  FWakeUp.setTimerType(Qt::PreciseTimer);
-  FWakeUp.setSingleShot(true);
-  QObject::connect(&FTimer1, &QTimer::timeout, [this] {
-    FForm->Timer1Timer();
-    RunFastTimers();
-  });
-  // Requests are queued by the commands and by the handlers of answers and time-outs alike, so
-  // the queue is looked at again each time the event loop is about to wait.
-  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                   &FTimer1, [this] { RunFastTimers(); });
-
   const std::string folder = ProgramFolder(programPath);
   FForm = std::make_unique<TMainForm>(
       TMainFormSetup{FView, FTabs, FSetRegForm, FDispatcher, FClock, FSocket, folder,
@@ -58,8 +44,6 @@ TCliSession::TCliSession(const TLinkOptions& link, const std::string& programPat
 }
 
 TCliSession::~TCliSession() {
-  FTimer1.stop();
-  FWakeUp.stop();
   FForm.reset();
   FRecorder.reset();
 }
@@ -81,30 +65,48 @@ void TCliSession::TypeLinkOptions(const TLinkOptions& link) {
   FView.SetText(C::AddrComboBox, link.Address);
 }
 
-// The check runs each time the event loop has handled what was pending, so that a wait ends
-// as soon as the answer that ends it has been handled, not at a timer's next tick. The loop is
-// run here rather than in an event loop object of its own: ending one of those posts a wake-up
-// to the loop, which would cost every exchange another round through it.
+// The check runs after each turn of the event loop, so that a wait ends as soon as the answer
+// that ends it has been handled, not at a timer's next tick.
 template <typename TCheck>
 std::optional<TWaitEnd> TCliSession::RunLoop(const TCheck& check, std::uint64_t deadlineMs) {
   std::optional<TWaitEnd> end = check();
   while (!end && NowMs() < deadlineMs) {
-    ArmWakeUp(deadlineMs);
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Turn(deadlineMs);
     end = check();
   }
   return end;
 }
 
-// One timer serves every wait. It is started again only when it has fired or would fire after
-// this deadline, so that waits one after another do not each register a timer; a wake-up before
-// the deadline only lets the loop look once more.
-void TCliSession::ArmWakeUp(std::uint64_t deadlineMs) {
-  if (FWakeUp.isActive() && FWakeUpAtMs <= deadlineMs) return;
+// Requests are queued by the commands and by the handlers of answers and time-outs alike, so the
+// queue is looked at again before every wait; the loop sleeps through the time in which the send
+// step has nothing to do, rather than waking every millisecond to find that out. A step may end
+// what the wait waits for (a request given up): the turn after it does not sleep, so that the
+// check sees it at once.
+void TCliSession::Turn(std::uint64_t deadlineMs) {
+  if (RunDueSendStep()) {
+    FLoop.RunOnce(NowMs());
+    return;
+  }
+  const std::optional<std::uint64_t> step = NextSendStepMs();
+  FLoop.RunOnce(step ? std::min(*step, deadlineMs) : deadlineMs);
+}
+
+bool TCliSession::RunDueSendStep() {
+  const std::optional<std::uint64_t> step = NextSendStepMs();
   const std::uint64_t now = NowMs();
-  const std::uint64_t delay = deadlineMs > now ? deadlineMs - now : 0;
-  FWakeUp.start(static_cast<int>(std::min<std::uint64_t>(delay, INT32_MAX)));
-  FWakeUpAtMs = deadlineMs;
+  if (!step || *step > now) return false;
+  FLastSendStepMs = now;
+  FForm->Timer1Timer();
+  return true;
+}
+
+std::optional<std::uint64_t> TCliSession::NextSendStepMs() const {
+  if (!FForm || !FForm->SendStepWanted()) return std::nullopt;
+  const std::uint64_t paced = FLastSendStepMs ? *FLastSendStepMs + kTimer1Ms : 0;
+  std::optional<std::uint64_t> due = FForm->Que().NextStepDueMs();
+  if (due) due = std::max(*due, paced);
+  if (FForm->HoldsIncompleteFrame()) due = std::min(due.value_or(paced), paced);
+  return due;
 }
 
 bool TCliSession::Open() {
@@ -260,22 +262,13 @@ void TCliSession::Box(const std::string& text, bool error) {
     FOutput.Diagnostic(BoxLines(text));
 }
 
+// What is ready now, without waiting.
 void TCliSession::ProcessEvents() {
-  QCoreApplication::processEvents();
-}
-
-void TCliSession::SetFastTimersRunning(bool) {
-  RunFastTimers();
+  FLoop.RunOnce(NowMs());
 }
 
 // The command line has no register page to show: its read command runs the poll step itself,
-// so Timer1 is its only fast timer. The form calls in while it is being made.
-void TCliSession::RunFastTimers() {
-  const bool wanted = FForm && FForm->SendStepWanted();
-  if (wanted && !FTimer1.isActive())
-    FTimer1.start();
-  else if (!wanted && FTimer1.isActive())
-    FTimer1.stop();
-}
+// and the send step runs at the turns of its loop (Turn) while the link is online.
+void TCliSession::SetFastTimersRunning(bool) {}
 
 }  // namespace vorbel::cli

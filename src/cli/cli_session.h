@@ -1,11 +1,10 @@
 // One run of vorbel-cli: the main window's logic behind the headless window, whose controls'
 // changes reach the logic's routing table as the Qt window's do, with the link options typed
-// into their fields; Timer1 while the send step has work; opening the link as the
-// operator does (Enter in the address field); and the event loop that a command waits in while
-// the queue carries its requests.
+// into their fields; the send step when it has work; opening the link as the operator does
+// (Enter in the address field); and the event loop that a command waits in while the queue
+// carries its requests.
 #pragma once
 
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,8 +19,9 @@
 #include "cli/register_recorder.h"
 #include "cli/request_tally.h"
 #include "engine/clock.h"
-#include "platform/qt_dispatcher.h"
-#include "platform/qt_socket.h"
+#include "posix/posix_dispatcher.h"
+#include "posix/posix_loop.h"
+#include "posix/posix_socket.h"
 
 namespace vorbel::cli {
 
@@ -35,7 +35,7 @@ enum class TWaitEnd {
 
 class TCliSession final : private IHeadlessWindow {
  public:
-  // A QCoreApplication must exist. programPath finds the translation file beside the program.
+  // programPath finds the translation file beside the program.
   TCliSession(const TLinkOptions& link, const std::string& programPath, TCliOutput& output);
   ~TCliSession() override;
   TCliSession(const TCliSession&) = delete;
@@ -94,10 +94,16 @@ class TCliSession final : private IHeadlessWindow {
   // std::function, which would allocate at every wait.
   template <typename TCheck>
   std::optional<TWaitEnd> RunLoop(const TCheck& check, std::uint64_t deadlineMs);
-  // Makes sure that the event loop wakes by the deadline even when nothing else happens.
-  void ArmWakeUp(std::uint64_t deadlineMs);
-  // Starts or stops Timer1 as the send step has work (TMainForm::SendStepWanted).
-  void RunFastTimers();
+  // One turn of the event loop, which sleeps until the deadline unless the send step or an
+  // event has work before it.
+  void Turn(std::uint64_t deadlineMs);
+  // Timer1's send step, when it is due (NextSendStepMs); true when it ran.
+  bool RunDueSendStep();
+  // When the send step next has work: the queue's next due step, and while the TCP link holds
+  // an incomplete frame Timer1's millisecond. A step due now follows the step before it by
+  // Timer1's millisecond at least, so that requests queued together go out as Timer1 sent them;
+  // an answer sends the next request at once by itself (TMainForm::DeliverFrame).
+  std::optional<std::uint64_t> NextSendStepMs() const;
 
   // IHeadlessWindow
   void ConsoleLine(const std::string& text, std::optional<TColor> colour) override;
@@ -110,15 +116,14 @@ class TCliSession final : private IHeadlessWindow {
 
   TCliOutput& FOutput;
   const TLinkOptions FLink;
-  TQtDispatcher FDispatcher;
+  TPosixLoop FLoop;
+  TPosixDispatcher FDispatcher{FLoop};
   TSystemClock FClock;
-  TQtSocket FSocket;
+  TPosixSocket FSocket{FLoop};
   THeadlessView FView;
   THeadlessTabs FTabs;
   TUnopenedSetRegForm FSetRegForm;
-  QTimer FTimer1;
-  QTimer FWakeUp;
-  std::uint64_t FWakeUpAtMs = 0;  // when FWakeUp fires, while it is active
+  std::optional<std::uint64_t> FLastSendStepMs;
   int FErrorBoxes = 0;
   int FBoxes = 0;
   TRequestTally FTally;

@@ -1,8 +1,8 @@
 // vorbel-cli: the Modbus master of Vorbel on the command line, for scripts and the CI of device
 // firmware. It runs the program's own logic behind a window without a display.
-#include <QCoreApplication>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -29,8 +29,13 @@ int Run(int argc, char** argv, vorbel::cli::TCliOutput& output) {
     output.UsageError(error->Reason);
     return ecUsage;
   }
-  QCoreApplication application(argc, argv);
-  return RunCommand(std::get<TCliOptions>(parsed), argv[0], output);
+  try {
+    return RunCommand(std::get<TCliOptions>(parsed), argv[0], output);
+  } catch (const std::system_error& error) {
+    // The kernel refused the event loop's descriptors (the process is out of them, for one).
+    output.Diagnostic(std::string("vorbel-cli: ") + error.what());
+    return ecFailure;
+  }
 }
 
 }  // namespace

@@ -57,14 +57,13 @@ TBytes BuildFrame(TPack& pack, const TFraming& framing) {
   return body;
 }
 
-std::optional<TTcpAnswer> UnwrapTcpAnswer(const TBytes& frame) {
+std::optional<TTcpAnswer> UnwrapTcpAnswer(std::span<const std::uint8_t> frame) {
   if (frame.size() < kTcpHeaderSize) return std::nullopt;
   TTcpAnswer answer;
   answer.TransId = static_cast<std::uint16_t>((frame[0] << 8) | frame[1]);
   const std::size_t announced = static_cast<std::size_t>((frame[4] << 8) | frame[5]);
   const std::size_t length = std::min(announced, frame.size() - kTcpHeaderSize);
-  const auto body = frame.begin() + static_cast<std::ptrdiff_t>(kTcpHeaderSize);
-  answer.Body.assign(body, body + static_cast<std::ptrdiff_t>(length));
+  answer.Body = frame.subspan(kTcpHeaderSize, length);
   return answer;
 }
 

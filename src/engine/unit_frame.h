@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "engine/unit_types.h"
 
@@ -34,12 +35,15 @@ TBytes BuildFrame(TPack& pack, const TFraming& framing);
 
 struct TTcpAnswer {
   std::uint16_t TransId = 0;
-  TBytes Body;  // unit identifier, function code and data
+  // Unit identifier, function code and data: a view into the frame, valid while it is.
+  std::span<const std::uint8_t> Body;
 };
 
 // A whole received TCP frame split into its transaction id and the body after the header: as
 // many bytes as the length field announces, or fewer when the frame ends sooner. The protocol id
 // is not looked at. Nothing for a frame shorter than its header.
-std::optional<TTcpAnswer> UnwrapTcpAnswer(const TBytes& frame);
+std::optional<TTcpAnswer> UnwrapTcpAnswer(std::span<const std::uint8_t> frame);
+// The body would outlive a temporary frame.
+std::optional<TTcpAnswer> UnwrapTcpAnswer(TBytes&& frame) = delete;
 
 }  // namespace vorbel

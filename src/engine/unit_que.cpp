@@ -200,6 +200,8 @@ void TQue::Clear() {
   FWindow.RestoreBaseCaption();
   std::deque<TPack> cleared;
   cleared.swap(FRequests);
+  // The latest read outlives the clearing; the register tabs' own does not.
+  if (std::exchange(FLatestIsRegisters, false)) FReadResult = FLastResult;
   FLastResult.clear();
   ShowCounters();
   if (Observer == nullptr) return;

@@ -65,6 +65,12 @@ class TQue {
   // No more requests are out at a time than Framing.InFlight allows: a request due for its
   // first transmission waits while the others are awaited.
   std::optional<TBytes> SendTick();
+  // When a send step next has work, by SendTick's rules: now (NowMs) while a request can go out;
+  // else the first moment a request in flight has waited its whole time-out, or a broadcast its
+  // turnaround. Nothing while the queue is empty or holds only requests that wait for room. An
+  // event loop that steps at this moment, and after every answer, misses no step that a 1 ms
+  // timer would have made count.
+  std::optional<std::uint64_t> NextStepDueMs() const;
 
   // Matches a received frame with its request (TCP: the request in flight with its transaction
   // id; a serial line: the one in flight, never a broadcast) and routes the answer by the
@@ -81,7 +87,7 @@ class TQue {
   // time-out. Console answers are shown and never examined. Another device that answers with 05h
   // in place of the function asks for the request again: it goes out again as a repeat while it
   // has attempts left, and ends as an answer from another device when they are used up.
-  void HandleAnswer(const TBytes& frame);
+  void HandleAnswer(std::span<const std::uint8_t> frame);
 
   void Ping();
   void StartSearch(std::uint8_t from, std::uint8_t to);
@@ -108,7 +114,9 @@ class TQue {
   std::int64_t TimeOuts() const { return FTimeOuts; }
   std::int64_t Repeats() const { return FRepeats; }
   std::int64_t UnDef() const { return FUnDef; }
-  const TRegArray& ReadResult() const { return FReadResult; }
+  // The latest complete read answer of any purpose; LastResult the latest of the register tabs.
+  // A register answer is decoded into LastResult alone rather than copied there at every answer.
+  const TRegArray& ReadResult() const { return FLatestIsRegisters ? FLastResult : FReadResult; }
   const TRegArray& LastResult() const { return FLastResult; }
   const std::string& SearchFormat() const { return FSearchFormat; }
   std::uint8_t SearchFrom() const { return FSearchFrom; }
@@ -134,13 +142,13 @@ class TQue {
   void MoveOn(TReqPurpose purpose);
   // An answer from the right device that cannot be the request's: counted and logged, and the
   // request is left as it was.
-  void RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateBefore);
-  std::optional<TEnded> HandleRightDevice(std::size_t index, const TBytes& body);
+  void RefuseAnswer(std::size_t index, std::span<const std::uint8_t> body, TPackState stateBefore);
+  std::optional<TEnded> HandleRightDevice(std::size_t index, std::span<const std::uint8_t> body);
   // Whether the answer delivered what was asked: read values complete.
   bool HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> rest);
-  std::optional<TEnded> HandleWrongDevice(std::size_t index, const TBytes& body);
+  std::optional<TEnded> HandleWrongDevice(std::size_t index, std::span<const std::uint8_t> body);
   // Counted, logged and removed like any answer from another device.
-  TEnded EndByOtherDevice(std::size_t index, const TBytes& body);
+  TEnded EndByOtherDevice(std::size_t index, std::span<const std::uint8_t> body);
   // Removes the request whose answer was handled, found again by its key: a consumer's callback
   // may have run the event loop meanwhile, and the answers handled in it may have moved the
   // request or removed others that are being answered further out. Nothing when it is gone
@@ -162,6 +170,7 @@ class TQue {
   std::uint64_t FNextKey = 1;
   TRegArray FReadResult;
   TRegArray FLastResult;
+  bool FLatestIsRegisters = false;  // the latest read is in FLastResult, not in FReadResult
   std::string FSearchFormat = "%s";
   std::uint8_t FSearchFrom = 0;
   std::uint8_t FSearchTo = 0;

@@ -88,9 +88,9 @@ bool AnswersRequest(std::span<const std::uint8_t> rest, const TPack& pack) {
 
 // The bytes of an answer as they stood on the line, for the console log: the RTU link hands the
 // frame over without its CRC, which is put back; an ASCII frame keeps its LRC byte.
-TBytes AsOnTheLine(const TBytes& body, const TFraming& framing) {
-  if (!framing.Serial || framing.NoCRC || framing.Ascii) return body;
-  TBytes line = body;
+TBytes AsOnTheLine(std::span<const std::uint8_t> body, const TFraming& framing) {
+  TBytes line(body.begin(), body.end());
+  if (!framing.Serial || framing.NoCRC || framing.Ascii) return line;
   const std::uint16_t crc = Crc16(body);
   line.push_back(static_cast<std::uint8_t>(crc & 0xFFU));
   line.push_back(static_cast<std::uint8_t>(crc >> 8));
@@ -99,9 +99,9 @@ TBytes AsOnTheLine(const TBytes& body, const TFraming& framing) {
 
 }  // namespace
 
-void TQue::HandleAnswer(const TBytes& frame) {
+void TQue::HandleAnswer(std::span<const std::uint8_t> frame) {
   std::size_t index = FRequests.size();
-  TBytes body;
+  std::span<const std::uint8_t> body;
   if (Framing.Serial) {
     // One request at a time is on a serial line: the one sent and not yet answered. A request not
     // sent yet cannot be answered (a frame that comes before it went out is a stray copy), and
@@ -120,7 +120,7 @@ void TQue::HandleAnswer(const TBytes& frame) {
       return r.State == TPackState::psSent && r.TransId == answer->TransId;
     });
     index = static_cast<std::size_t>(found - FRequests.begin());
-    body = std::move(answer->Body);
+    body = answer->Body;
   }
   if (index >= FRequests.size()) {
     // Late answers to requests already given up, and answers that arrive after Clear. No count
@@ -146,7 +146,7 @@ void TQue::HandleAnswer(const TBytes& frame) {
 
   const bool rightDevice = !body.empty() && pack.Addr.size() == 1 && body[0] == pack.Addr[0];
   std::optional<TEnded> ended;
-  if (rightDevice && !AnswersRequest(std::span(body).subspan(1), pack))
+  if (rightDevice && !AnswersRequest(body.subspan(1), pack))
     RefuseAnswer(index, body, stateBefore);
   else if (rightDevice)
     ended = HandleRightDevice(index, body);
@@ -156,7 +156,8 @@ void TQue::HandleAnswer(const TBytes& frame) {
   if (ended) Notify(*ended);
 }
 
-void TQue::RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateBefore) {
+void TQue::RefuseAnswer(std::size_t index, std::span<const std::uint8_t> body,
+                        TPackState stateBefore) {
   // Not this request's answer: the request goes on waiting for its own answer or its time-out,
   // with the transaction id and send time of its latest transmission.
   TPack& pack = FRequests[index];
@@ -166,11 +167,12 @@ void TQue::RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateB
   LogError(HexDump(body) + " on fnc=" + FunctionCodeText(pack.Pdu));
 }
 
-std::optional<TQue::TEnded> TQue::HandleRightDevice(std::size_t index, const TBytes& body) {
+std::optional<TQue::TEnded> TQue::HandleRightDevice(std::size_t index,
+                                                    std::span<const std::uint8_t> body) {
   const std::uint64_t key = FRequests[index].Key;
   FWindow.SetIndicator(colors::Green);
   // The answer fits the request (AnswersRequest): its function is there, and an echo is whole.
-  const std::span<const std::uint8_t> rest = std::span(body).subspan(1);
+  const std::span<const std::uint8_t> rest = body.subspan(1);
   const TPack& pack = FRequests[index];
   const TReqPurpose purpose = pack.Purpose;
   const std::uint8_t fc = rest[0];
@@ -219,21 +221,22 @@ bool TQue::HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> res
     // read.
     LogError(HexDump(rest));
   } else {
-    FReadResult.clear();
+    FLatestIsRegisters = purpose == TReqPurpose::rpRegisters;
+    TRegArray& result = FLatestIsRegisters ? FLastResult : FReadResult;
+    result.clear();
     const std::size_t entries = count / 2 + (oddBits ? 1 : 0);
-    FReadResult.reserve(entries);
+    result.reserve(entries);
     const auto start = static_cast<std::uint32_t>(pack.Value);
     for (std::size_t i = 0; i < entries; ++i) {
       const std::uint8_t high = rest[2 + 2 * i];
       const std::uint8_t low = 2 * i + 1 < count ? rest[3 + 2 * i] : 0;
-      FReadResult.push_back({static_cast<std::uint16_t>(start + i), Word(high, low)});
+      result.push_back({static_cast<std::uint16_t>(start + i), Word(high, low)});
     }
   }
 
   switch (purpose) {
     case TReqPurpose::rpRegisters:
       if (complete) {
-        FLastResult = FReadResult;
         if (Registers != nullptr) Registers->StoreAnswer(FLastResult, fc);
         if (Registers != nullptr && IsBitRead(fc))
           Registers->StoreBits(static_cast<std::uint16_t>(pack.Value), BitsOf(rest, pack), fc);
@@ -250,7 +253,7 @@ bool TQue::HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> res
       if (complete && Configurator != nullptr) {
         if (IsBitRead(fc))
           Configurator->AcceptBits(static_cast<std::uint16_t>(pack.Value), BitsOf(rest, pack), fc);
-        Configurator->AcceptAnswer(FReadResult, fc);
+        Configurator->AcceptAnswer(ReadResult(), fc);
       }
       break;
     case TReqPurpose::rpConsole:
@@ -260,7 +263,8 @@ bool TQue::HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> res
   return complete;
 }
 
-std::optional<TQue::TEnded> TQue::HandleWrongDevice(std::size_t index, const TBytes& body) {
+std::optional<TQue::TEnded> TQue::HandleWrongDevice(std::size_t index,
+                                                    std::span<const std::uint8_t> body) {
   TPack& pack = FRequests[index];
   const std::uint8_t second = body.size() > 1 ? body[1] : 0;
   if (second == kAskAgain) {
@@ -281,7 +285,7 @@ std::optional<TQue::TEnded> TQue::HandleWrongDevice(std::size_t index, const TBy
   return ended;
 }
 
-TQue::TEnded TQue::EndByOtherDevice(std::size_t index, const TBytes& body) {
+TQue::TEnded TQue::EndByOtherDevice(std::size_t index, std::span<const std::uint8_t> body) {
   FWindow.SetIndicator(colors::Red);
   ++FUnDef;
   ShowCounters();

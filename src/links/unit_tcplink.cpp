@@ -136,7 +136,7 @@ void TTcpLink::WSocketSessionClosed() {
 void TTcpLink::WSocketDataAvailable(const TBytes& data) {
   switch (FFraming) {
     case TStreamFraming::sfMbap:
-      FRxBuffer.insert(FRxBuffer.end(), data.begin(), data.end());
+      if (!CutFirstFrameInPlace(data)) FRxBuffer.insert(FRxBuffer.end(), data.begin(), data.end());
       CutMbap();
       return;
     case TStreamFraming::sfMbapDatagram:
@@ -182,6 +182,23 @@ void TTcpLink::CutSerialFraming() {
     FHost.DeliverFrame(frame);
 }
 
+// A read usually holds one whole answer and nothing waits before it: the frame goes on straight
+// from the read's bytes, which the socket keeps for the length of this call. What follows it
+// (usually nothing) joins the pending bytes first, so that bytes that come in while the frame is
+// handled still follow them, and a new connection meanwhile drops them.
+bool TTcpLink::CutFirstFrameInPlace(const TBytes& data) {
+  if (!Pending().empty() || data.size() < kTcpHeaderSize || !CanStartFrame(data)) return false;
+  const std::size_t frameSize = kTcpHeaderSize + data[5];
+  if (data.size() < frameSize) return false;
+  FRxBuffer.assign(data.begin() + static_cast<std::ptrdiff_t>(frameSize), data.end());
+  FRxStart = 0;
+  FIncompleteSince.reset();
+  FHost.DeliverFrame(std::span(data).first(frameSize));
+  return true;
+}
+
+// The frames behind the first are copied out of the buffer before they are handed on: bytes
+// that come in during their handling are added to it, which may move it.
 void TTcpLink::CutMbap() {
   for (;;) {
     const std::span<const std::uint8_t> pending = Pending();

@@ -27,8 +27,9 @@ class ITcpLinkHost {
   // window caption.
   virtual void ClearQueue() = 0;
   virtual void SetOnline(bool online) = 0;
-  // One whole frame, header included, for the queue's HandleAnswer.
-  virtual void DeliverFrame(const TBytes& frame) = 0;
+  // One whole frame, header included, for the queue's HandleAnswer; the bytes are valid during
+  // the call only.
+  virtual void DeliverFrame(std::span<const std::uint8_t> frame) = 0;
   // Appends the mark to the window caption; the marks stay until the queue is cleared.
   virtual void AppendCaptionMark(const std::string& mark) = 0;
   // A plain line in the console log, in the log's default colour.
@@ -99,6 +100,9 @@ class TTcpLink final : public ISocketEvents {
   void DropPending(std::size_t count);
   void ReportDropped(std::span<const std::uint8_t> bytes);
   void ClearPending();
+  // The first frame of a read handed on from the read's own bytes; false when it is not whole
+  // there or bytes wait before it.
+  bool CutFirstFrameInPlace(const TBytes& data);
   void CutMbap();
   void CutDatagram(const TBytes& data);
   void CutSerialFraming();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +48,9 @@ class TRecordingTcpHost : public ITcpLinkHost {
     Log.push_back(online ? "SetOnline 1" : "SetOnline 0");
     Online = online;
   }
-  void DeliverFrame(const TBytes& frame) override {
-    Log.push_back("Frame " + FrameText(frame));
-    Frames.push_back(frame);
+  void DeliverFrame(std::span<const std::uint8_t> frame) override {
+    Frames.emplace_back(frame.begin(), frame.end());
+    Log.push_back("Frame " + FrameText(Frames.back()));
   }
   void AppendCaptionMark(const std::string& mark) override { Log.push_back("Caption " + mark); }
   void AddConsoleLine(const std::string& text) override { Log.push_back("Console " + text); }

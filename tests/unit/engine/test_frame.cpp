@@ -159,7 +159,7 @@ TEST_P(TcpAnswers, Unwrap) {
   ASSERT_EQ(answer.has_value(), row.TransId.has_value());
   if (!answer) return;
   EXPECT_EQ(answer->TransId, *row.TransId);
-  EXPECT_EQ(answer->Body, row.Body);
+  EXPECT_EQ(TBytes(answer->Body.begin(), answer->Body.end()), row.Body);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,12 +190,13 @@ TEST(UnwrapTcpAnswer, GivesBackWhatBuildFrameSent) {
   pack.Addr = {0x07};
   pack.Pdu = {0x10, 0x00, 0x01, 0x00, 0x01, 0x02, 0xBE, 0xEF};
   pack.TransId = 0xFFFF;
-  const auto answer = UnwrapTcpAnswer(BuildFrame(pack, kTcp));
+  const TBytes frame = BuildFrame(pack, kTcp);
+  const auto answer = UnwrapTcpAnswer(frame);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->TransId, 0xFFFF);
   TBytes body = pack.Addr;
   body.insert(body.end(), pack.Pdu.begin(), pack.Pdu.end());
-  EXPECT_EQ(answer->Body, body);
+  EXPECT_EQ(TBytes(answer->Body.begin(), answer->Body.end()), body);
 }
 
 }  // namespace

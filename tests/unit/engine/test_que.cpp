@@ -386,7 +386,7 @@ TEST(QueSendStep, SerialLinkHoldsTheNextRequestWhileOneIsInFlight) {
 
     // An answer ends the wait: the next request goes out at the next step.
     rig.Que.EnqueueRead(0x20, 1, 0x03);
-    rig.Que.HandleAnswer({0x01, 0x03, 0x02, 0x00, 0x01});
+    rig.Que.HandleAnswer(TBytes{0x01, 0x03, 0x02, 0x00, 0x01});
     const auto next = rig.Que.SendTick();
     ASSERT_TRUE(next);
     EXPECT_EQ((*next)[3], 0x20);
@@ -433,7 +433,7 @@ TEST(QueSendStep, NoMoreRequestsInFlightThanTheFramingAllows) {
     // The answer of the oldest makes room for exactly one more.
     const TPack& oldest = rig.Que.Requests()[0];
     if (row.Framing.Serial)
-      rig.Que.HandleAnswer({0x01, 0x03, 0x02, 0x00, 0x01});
+      rig.Que.HandleAnswer(TBytes{0x01, 0x03, 0x02, 0x00, 0x01});
     else
       rig.Que.HandleAnswer(testing::TcpFrame(oldest.TransId, {0x01, 0x03, 0x02, 0x00, 0x01}));
     ASSERT_EQ(rig.Que.QueuedCount(), 4U);
@@ -487,7 +487,7 @@ TEST(QueBroadcast, DeviceZeroOnASerialLineIsSentOnceAndDoneAfterTheTurnaround) {
     EXPECT_EQ((*frame)[0], 0x00);
 
     rig.Clock.Now = 50;  // what comes meanwhile answers nothing
-    rig.Que.HandleAnswer({0x00, 0x06, 0x00, 0x05, 0x00, 0x2A});
+    rig.Que.HandleAnswer(TBytes{0x00, 0x06, 0x00, 0x05, 0x00, 0x2A});
     for (rig.Clock.Now = 1; rig.Clock.Now < kBroadcastTurnaroundMs; ++rig.Clock.Now)
       ASSERT_EQ(rig.Que.SendTick(), std::nullopt);
     EXPECT_TRUE(rig.Observer.Ends.empty());

@@ -550,7 +550,7 @@ TEST(AnswerNotTheRequests, SerialRequestWaitsOnForItsOwnAnswer) {
     EXPECT_EQ(waiting.Value, 0x10);
     EXPECT_EQ(rig.Que.SendTick(), std::nullopt);
 
-    rig.Que.HandleAnswer({0x01, 0x03, 0x06, 0x00, 0x0A, 0x00, 0x0B, 0x00, 0x0C});
+    rig.Que.HandleAnswer(TBytes{0x01, 0x03, 0x06, 0x00, 0x0A, 0x00, 0x0B, 0x00, 0x0C});
     EXPECT_EQ(rig.Registers.Stored,
               (std::vector<TRegArray>{{{0x10, 0x000A}, {0x11, 0x000B}, {0x12, 0x000C}}}));
     EXPECT_EQ(rig.Window.Indicator(), colors::Green);

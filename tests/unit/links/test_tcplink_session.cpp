@@ -109,7 +109,7 @@ TEST_F(TcpLinkSession, NewConnectionStartsWithAnEmptyBuffer) {
 TEST(TcpLinkReentry, NewConnectionDuringDeliveryDropsTheRestOfTheOldRead) {
   struct TReconnectingHost : test::TRecordingTcpHost {
     TTcpLink* Link = nullptr;
-    void DeliverFrame(const TBytes& frame) override {
+    void DeliverFrame(std::span<const std::uint8_t> frame) override {
       TRecordingTcpHost::DeliverFrame(frame);
       if (Frames.size() == 1) Link->Connect("127.0.0.1", "502");
     }

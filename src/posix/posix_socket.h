@@ -1,0 +1,84 @@
+// The host link's socket over POSIX sockets on the POSIX loop: a TCP stream, unbuffered (Nagle
+// off, a close that resets the connection at once), or UDP datagrams; every event delivered on
+// the loop's thread.
+//
+// Host names are resolved with a blocking getaddrinfo inside Connect: the command line, the one
+// user of this socket, has nothing else to do while its link opens, and an address typed as
+// numbers is taken without any query. The connect itself does not block; each address of the
+// name is tried in turn until one accepts.
+//
+// The bytes of a stream pass through ReadSome and WriteSome alone, so that a TLS layer
+// (Modbus/TCP Security) fits between the connected descriptor and the link: a handshake state
+// between the TCP connect and WSocketSessionConnected, and those two calls over the TLS session.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "links/socket.h"
+#include "posix/posix_loop.h"
+
+namespace vorbel {
+
+class TPosixSocket final : public ISocket {
+ public:
+  explicit TPosixSocket(TPosixLoop& loop);
+  ~TPosixSocket() override;
+  TPosixSocket(const TPosixSocket&) = delete;
+  TPosixSocket& operator=(const TPosixSocket&) = delete;
+
+  void SetEvents(ISocketEvents* events) override;
+  void SetTransport(TSocketTransport transport) override;
+  void Connect(const std::string& host, const std::string& port) override;
+  void Close() override;
+  void Send(const TBytes& bytes) override;
+
+ private:
+  struct TAddress {
+    sockaddr_storage Address{};
+    socklen_t Length = 0;
+    int Family = 0;
+  };
+  enum class TState : std::uint8_t { stIdle, stConnecting, stConnected };
+
+  // The text of a failed resolution for the operator, or empty with the addresses found.
+  std::string Resolve(const std::string& host, std::uint16_t port);
+  // Starts a connect to the next address; false when none is left or none could be started.
+  bool StartNextAttempt();
+  void OnReady(std::uint32_t events);
+  void OnConnectDone();
+  void Established();
+  void ReadStream();
+  void ReadDatagrams();
+  void WriteUnsent();
+  // The descriptor closed without any event.
+  void Release();
+  // A standing connection ended: released, and the closed event.
+  void EndSession();
+  std::ptrdiff_t ReadSome(std::uint8_t* into, std::size_t size);
+  std::ptrdiff_t WriteSome(const std::uint8_t* bytes, std::size_t size);
+
+  // A read takes at most this much; a fuller read is followed by another.
+  static constexpr std::size_t kReadChunk = 4096;
+
+  TPosixLoop& FLoop;
+  ISocketEvents* FEvents = nullptr;
+  TSocketTransport FTransport = TSocketTransport::stStream;
+  TState FState = TState::stIdle;
+  int FFd = -1;
+  std::vector<TAddress> FAddresses;
+  std::size_t FNextAddress = 0;
+  // Keeps its room from one read to the next.
+  TBytes FReceived;
+  // What the kernel did not take at once, written when the socket is writable again.
+  TBytes FUnsent;
+  // Posted events (a datagram socket's connection) check that the socket and its attempt live.
+  std::shared_ptr<std::uint64_t> FAttempt = std::make_shared<std::uint64_t>(0);
+};
+
+}  // namespace vorbel

@@ -1,0 +1,245 @@
+// The TCP link over the POSIX socket and loop against real peers on the loopback: the pymodbus
+// slave over TCP (answers split or joined by the network, the peer closing, a reset on close,
+// host names, IPv6) and over UDP, a port that refuses, and texts that give nothing to connect to.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "links/unit_tcplink.h"
+#include "posix/posix_socket.h"
+#include "support/loopback_port.h"
+#include "support/modbus_tcp_peer.h"
+#include "support/peer_process.h"
+#include "support/recording_tcp_host.h"
+#include "unit/posix/loop_wait.h"
+
+namespace vorbel {
+namespace {
+
+using test::FrameBytes;
+using test::FrameText;
+using test::RunLoopUntil;
+using test::TModbusTcpPeer;
+using Log = std::vector<std::string>;
+
+// A read of two holding registers of device 1 at the address, under the transaction id.
+TBytes ReadRequest(std::uint16_t id, std::uint16_t address) {
+  return {
+      static_cast<std::uint8_t>(id >> 8),      static_cast<std::uint8_t>(id),      0, 0, 0, 6, 1, 3,
+      static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address), 0, 2};
+}
+
+// The TCP peer's answer: registers hold kRegisterBase plus their address.
+TBytes ReadAnswer(std::uint16_t id, std::uint16_t address) {
+  const auto first = static_cast<std::uint16_t>(TModbusTcpPeer::kRegisterBase + address);
+  const auto second = static_cast<std::uint16_t>(first + 1);
+  return {static_cast<std::uint8_t>(id >> 8),
+          static_cast<std::uint8_t>(id),
+          0,
+          0,
+          0,
+          7,
+          1,
+          3,
+          4,
+          static_cast<std::uint8_t>(first >> 8),
+          static_cast<std::uint8_t>(first),
+          static_cast<std::uint8_t>(second >> 8),
+          static_cast<std::uint8_t>(second)};
+}
+
+// Stands between the socket and the link to count the reads that the bytes came in.
+class TReadCounter final : public ISocketEvents {
+ public:
+  TReadCounter(ISocket& socket, TTcpLink& link) : FSocket(socket), FLink(link) {
+    FSocket.SetEvents(this);
+  }
+  ~TReadCounter() override { FSocket.SetEvents(&FLink); }
+  TReadCounter(const TReadCounter&) = delete;
+  TReadCounter& operator=(const TReadCounter&) = delete;
+
+  void WSocketSessionConnected() override { FLink.WSocketSessionConnected(); }
+  void WSocketConnectFailed() override { FLink.WSocketConnectFailed(); }
+  void WSocketStartFailed(const std::string& text) override { FLink.WSocketStartFailed(text); }
+  void WSocketSessionClosed() override { FLink.WSocketSessionClosed(); }
+  void WSocketDataAvailable(const TBytes& data) override {
+    ++Reads;
+    FLink.WSocketDataAvailable(data);
+  }
+
+  int Reads = 0;
+
+ private:
+  ISocket& FSocket;
+  TTcpLink& FLink;
+};
+
+class PosixSocketAgainstPeer : public ::testing::Test {
+ protected:
+  void ConnectTo(const std::string& address) {
+    link.Connect(address, std::to_string(peer.Port()));
+    EXPECT_TRUE(host.Log.empty()) << "the outcome is reported by the loop";
+    ASSERT_TRUE(RunLoopUntil(loop, [this] { return host.Online; })) << LogText();
+    ASSERT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1"}));
+    host.Log.clear();
+  }
+  bool WaitForFrames(std::size_t count) {
+    return RunLoopUntil(loop, [&] { return host.Frames.size() >= count; });
+  }
+  std::string LogText() const {
+    std::string text;
+    for (const std::string& line : host.Log)
+      text += line + "\n";
+    return text;
+  }
+
+  TModbusTcpPeer peer;
+  TPosixLoop loop;
+  TPosixSocket socket{loop};
+  test::TRecordingTcpHost host;
+  TTcpLink link{socket, host};
+  TReadCounter reads{socket, link};
+};
+
+TEST_F(PosixSocketAgainstPeer, AnswerToAHandBuiltReadArrivesWhole) {
+  ConnectTo("127.0.0.1");
+  link.Send(ReadRequest(1, 10));
+  ASSERT_TRUE(WaitForFrames(1)) << LogText();
+  EXPECT_EQ(host.Log, (Log{"Frame " + FrameText(ReadAnswer(1, 10))}));
+}
+
+TEST_F(PosixSocketAgainstPeer, AnswerWrittenInTwoPiecesIsDeliveredOnceWhole) {
+  ConnectTo("127.0.0.1");
+  link.Send(ReadRequest(2, TModbusTcpPeer::kSplitAnswerAddress));
+  ASSERT_TRUE(WaitForFrames(1)) << LogText();
+  EXPECT_GE(reads.Reads, 2) << "the peer's pause should have split the answer over two reads";
+  EXPECT_EQ(host.Log,
+            (Log{"Frame " + FrameText(ReadAnswer(2, TModbusTcpPeer::kSplitAnswerAddress))}));
+}
+
+TEST_F(PosixSocketAgainstPeer, TwoFramesInOneWriteAreBothDeliveredInOrder) {
+  ConnectTo("127.0.0.1");
+  link.Send(ReadRequest(3, TModbusTcpPeer::kDoubleAnswerAddress));
+  ASSERT_TRUE(WaitForFrames(2)) << LogText();
+  EXPECT_EQ(host.Log,
+            (Log{"Frame " + FrameText(ReadAnswer(3, TModbusTcpPeer::kDoubleAnswerAddress)),
+                 "Frame " + FrameText(ReadAnswer(4, TModbusTcpPeer::kDoubleAnswerAddress))}));
+}
+
+TEST_F(PosixSocketAgainstPeer, PeerClosingTakesTheLinkOfflineOnce) {
+  ConnectTo("127.0.0.1");
+  link.Send(ReadRequest(5, TModbusTcpPeer::kCloseAddress));
+  ASSERT_TRUE(RunLoopUntil(loop, [this] { return !host.Online; })) << LogText();
+  link.Send(ReadRequest(6, 10));  // dropped: no connection stands
+  loop.RunOnce(TPosixLoop::NowMs() + 50);
+  EXPECT_EQ(host.Log, (Log{"SetOnline 0"}));
+}
+
+// Closing resets the connection, so that the device frees it at once; the closed event comes
+// before Close returns, and the socket connects again.
+TEST_F(PosixSocketAgainstPeer, DisconnectResetsTheConnectionGoesOfflineAtOnceAndConnectsAgain) {
+  ConnectTo("127.0.0.1");
+  link.Disconnect();
+  EXPECT_EQ(host.Log, (Log{"SetOnline 0"}));
+  EXPECT_EQ(peer.WaitForConnectionEnd(std::chrono::milliseconds(test::kLoopWaitMs)),
+            std::optional<std::string>("reset"));
+  host.Log.clear();
+
+  ConnectTo("127.0.0.1");
+  link.Send(ReadRequest(6, 20));
+  ASSERT_TRUE(WaitForFrames(1)) << LogText();
+  EXPECT_EQ(host.Frames.back(), ReadAnswer(6, 20));
+}
+
+TEST_F(PosixSocketAgainstPeer, HostNameIsResolved) {
+  ConnectTo("localhost");
+  link.Send(ReadRequest(7, 30));
+  ASSERT_TRUE(WaitForFrames(1)) << LogText();
+  EXPECT_EQ(host.Frames.back(), ReadAnswer(7, 30));
+}
+
+TEST(PosixSocketAgainstIpv6Peer, AddressInSquareBracketsIsAnIpv6Literal) {
+  TModbusTcpPeer peer("::1");
+  TPosixLoop loop;
+  TPosixSocket socket(loop);
+  test::TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+  link.Connect("[::1]", std::to_string(peer.Port()));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Online; }));
+  link.Send(ReadRequest(8, 40));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); }));
+  EXPECT_EQ(host.Frames.back(), ReadAnswer(8, 40));
+}
+
+// One datagram each way; the link stands as soon as the host is found, and Close ends it.
+TEST(PosixSocketDatagrams, ExchangeWithThePymodbusUdpSlave) {
+  test::TPeerProcess peer({"/usr/bin/python3", VORBEL_PYMODBUS_PEER, "udp", "0"});
+  const std::optional<std::string> port = peer.WaitForLine("READY ", std::chrono::seconds(20));
+  ASSERT_TRUE(port);
+  TPosixLoop loop;
+  TPosixSocket socket(loop);
+  test::TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+  link.SetFraming(TStreamFraming::sfMbapDatagram, false);
+  link.Connect("127.0.0.1", *port);
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Online; }));
+  link.Send(ReadRequest(9, 0));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); }));
+  EXPECT_EQ(FrameText(host.Frames.back()), "00 09 00 00 00 07 01 03 04 10 00 10 01");
+  link.Disconnect();
+  EXPECT_FALSE(host.Online);
+}
+
+TEST(PosixSocketAttempt, RefusedConnectionEndsOfflineWithTheQueueCleared) {
+  const test::TRefusingPort port;
+  TPosixLoop loop;
+  TPosixSocket socket(loop);
+  test::TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+  link.Connect("127.0.0.1", " " + std::to_string(port.Port()) + " ");  // blanks are no reason
+  EXPECT_TRUE(host.Log.empty()) << "the outcome is reported by the loop";
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Log.size() >= 3; }));
+  EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0"}));
+}
+
+struct TStartCase {
+  const char* Name;
+  const char* Host;
+  const char* Port;
+  const char* Error;
+};
+
+// Refused before anything goes on the network: the text in an error box, never online. A name
+// with blanks in it is refused by the resolver before any query leaves the machine.
+TEST(PosixSocketStart, ShowsTheReasonAndStaysOffline) {
+  const TStartCase cases[] = {
+      {"EmptyHost", "", "502", "Не удаётся подключиться: не задано имя или адрес узла"},
+      {"EmptyBrackets", "[]", "502", "Не удаётся подключиться: не задано имя или адрес узла"},
+      {"PortNotNumeric", "127.0.0.1", "modbus",
+       "Не удаётся подключиться: \"modbus\" не является номером TCP-порта"},
+      {"PortZero", "127.0.0.1", "0",
+       "Не удаётся подключиться: \"0\" не является номером TCP-порта"},
+      {"PortAbove65535", "127.0.0.1", "65536",
+       "Не удаётся подключиться: \"65536\" не является номером TCP-порта"},
+      {"HostNotFound", "no such host", "502", "Host not found"},
+  };
+  for (const TStartCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    TPosixLoop loop;
+    TPosixSocket socket(loop);
+    test::TRecordingTcpHost host;
+    TTcpLink link(socket, host);
+    link.Connect(row.Host, row.Port);
+    loop.RunOnce(TPosixLoop::NowMs() + 20);
+    EXPECT_EQ(host.Log, (Log{std::string("Error ") + row.Error}));
+    EXPECT_FALSE(host.Online);
+  }
+}
+
+}  // namespace
+}  // namespace vorbel
