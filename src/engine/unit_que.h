@@ -110,6 +110,9 @@ class TQue {
   std::int64_t UnDef() const { return FUnDef; }
   const TRegArray& ReadResult() const { return FReadResult; }
   const TRegArray& LastResult() const { return FLastResult; }
+  // The body (device address, function, data) of the latest answer matched with a request:
+  // what an observer told of that request's end examines beyond the end itself.
+  const TBytes& LastAnswer() const { return FLastAnswer; }
   const std::string& SearchFormat() const { return FSearchFormat; }
   std::uint8_t SearchFrom() const { return FSearchFrom; }
   std::uint8_t SearchTo() const { return FSearchTo; }
@@ -162,6 +165,7 @@ class TQue {
   std::uint64_t FNextKey = 1;
   TRegArray FReadResult;
   TRegArray FLastResult;
+  TBytes FLastAnswer;
   std::string FSearchFormat = "%s";
   std::uint8_t FSearchFrom = 0;
   std::uint8_t FSearchTo = 0;

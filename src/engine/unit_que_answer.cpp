@@ -133,6 +133,7 @@ void TQue::HandleAnswer(const TBytes& frame) {
   TPack& pack = FRequests[index];
   const TPackState stateBefore = pack.State;
   pack.State = TPackState::psAnswered;
+  FLastAnswer = body;
 
   if (pack.Purpose == TReqPurpose::rpConsole) {
     FWindow.SetIndicator(colors::Green);
