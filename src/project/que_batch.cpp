@@ -43,6 +43,7 @@ void TQueBatch::SendNext() {
     FOutcomes.push_back({});
   }
   Detach();
+  if (OnDone) OnDone();
 }
 
 void TQueBatch::RequestEnded(const TPack& request, TRequestEnd end) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/clock.h"
@@ -40,6 +41,8 @@ class TQueBatch final : public IRequestObserver {
   // The requests go as rpConfigWrite, a purpose whose answers no page consumes.
   void Start(std::vector<TExchange> exchanges, TBytes deviceAddr);
   bool Done() const { return FOutcomes.size() == FExchanges.size(); }
+  // Called once the last exchange has ended, from within the queue's handling of that end.
+  std::function<void()> OnDone;
   const std::vector<TExchangeOutcome>& Outcomes() const { return FOutcomes; }
 
   void RequestEnded(const TPack& request, TRequestEnd end) override;

@@ -2,6 +2,7 @@
 // the register tabs, and keeps the map and the checks.
 #include <gtest/gtest.h>
 
+#include "app/project_document.h"
 #include "app/project_window.h"
 #include "main_form_fixture.h"
 
@@ -75,6 +76,57 @@ TEST_F(ProjectWindowTest, AProjectOpenedAndSavedAgainIsTheSame) {
   fewer.Tabs.resize(1);
   ApplyProject(*Form, View, fewer);
   EXPECT_EQ(GatherProject(*Form, View, fewer).Tabs, fewer.Tabs);
+}
+
+TEST_F(ProjectWindowTest, OpensSavesAndRemembersTheRecentProjects) {
+  Form->FormShow([](const TTranslation&) {});
+  WriteBytes(Files.Folder() + "vorbel.ini", "");
+  TProjectDocument document(*Form, View, Clock, Files.Folder() + "vorbel.ini");
+  const std::string good = Files.Folder() + "good.vproj";
+  const std::string bad = Files.Folder() + "bad.vproj";
+  WriteBytes(good, kProject);
+  WriteBytes(bad, "[tab]\ncount = 3\nfunction = 9\n");
+
+  ASSERT_TRUE(document.Open(good));
+  EXPECT_FALSE(document.Open(bad));
+  ASSERT_FALSE(View.Boxes.empty());
+  EXPECT_EQ(View.Boxes.back().Kind, TBoxKind::bkError);
+  EXPECT_EQ(View.Boxes.back().Text.rfind(bad + ":3: function '9'", 0), 0U)
+      << View.Boxes.back().Text;
+  EXPECT_EQ(document.FileName(), good);  // the open project stays
+
+  const std::string copy = Files.Folder() + "copy.vproj";
+  ASSERT_TRUE(document.SaveAs(copy));
+  TProjectDocument reopened(*Form, View, Clock, Files.Folder() + "vorbel.ini");
+  ASSERT_TRUE(reopened.Open(copy));
+  EXPECT_EQ(reopened.Project(), std::get<TProject>(ParseProject(kProject)));
+  EXPECT_EQ(reopened.Recent(), (std::vector<std::string>{copy, good}));
+}
+
+// The checks go through the window's queue like every other request.
+TEST_F(ProjectWindowTest, RunsTheChecksOnTheWindowsQueue) {
+  Form->FormShow([](const TTranslation&) {});
+  const std::string file = Files.Folder() + "checks.vproj";
+  WriteBytes(file, "[check answer]\nread = 3:0\nexpect = 42\n");
+  TProjectDocument document(*Form, View, Clock, Files.Folder() + "vorbel.ini");
+  ASSERT_TRUE(document.Open(file));
+  std::vector<TCheckResult> results;
+  const auto done = [&](const std::vector<TCheckResult>& verdicts) { results = verdicts; };
+  EXPECT_FALSE(document.RunChecks(done));  // offline
+
+  OpenTcp("127.0.0.1:1502");
+  ASSERT_TRUE(Form->Online());
+  ASSERT_TRUE(document.RunChecks(done));
+  EXPECT_FALSE(document.RunChecks(done));  // still running
+  Form->Timer1Timer();
+  ASSERT_FALSE(Socket.Sent.empty());
+  const TBytes& request = Socket.Sent.back();
+  ASSERT_EQ(request.size(), 12U);
+  EXPECT_EQ(TBytes(request.begin() + 6, request.end()), (TBytes{1, 3, 0, 0, 0, 1}));
+  Socket.Receive({request[0], request[1], 0, 0, 0, 5, 1, 3, 2, 0, 42});
+  ASSERT_EQ(results.size(), 1U);
+  EXPECT_TRUE(results[0].Passed) << results[0].Detail;
+  EXPECT_FALSE(document.ChecksRunning());
 }
 
 }  // namespace
