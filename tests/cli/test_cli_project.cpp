@@ -13,6 +13,7 @@
 #include "cli_run.h"
 #include "support/modbus_peers.h"
 #include "support/peer_process.h"
+#include "support/sample_project.h"
 #include "support/temp_folder.h"
 
 namespace vorbel::test {
@@ -29,70 +30,6 @@ int CountOf(const std::string& text, const std::string& part) {
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
     ++count;
   return count;
-}
-
-// Ten checks of every kind, all true of the slave as it starts. 3:0 holds 1000h = 4096.
-std::string TenChecks(std::uint16_t port) {
-  return "[link]\naddress = 127.0.0.1:" + std::to_string(port) + R"(
-timeout = 300
-attempts = 2
-
-[tab Status]
-function = 3
-start = 0
-count = 10
-
-[register 3:0]
-name = Temperature
-unit = °C
-scale = 0.1
-
-[register 3:1]
-name = Mode
-enum = 4097=Auto; 2=Manual
-
-[register 3:2-3]
-name = Counter
-type = u32-abcd
-
-[check temperature exact]
-read = 3:0
-expect = 409.6
-
-[check temperature range]
-read = 3:0
-expect = 400..420
-
-[check mode auto]
-read = 3:1
-expect = Auto
-
-[check status bits]
-read = 3:4
-expect = mask 0xF000 0x1000
-
-[check counter]
-read = 3:2
-expect = 268570627
-
-[check limit]
-read = 3:5
-expect = 4101
-
-[check write set point]
-write = 3:6 1234
-
-[check write coil]
-write = 1:3 1
-
-[check beyond the registers]
-read = 3:200
-exception = 2
-
-[check answers in time]
-request = 03 00 09 00 01
-within = 2000
-)";
 }
 
 // Python's XML parser reads the JUnit file and prints the counts and the failing cases' names.
@@ -116,7 +53,7 @@ TEST(CliProject, TenChecksPassAndOneChangedRegisterFailsExactlyItsCheck) {
   TPymodbusPeer peer(TPeerFraming::pfTcp);
   TTempFolder folder;
   const std::string project = folder.File("device.vproj");
-  WriteFile(project, TenChecks(peer.Port()));
+  WriteFile(project, TenChecksProject(peer.Port()));
 
   const TCliRun passed = RunCli({"run", project});
   EXPECT_EQ(passed.ExitCode, 0) << passed.Out << passed.Err;
@@ -152,7 +89,7 @@ TEST(CliProject, SnapshotAndDiffShowTheRegisterThatChanged) {
   TPymodbusPeer peer(TPeerFraming::pfTcp);
   TTempFolder folder;
   const std::string project = folder.File("device.vproj");
-  WriteFile(project, TenChecks(peer.Port()));
+  WriteFile(project, TenChecksProject(peer.Port()));
   const std::string before = folder.File("before.txt");
   const TCliRun snapshot = RunCli({"snapshot", project, before});
   ASSERT_EQ(snapshot.ExitCode, 0) << snapshot.Err;
