@@ -6,6 +6,7 @@
 #include "project/project_file.h"
 #include "project/register_map.h"
 #include "project/register_map_csv.h"
+#include "project/register_note.h"
 
 namespace vorbel {
 namespace {
@@ -83,6 +84,27 @@ TEST(RegisterMap, FindsTheEntryOfAnAddressAndTheHeadOfItsValue) {
   EXPECT_EQ(map.Find(4, 203), nullptr);
   EXPECT_EQ(map.Find(3, 206), nullptr);
   EXPECT_EQ(map.UnitOf(3, 199), "");
+}
+
+TEST(RegisterNote, TellsNameScaledValueAndBitFieldsOfAMappedRegister) {
+  const TRegisterMap map = std::get<TProject>(ParseProject(R"(
+[register 3:10]
+name = Status
+bits = 0=Run; 4-7=Mode
+access = ro
+[register 3:12-13]
+name = Flow
+unit = l/h
+type = f32-abcd
+scale = 2
+)"))
+                               .Map;
+  const TRegArray values{{10, 0x0031}, {11, 7}, {12, 0x3FC0}, {13, 0}};
+  EXPECT_EQ(RegisterNote(map, 3, values, 0), "Status: 49 (read-only)\nRun (0): 1\nMode (4-7): 3");
+  EXPECT_EQ(RegisterNote(map, 3, values, 1), "");
+  EXPECT_EQ(RegisterNote(map, 3, values, 3), "Flow: 3 l/h");          // told at each register
+  EXPECT_EQ(RegisterNote(map, 3, TRegArray{{13, 0}}, 0), "Flow: ?");  // its head is not there
+  EXPECT_EQ(RegisterNote(map, 4, values, 0), "");
 }
 
 TEST(RegisterMapCsv, ExportedAndImportedAgainIsEqual) {
