@@ -20,7 +20,45 @@ std::string RecentKey(std::size_t index) {
 
 TProjectDocument::TProjectDocument(TMainForm& form, IMainView& view, const IClock& clock,
                                    std::string settingsFileName)
-    : FForm(form), FView(view), FClock(clock), FSettingsFileName(std::move(settingsFileName)) {}
+    : FForm(form), FView(view), FClock(clock), FSettingsFileName(std::move(settingsFileName)) {
+  FForm.RegisterPage().MapWrite = [this](std::uint8_t function, std::uint16_t address,
+                                         const TRegArray& values) {
+    return MapWrite(function, address, values);
+  };
+}
+
+TProjectDocument::~TProjectDocument() {
+  FForm.RegisterPage().MapWrite = nullptr;
+}
+
+std::optional<TMappedWrite> TProjectDocument::MapWrite(std::uint8_t function, std::uint16_t address,
+                                                       const TRegArray& values) const {
+  const TRegisterInfo* found = FProject.Map.Find(function, address);
+  if (found == nullptr) return std::nullopt;
+  TMappedWrite write;
+  write.ReadOnly = !found->Writable;
+  if (write.ReadOnly) return write;
+  // A string is typed in the tab's own string format.
+  if (IsString(found->Type.Wide.Kind)) return std::nullopt;
+  write.Head = found->ValueHead(address);
+  write.Caption = found->Name + (found->Unit.empty() ? "" : ", " + found->Unit);
+  std::vector<std::uint16_t> registers;
+  for (std::size_t i = 0; i < found->RegistersPerValue(); ++i) {
+    const auto wanted = static_cast<std::uint16_t>(write.Head + i);
+    for (const TRegEntry& entry : values) {
+      if (entry.Addr == wanted) registers.push_back(entry.Value);
+    }
+  }
+  if (const std::optional<double> scaled = ScaledValue(*found, registers))
+    write.Text = NumberText(*scaled);
+  const TRegisterInfo info = *found;
+  write.Registers = [info](const std::string& text) -> std::optional<std::vector<std::uint16_t>> {
+    const std::optional<double> value = NumberOfText(text);
+    if (!value) return std::nullopt;
+    return RawOfScaled(info, *value);
+  };
+  return write;
+}
 
 bool TProjectDocument::Open(const std::string& fileName) {
   std::string text;

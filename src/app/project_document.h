@@ -21,8 +21,13 @@ inline constexpr std::size_t kRecentProjects = 5;
 
 class TProjectDocument {
  public:
+  // Gives the register page the map's say over writes from the grid: a register marked
+  // read-only is refused, a mapped one takes a scaled value (TMappedWrite).
   TProjectDocument(TMainForm& form, IMainView& view, const IClock& clock,
                    std::string settingsFileName);
+  ~TProjectDocument();
+  TProjectDocument(const TProjectDocument&) = delete;
+  TProjectDocument& operator=(const TProjectDocument&) = delete;
 
   // Reads the file and puts its link and tabs into the window; a file that does not read is
   // refused with an error box naming its line, and the open project stays.
@@ -44,6 +49,8 @@ class TProjectDocument {
 
  private:
   void RememberRecent(const std::string& fileName);
+  std::optional<TMappedWrite> MapWrite(std::uint8_t function, std::uint16_t address,
+                                       const TRegArray& values) const;
 
   TMainForm& FForm;
   IMainView& FView;

@@ -4,6 +4,7 @@
 
 #include "app/project_document.h"
 #include "app/project_window.h"
+#include "engine/unit_messages.h"
 #include "main_form_fixture.h"
 
 namespace vorbel::test {
@@ -127,6 +128,61 @@ TEST_F(ProjectWindowTest, RunsTheChecksOnTheWindowsQueue) {
   ASSERT_EQ(results.size(), 1U);
   EXPECT_TRUE(results[0].Passed) << results[0].Detail;
   EXPECT_FALSE(document.ChecksRunning());
+}
+
+// The write dialog of a mapped register takes a scaled value; a read-only one is refused.
+TEST_F(ProjectWindowTest, TheWriteDialogTakesScaledValuesAndRefusesReadOnlyRegisters) {
+  Form->FormShow([](const TTranslation&) {});
+  const std::string file = Files.Folder() + "map.vproj";
+  WriteBytes(file,
+             "[tab]\nfunction = 3\nstart = 0\ncount = 4\nperiod = 100\nformat = word\n"
+             "[register 3:0]\nname = Set point\nunit = °C\nscale = 0.1\n"
+             "[register 3:1]\nname = Serial\naccess = ro\n");
+  TProjectDocument document(*Form, View, Clock, Files.Folder() + "vorbel.ini");
+  ASSERT_TRUE(document.Open(file));
+  OpenTcp("127.0.0.1:1502");
+  // A poll sizes the tab's values, the answer fills them, the next poll shows them.
+  Clock.Advance(1000);
+  Form->RegistryTickTimer();
+  Form->Registers().StoreAnswer({{0, 235}, {1, 77}, {2, 5}, {3, 6}}, 3);
+  Clock.Advance(1000);
+  Form->RegistryTickTimer();
+  const TSheetId sheet = Tabs.DesignedSheet();
+  const auto& page = Tabs.Page(sheet);
+  ASSERT_TRUE(page.Shown);
+  ASSERT_EQ(Tabs.Cell(sheet, 1, 0), "235") << page.Shown->Values.size();
+  const auto doubleClick = [&](int row) {
+    Form->RegisterPage().RegistryGridMouseMove(page.ColumnWidth + 5,
+                                               row * (page.RowHeight + 1) + 5);
+    Form->RegisterPage().RegistryGridDblClick(sheet);
+  };
+  const auto writes = [&] {
+    std::vector<TBytes> pdus;
+    for (const TPack& request : Form->Que().Requests()) {
+      if (!request.Pdu.empty() && request.Pdu[0] == 0x06) pdus.push_back(request.Pdu);
+    }
+    return pdus;
+  };
+
+  SetRegForm.Answer = {true, "24.6", TNumBase::nbDec, 1};
+  SetRegForm.KeepValue = true;
+  doubleClick(0);
+  ASSERT_EQ(SetRegForm.Shown.size(), 1U);
+  EXPECT_EQ(SetRegForm.Shown[0].Caption, "0000 Set point, °C=");
+  EXPECT_EQ(SetRegForm.Shown[0].ValueText, "23.5");
+  EXPECT_EQ(writes(), (std::vector<TBytes>{{0x06, 0x00, 0x00, 0x00, 0xF6}}));  // 246
+
+  const std::size_t boxes = View.Boxes.size();
+  doubleClick(1);
+  EXPECT_EQ(SetRegForm.Shown.size(), 1U);  // no dialog
+  ASSERT_EQ(View.Boxes.size(), boxes + 1);
+  EXPECT_EQ(View.Boxes.back().Text, MessageText(msg::RegisterReadOnly));
+
+  // An unmapped register keeps the designed dialog.
+  SetRegForm.KeepValue = false;
+  doubleClick(2);
+  ASSERT_EQ(SetRegForm.Shown.size(), 2U);
+  EXPECT_EQ(SetRegForm.Shown[1].Caption, "0002=");
 }
 
 }  // namespace
