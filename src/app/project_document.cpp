@@ -6,6 +6,7 @@
 #include "engine/unit_numbers.h"
 #include "files/unit_ini.h"
 #include "files/unit_text_file.h"
+#include "project/register_map_csv.h"
 
 namespace vorbel {
 namespace {
@@ -92,6 +93,29 @@ bool TProjectDocument::SaveAs(const std::string& fileName) {
   FProject = project;
   FFileName = fileName;
   RememberRecent(fileName);
+  return true;
+}
+
+bool TProjectDocument::ExportMap(const std::string& fileName) {
+  if (const TFileStatus written = ReplaceFile(fileName, MapCsvText(FProject.Map)); !written) {
+    FView.ShowError(fileName + ": " + written.ReasonText());
+    return false;
+  }
+  return true;
+}
+
+bool TProjectDocument::ImportMap(const std::string& fileName) {
+  std::string text;
+  if (const TFileStatus read = ReadWholeFile(fileName, text); !read) {
+    FView.ShowError(fileName + ": " + read.ReasonText());
+    return false;
+  }
+  TMapReading reading = ParseMapCsv(text);
+  if (const auto* error = std::get_if<TProjectError>(&reading)) {
+    FView.ShowError(fileName + ":" + std::to_string(error->Line) + ": " + error->Text);
+    return false;
+  }
+  FProject.Map = std::get<TRegisterMap>(std::move(reading));
   return true;
 }
 

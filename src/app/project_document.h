@@ -36,6 +36,11 @@ class TProjectDocument {
   bool Save();
   bool SaveAs(const std::string& fileName);
 
+  // The register map as CSV, and a map read from CSV in place of the project's (saved with the
+  // project); an error box names the line of a CSV file that does not read.
+  bool ExportMap(const std::string& fileName);
+  bool ImportMap(const std::string& fileName);
+
   const std::string& FileName() const { return FFileName; }
   const TProject& Project() const { return FProject; }
   const TRegisterMap& Map() const { return FProject.Map; }

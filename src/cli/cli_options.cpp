@@ -44,8 +44,8 @@ struct TCommandEntry {
   std::set<std::string_view> Options;  // the command's own options
 };
 
-const std::array<TCommandEntry, 10>& Commands() {
-  static const std::array<TCommandEntry, 10> kCommands{{
+const std::array<TCommandEntry, 12>& Commands() {
+  static const std::array<TCommandEntry, 12> kCommands{{
       {"read", TCommand::cmRead, {"format", "addr-format", "period", "polls", "quiet"}},
       {"write", TCommand::cmWrite, {"format", "coil-words"}},
       {"send", TCommand::cmSend, {}},
@@ -56,6 +56,8 @@ const std::array<TCommandEntry, 10>& Commands() {
       {"run", TCommand::cmRun, {"json", "junit"}},
       {"snapshot", TCommand::cmSnapshot, {"range"}},
       {"diff", TCommand::cmDiff, {"project", "range"}},
+      {"map-export", TCommand::cmMapExport, {}},
+      {"map-import", TCommand::cmMapImport, {}},
   }};
   return kCommands;
 }
@@ -522,6 +524,12 @@ TCliOptions ReadCommand(const TReader& reader) {
       if (reader.Has("project")) options.Project = reader.Value("project");
       if (reader.Has("range")) options.Ranges = reader.Value("range");
       break;
+    case TCommand::cmMapExport:
+    case TCommand::cmMapImport:
+      expect(2, "PROJECT CSV");
+      options.Project = args[0];
+      options.CsvFile = args[1];
+      break;
     case TCommand::cmConfigRead:
       expect(4, "FILE FUNC ADDR COUNT");
       ReadConfigRead(reader, args, options);
@@ -540,7 +548,9 @@ TCliOptions ReadCommand(const TReader& reader) {
     options.PingFunction = Number(reader.Value("ping-func"), 0, 4, "ping function");
   // A project may name the link; two snapshots need none.
   const bool projectLink = !options.Project.empty() && options.Command != TCommand::cmConfigWrite;
-  const bool noLink = options.Command == TCommand::cmDiff && !options.NewSnapshotFile.empty();
+  const bool noLink = (options.Command == TCommand::cmDiff && !options.NewSnapshotFile.empty()) ||
+                      options.Command == TCommand::cmMapExport ||
+                      options.Command == TCommand::cmMapImport;
   options.Link = ReadLink(reader, projectLink || noLink);
   for (const std::string_view option : kProjectLinkOptions) {
     if (reader.Has(std::string(option))) options.LinkGiven.insert(std::string(option));
@@ -635,6 +645,10 @@ Commands:
   diff OLD [NEW] [--project PROJECT] [--range F:A-B,...]
       prints each register that differs between two snapshots, or between OLD and the
       device now, with its name and value in the project's map
+  map-export PROJECT CSV | map-import PROJECT CSV
+      writes the project's register map as CSV (address, name, type, unit, scale,
+      offset, access, enum, bits; addresses such as 40001), or replaces the map of
+      the project file with the one read from CSV; no link is opened
 
 Device 0 on a serial line is a broadcast, which no device answers: a write is done
 when it was sent (write prints "broadcast ADDR=VALUE"), a read or a ping fails.

@@ -32,6 +32,8 @@ enum class TCommand {
   cmRun,
   cmSnapshot,
   cmDiff,
+  cmMapExport,
+  cmMapImport,
 };
 
 // The fields of the top bar, the serial bar and the bottom bar, already checked.
@@ -101,6 +103,8 @@ struct TCliOptions {
   std::string SnapshotFile;
   std::string NewSnapshotFile;
   std::string Ranges;  // "3:0-9,4:0-3": the ranges in place of the project's tabs
+  // map-export and map-import: the register map's CSV file.
+  std::string CsvFile;
 };
 
 struct THelpRequest {};

@@ -13,6 +13,7 @@
 #include "project/project_checks.h"
 #include "project/project_file.h"
 #include "project/que_batch.h"
+#include "project/register_map_csv.h"
 #include "project/snapshot.h"
 #include "project/verified_write.h"
 
@@ -211,11 +212,52 @@ int RunVerifiedWrite(TCliSession& session, const TCliOptions& options,
                                                                                 : ecFailure;
 }
 
+// The project file's map as CSV, or the map read from CSV written into the project file (its
+// other sections as the project holds them).
+int RunMapCommand(const TCliOptions& options, TProject project, TCliOutput& output) {
+  if (options.Command == TCommand::cmMapExport) {
+    if (!WriteWhole(options.CsvFile, MapCsvText(project.Map))) {
+      output.Diagnostic("vorbel-cli: the file '" + options.CsvFile + "' cannot be written");
+      return ecFailure;
+    }
+    output.Result(std::to_string(project.Map.Entries.size()) + " map entries in " +
+                  options.CsvFile);
+    return ecSuccess;
+  }
+  const std::optional<std::string> text = ReadWhole(options.CsvFile);
+  if (!text) {
+    output.Diagnostic("vorbel-cli: the file '" + options.CsvFile + "' cannot be read");
+    return ecUsage;
+  }
+  TMapReading reading = ParseMapCsv(*text);
+  if (const auto* error = std::get_if<TProjectError>(&reading)) {
+    output.Diagnostic("vorbel-cli: " + options.CsvFile + ":" + std::to_string(error->Line) + ": " +
+                      error->Text);
+    return ecUsage;
+  }
+  project.Map = std::get<TRegisterMap>(std::move(reading));
+  // Checks that the new map makes wrong (a write to a register now read-only) are refused.
+  const std::string written = ProjectText(project);
+  const TProjectReading check = ParseProject(written);
+  if (const auto* error = std::get_if<TProjectError>(&check)) {
+    output.Diagnostic("vorbel-cli: with the map of " + options.CsvFile +
+                      " the project fails: " + error->Text);
+    return ecFailure;
+  }
+  if (!WriteWhole(options.Project, written)) {
+    output.Diagnostic("vorbel-cli: the project '" + options.Project + "' cannot be written");
+    return ecFailure;
+  }
+  output.Result(std::to_string(project.Map.Entries.size()) + " map entries in " + options.Project);
+  return ecSuccess;
+}
+
 }  // namespace
 
 bool IsProjectCommand(const TCliOptions& options) {
   return options.Command == TCommand::cmRun || options.Command == TCommand::cmSnapshot ||
-         options.Command == TCommand::cmDiff ||
+         options.Command == TCommand::cmDiff || options.Command == TCommand::cmMapExport ||
+         options.Command == TCommand::cmMapImport ||
          (options.Command == TCommand::cmConfigWrite && (options.DryRun || options.Verify));
 }
 
@@ -227,6 +269,8 @@ int RunProjectCommand(const TCliOptions& options, const std::string& programPath
     if (!loaded) return ecUsage;
     project = std::move(*loaded);
   }
+  if (options.Command == TCommand::cmMapExport || options.Command == TCommand::cmMapImport)
+    return RunMapCommand(options, std::move(project), output);
   std::vector<TConfigGroup> groups;
   if (options.Command == TCommand::cmDiff || options.Command == TCommand::cmConfigWrite) {
     const std::string& fileName =

@@ -33,6 +33,8 @@ int RunCommand(const TCliOptions& options, const std::string& programPath, TCliO
     case TCommand::cmRun:
     case TCommand::cmSnapshot:
     case TCommand::cmDiff:
+    case TCommand::cmMapExport:
+    case TCommand::cmMapImport:
       break;
   }
   return ecUsage;

@@ -17,7 +17,8 @@
 namespace vorbel {
 namespace {
 
-constexpr const char* kFilter = "Vorbel project (*.vproj);;All files (*)";
+constexpr const char* kProjectFilter = "Vorbel project (*.vproj);;All files (*)";
+constexpr const char* kCsvFilter = "CSV (*.csv);;All files (*)";
 
 QAction* AddAction(QMenu* menu, const char* name, const QString& text) {
   QAction* action = menu->addAction(text);
@@ -44,21 +45,31 @@ TProjectMenu::TProjectMenu(TMainWindow& window, TProjectDocument& document)
   connect(AddAction(menu, "ProjectSaveAsAction", QString::fromUtf8("Сохранить проект как...")),
           &QAction::triggered, this, [this] { SaveAs(); });
   menu->addSeparator();
+  connect(AddAction(menu, "MapImportAction", QString::fromUtf8("Импорт карты регистров из CSV...")),
+          &QAction::triggered, this, [this] {
+            if (const auto name = ChooseFile(false, kCsvFilter)) FDocument.ImportMap(*name);
+          });
+  connect(AddAction(menu, "MapExportAction", QString::fromUtf8("Экспорт карты регистров в CSV...")),
+          &QAction::triggered, this, [this] {
+            if (const auto name = ChooseFile(true, kCsvFilter)) FDocument.ExportMap(*name);
+          });
+  menu->addSeparator();
   connect(AddAction(menu, "ProjectChecksAction", QString::fromUtf8("Выполнить проверки")),
           &QAction::triggered, this, [this] { RunChecks(); });
 }
 
-std::optional<std::string> TProjectMenu::ChooseProject(bool save) {
+std::optional<std::string> TProjectMenu::ChooseFile(bool save, const char* filter) {
   if (auto scripted = TModalAnswers::TakeFileName(FDocument.FileName())) return *scripted;
   const QString start = QString::fromStdString(FDocument.FileName());
-  const QString chosen = save ? QFileDialog::getSaveFileName(&FWindow, QString(), start, kFilter)
-                              : QFileDialog::getOpenFileName(&FWindow, QString(), start, kFilter);
+  const QString chosen = save ? QFileDialog::getSaveFileName(&FWindow, QString(), start, filter)
+                              : QFileDialog::getOpenFileName(&FWindow, QString(), start, filter);
   if (chosen.isEmpty()) return std::nullopt;
   return chosen.toStdString();
 }
 
 void TProjectMenu::Open() {
-  if (const std::optional<std::string> name = ChooseProject(false)) FDocument.Open(*name);
+  if (const std::optional<std::string> name = ChooseFile(false, kProjectFilter))
+    FDocument.Open(*name);
 }
 
 void TProjectMenu::Save() {
@@ -70,7 +81,8 @@ void TProjectMenu::Save() {
 }
 
 void TProjectMenu::SaveAs() {
-  if (const std::optional<std::string> name = ChooseProject(true)) FDocument.SaveAs(*name);
+  if (const std::optional<std::string> name = ChooseFile(true, kProjectFilter))
+    FDocument.SaveAs(*name);
 }
 
 void TProjectMenu::FillRecent() {

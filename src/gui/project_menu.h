@@ -32,7 +32,7 @@ class TProjectMenu final : public QObject {
  private:
   void FillRecent();
   // The file dialog, or the scripted answer of the tests.
-  std::optional<std::string> ChooseProject(bool save);
+  std::optional<std::string> ChooseFile(bool save, const char* filter);
   void ShowResults(const std::vector<TCheckResult>& results);
 
   TMainWindow& FWindow;

@@ -111,6 +111,31 @@ TEST(CliProject, SnapshotAndDiffShowTheRegisterThatChanged) {
   EXPECT_NE(files.Out.find("3:0: 4096 -> 235"), std::string::npos) << files.Out;
 }
 
+TEST(CliProject, AMapExportedAsCsvAndImportedAgainIsTheSame) {
+  TTempFolder folder;
+  const std::string project = folder.File("device.vproj");
+  WriteFile(project, TenChecksProject(1502));
+  const std::string csv = folder.File("map.csv");
+  const TCliRun exported = RunCli({"map-export", project, csv});
+  ASSERT_EQ(exported.ExitCode, 0) << exported.Err;
+  EXPECT_EQ(exported.Out, "3 map entries in " + csv + "\n");
+
+  const std::string bare = folder.File("bare.vproj");
+  WriteFile(bare, "[tab]\ncount = 4\n");
+  const TCliRun imported = RunCli({"map-import", bare, csv});
+  ASSERT_EQ(imported.ExitCode, 0) << imported.Err;
+  ASSERT_EQ(RunCli({"map-export", bare, folder.File("again.csv")}).ExitCode, 0);
+  std::ifstream first(csv, std::ios::binary);
+  std::ifstream second(folder.File("again.csv"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}),
+            std::string(std::istreambuf_iterator<char>(second), {}));
+
+  WriteFile(csv, "address,name\n40001,A\n4x0002,B\n");
+  const TCliRun bad = RunCli({"map-import", bare, csv});
+  EXPECT_EQ(bad.ExitCode, 2);
+  EXPECT_NE(bad.Err.find(csv + ":3: address '4x0002'"), std::string::npos) << bad.Err;
+}
+
 TEST(CliProject, ADryRunReadsAndTellsWithoutWriting) {
   TPymodbusPeer peer(TPeerFraming::pfTcp);
   TTempFolder folder;

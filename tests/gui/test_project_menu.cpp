@@ -12,6 +12,7 @@
 #include "gui/gui_test.h"
 #include "gui/program_rig.h"
 #include "project/project_file.h"
+#include "project/register_map_csv.h"
 #include "support/modbus_peers.h"
 #include "support/sample_project.h"
 
@@ -84,6 +85,17 @@ class TestProjectMenu : public QObject {
     QVERIFY(again.Map == original.Map);
     QVERIFY(again.Checks == original.Checks);
     QCOMPARE(again.Link.Address, original.Link.Address);
+
+    // The map goes out as CSV and comes back the same.
+    const std::string csv = rig.File("map.csv");
+    TModalAnswers::QueueFileName(csv);
+    Trigger(rig, "MapExportAction");
+    const TMapReading exported = ParseMapCsv(ReadAll(csv));
+    QVERIFY(std::holds_alternative<TRegisterMap>(exported));
+    QVERIFY(std::get<TRegisterMap>(exported) == original.Map);
+    TModalAnswers::QueueFileName(csv);
+    Trigger(rig, "MapImportAction");
+    QVERIFY(program.Project().Map() == original.Map);
   }
 
  private:
