@@ -1,6 +1,9 @@
 // run, snapshot, diff, and config-write with --dry-run or --verify: the project commands. They
 // carry their requests through the queue as a batch (project/que_batch.h), the way the window
 // runs the same checks, and judge the outcomes with the project's rules.
+#include <unistd.h>
+
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -122,15 +125,30 @@ std::optional<std::vector<TSnapshotRange>> Ranges(const TCliOptions& options,
   return ranges;
 }
 
+TJunitSuite JunitSuite(const std::string& projectFile, std::time_t started) {
+  TJunitSuite suite;
+  suite.Name = std::filesystem::path(projectFile).stem().string();
+  std::tm utc{};
+  gmtime_r(&started, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+  suite.Timestamp = stamp;
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) suite.Hostname = host;
+  if (suite.Hostname.empty()) suite.Hostname = "localhost";
+  return suite;
+}
+
 int RunChecks(TCliSession& session, const TCliOptions& options, const TProject& project) {
+  const std::time_t started = std::time(nullptr);
   TQueBatch batch(session.Form().Que(), session.Clock());
   const TCheckPlan plan = PlanChecks(project);
   const bool finished = RunBatch(session, batch, plan.Exchanges);
   const std::vector<TCheckResult> results = JudgeChecks(project, plan, batch.Outcomes());
   session.Output().ResultText(options.Json ? ChecksJson(results) : ChecksText(results));
   if (!options.JunitFile.empty()) {
-    const std::string suite = std::filesystem::path(options.Project).stem().string();
-    if (!WriteWhole(options.JunitFile, ChecksJunit(results, suite))) {
+    if (!WriteWhole(options.JunitFile,
+                    ChecksJunit(results, JunitSuite(options.Project, started)))) {
       session.Output().Diagnostic("vorbel-cli: the JUnit file '" + options.JunitFile +
                                   "' cannot be written");
       return ecFailure;

@@ -311,14 +311,14 @@ std::string ChecksJson(const std::vector<TCheckResult>& results) {
          ", \"failed\": " + std::to_string(failed) + "}\n";
 }
 
-std::string ChecksJunit(const std::vector<TCheckResult>& results, const std::string& suite) {
+std::string ChecksJunit(const std::vector<TCheckResult>& results, const TJunitSuite& suite) {
   std::size_t failed = 0;
   std::uint64_t totalMs = 0;
   std::string cases;
   for (const TCheckResult& result : results) {
     totalMs += result.ElapsedMs;
-    cases += "    <testcase name=\"" + XmlText(result.Name) + "\" classname=\"" + XmlText(suite) +
-             "\" time=\"" + Seconds(result.ElapsedMs) + "\"";
+    cases += "    <testcase name=\"" + XmlText(result.Name) + "\" classname=\"" +
+             XmlText(suite.Name) + "\" time=\"" + Seconds(result.ElapsedMs) + "\"";
     if (result.Passed) {
       cases += "/>\n";
       continue;
@@ -331,8 +331,10 @@ std::string ChecksJunit(const std::vector<TCheckResult>& results, const std::str
                              std::to_string(failed) + "\" errors=\"0\" skipped=\"0\" time=\"" +
                              Seconds(totalMs) + "\"";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites " + counts +
-         ">\n  <testsuite name=\"" + XmlText(suite) + "\" " + counts + ">\n" + cases +
-         "  </testsuite>\n</testsuites>\n";
+         ">\n  <testsuite name=\"" + XmlText(suite.Name) +
+         "\" id=\"0\" package=\"vorbel\" timestamp=\"" + XmlText(suite.Timestamp) +
+         "\" hostname=\"" + XmlText(suite.Hostname) + "\" " + counts + ">\n    <properties/>\n" +
+         cases + "    <system-out/>\n    <system-err/>\n  </testsuite>\n</testsuites>\n";
 }
 
 }  // namespace vorbel

@@ -42,6 +42,14 @@ std::string EndText(const TExchangeOutcome& outcome);
 // The report's forms: a line per check and a summary line; a JSON document; a JUnit XML file.
 std::string ChecksText(const std::vector<TCheckResult>& results);
 std::string ChecksJson(const std::vector<TCheckResult>& results);
-std::string ChecksJunit(const std::vector<TCheckResult>& results, const std::string& suite);
+// The JUnit file holds every element and attribute that the JUnit schema asks of a test suite
+// (properties, system-out, system-err; id, package, timestamp, hostname) so that strict readers
+// take it too.
+struct TJunitSuite {
+  std::string Name;       // the project's file name without its extension
+  std::string Timestamp;  // when the run started: "2026-05-04T10:20:30" (UTC)
+  std::string Hostname;
+};
+std::string ChecksJunit(const std::vector<TCheckResult>& results, const TJunitSuite& suite);
 
 }  // namespace vorbel

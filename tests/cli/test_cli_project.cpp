@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -32,14 +33,26 @@ int CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-// Python's XML parser reads the JUnit file and prints the counts and the failing cases' names.
+// Python's XML parser reads the JUnit file: whether the suite and its cases carry every field
+// the JUnit schema asks for, the counts, and the failing cases' names.
 std::string JunitReading(const std::string& fileName) {
-  const std::string command =
-      "/usr/bin/python3 -c \"import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1])"
-      ".getroot(); s = r.find('testsuite'); print(r.tag, s.get('tests'), s.get('failures'), "
-      "[c.get('name') for c in s.findall('testcase') if c.find('failure') is not None])\" " +
-      fileName;
+  const std::string script =
+      "import sys, xml.etree.ElementTree as E\n"
+      "r = E.parse(sys.argv[1]).getroot()\n"
+      "s = r.find('testsuite')\n"
+      "need = ['name', 'tests', 'failures', 'errors', 'time', 'timestamp', 'hostname', 'id', "
+      "'package']\n"
+      "ok = all(s.get(a) is not None for a in need)\n"
+      "ok = ok and all(s.find(e) is not None for e in ['properties', 'system-out', "
+      "'system-err'])\n"
+      "cases = s.findall('testcase')\n"
+      "ok = ok and all(c.get(a) is not None for c in cases for a in ['name', 'classname', "
+      "'time'])\n"
+      "print(r.tag, ok, s.get('tests'), s.get('failures'), "
+      "[c.get('name') for c in cases if c.find('failure') is not None])\n";
   std::string out;
+  const std::string command = "/usr/bin/python3 -c \"$VORBEL_JUNIT_SCRIPT\" " + fileName;
+  ::setenv("VORBEL_JUNIT_SCRIPT", script.c_str(), 1);
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
@@ -67,7 +80,7 @@ TEST(CliProject, TenChecksPassAndOneChangedRegisterFailsExactlyItsCheck) {
   EXPECT_EQ(failed.ExitCode, 1) << failed.Out << failed.Err;
   EXPECT_EQ(CountOf(failed.Out, "FAIL "), 1) << failed.Out;
   EXPECT_NE(failed.Out.find("FAIL limit: 3:5 = 7, expected 4101"), std::string::npos) << failed.Out;
-  EXPECT_EQ(JunitReading(junit), "testsuites 10 1 ['limit']\n");
+  EXPECT_EQ(JunitReading(junit), "testsuites True 10 1 ['limit']\n");
 
   const TCliRun json = RunCli({"run", project, "--json"});
   EXPECT_EQ(json.ExitCode, 1);

@@ -129,7 +129,8 @@ TEST(ProjectChecks, JudgesEachExpectationFromTheOutcomes) {
 TEST(ProjectChecks, ReportsEscapeWhatTheirFormatsReserve) {
   const std::vector<TCheckResult> results{{"a <\"&\">", false, "x\ty\n\"z\"", 1234},
                                           {"b", true, "ok", 5}};
-  const std::string junit = ChecksJunit(results, "dev");
+  const std::string junit = ChecksJunit(results, {"dev", "2026-05-04T10:20:30", "bench"});
+  EXPECT_NE(junit.find("timestamp=\"2026-05-04T10:20:30\" hostname=\"bench\""), std::string::npos);
   EXPECT_NE(junit.find("tests=\"2\" failures=\"1\""), std::string::npos);
   EXPECT_NE(junit.find("name=\"a &lt;&quot;&amp;&quot;&gt;\""), std::string::npos);
   EXPECT_NE(junit.find("time=\"1.234\""), std::string::npos);
