@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/unit_numbers.h"
 #include "engine/unit_utils.h"
@@ -113,10 +114,12 @@ std::string XmlText(const std::string& text) {
   return escaped;
 }
 
+// JUnit's times are seconds: "1.234".
 std::string Seconds(std::uint64_t ms) {
-  return std::to_string(ms / 1000) + "." +
-         std::string(ms % 1000 < 100 ? (ms % 1000 < 10 ? "00" : "0") : "") +
-         std::to_string(ms % 1000);
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu.%03llu", static_cast<unsigned long long>(ms / 1000),
+                static_cast<unsigned long long>(ms % 1000));
+  return text;
 }
 
 void JudgeRead(const TProject& project, const TCheck& check, const TExchangeOutcome& outcome,

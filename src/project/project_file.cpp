@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <functional>
-#include <map>
 #include <set>
 
 #include "engine/unit_numbers.h"
@@ -106,15 +104,12 @@ class TSectionReader {
 std::vector<TSection> Sections(std::string_view text) {
   std::vector<TSection> sections;
   int number = 0;
-  while (!text.empty() || number == 0) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = Trim(text.substr(at, end - at));
+    at = end + 1;
     ++number;
-    const auto end = text.find('\n');
-    const std::string_view line = Trim(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.empty() || line[0] == '#' || line[0] == ';') {
-      if (text.empty()) break;
-      continue;
-    }
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[') {
       if (line.back() != ']') throw TFail{number, "a section line must end with ']'"};
       const std::string_view inner = Trim(line.substr(1, line.size() - 2));
@@ -124,21 +119,18 @@ std::vector<TSection> Sections(std::string_view text) {
       if (blank != std::string_view::npos) section.Argument = Trim(inner.substr(blank));
       section.Line = number;
       sections.push_back(std::move(section));
-    } else {
-      const auto equals = line.find('=');
-      if (equals == std::string_view::npos)
-        throw TFail{number, "a line must be [section], key = value or a # comment"};
-      if (sections.empty()) throw TFail{number, "a key before the first [section]"};
-      const std::string key = Lower(Trim(line.substr(0, equals)));
-      const std::string value(Trim(line.substr(equals + 1)));
-      TSection& section = sections.back();
-      for (const auto& known : section.Keys) {
-        if (known.first == key)
-          throw TFail{number, "key '" + key + "' stands twice in its section"};
-      }
-      section.Keys.push_back({key, {value, number}});
+      continue;
     }
-    if (text.empty()) break;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos)
+      throw TFail{number, "a line must be [section], key = value or a # comment"};
+    if (sections.empty()) throw TFail{number, "a key before the first [section]"};
+    const std::string key = Lower(Trim(line.substr(0, equals)));
+    TSection& section = sections.back();
+    for (const auto& known : section.Keys) {
+      if (known.first == key) throw TFail{number, "key '" + key + "' stands twice in its section"};
+    }
+    section.Keys.push_back({key, {std::string(Trim(line.substr(equals + 1))), number}});
   }
   return sections;
 }
@@ -247,13 +239,6 @@ TRegisterInfo ReadRegister(const TSection& section) {
   }
   return info;
 }
-
-// The check's expectations are resolved once the whole map is known: an enum's name may stand
-// in a register section further down.
-struct TPendingExpect {
-  std::size_t Check;
-  int Line;
-};
 
 void ReadExpect(TCheck& check, std::string_view text, int line) {
   check.ExpectText = std::string(text);
@@ -368,6 +353,8 @@ TCheck ReadCheck(const TSection& section, std::optional<int>& expectLine) {
 }
 
 TProject ReadProject(std::string_view text) {
+  // The checks' expectations and writes are looked at once the whole map is known: a register
+  // section may stand further down than its check.
   TProject project;
   std::vector<std::pair<std::size_t, int>> expects;  // checks with an expect, and its line
   std::vector<std::pair<std::size_t, int>> writes;
