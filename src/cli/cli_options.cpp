@@ -504,6 +504,8 @@ TCliOptions ReadCommand(const TReader& reader) {
       if (options.DryRun && options.Verify)
         throw TBadArgument{"--dry-run and --verify do not go together"};
       if (reader.Has("project")) options.Project = reader.Value("project");
+      if (!options.Project.empty() && !options.DryRun && !options.Verify)
+        throw TBadArgument{"--project goes with --dry-run and --verify"};
       break;
     case TCommand::cmRun:
       expect(1, "PROJECT");
@@ -547,7 +549,7 @@ TCliOptions ReadCommand(const TReader& reader) {
   if (reader.Has("ping-func"))
     options.PingFunction = Number(reader.Value("ping-func"), 0, 4, "ping function");
   // A project may name the link; two snapshots need none.
-  const bool projectLink = !options.Project.empty() && options.Command != TCommand::cmConfigWrite;
+  const bool projectLink = !options.Project.empty();
   const bool noLink = (options.Command == TCommand::cmDiff && !options.NewSnapshotFile.empty()) ||
                       options.Command == TCommand::cmMapExport ||
                       options.Command == TCommand::cmMapImport;
