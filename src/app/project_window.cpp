@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "engine/address_notation.h"
 #include "engine/unit_numbers.h"
 #include "links/CommConnect.h"
 #include "view/format_groups.h"
@@ -70,6 +71,8 @@ TProjectTab TabOfRecord(const TQRegInfo& record, std::size_t index) {
                    ? WideFormatName(record.Wide)
                    : std::string(kValueFormats[static_cast<std::size_t>(record.ValFormat) % 4]);
   tab.AddrFormat = std::string(kAddrFormats[static_cast<std::size_t>(record.AddrFormat) % 3]);
+  tab.AddrNotation = AddrNotationName(record.AddrNotation);
+  tab.ItemBits = record.ItemBits;
   return tab;
 }
 
@@ -86,6 +89,10 @@ void TypeTab(TMainForm& form, IMainView& view, const TProjectTab& tab) {
     page.Bin3Click(valFormat);
   }
   view.SetItemIndex(C::WideFormatBox, WideFormatIndex(wide.value_or(TWideFormat{})));
+  view.SetItemIndex(
+      C::AddrNoteBox,
+      static_cast<int>(AddrNotationOfName(tab.AddrNotation).value_or(TAddrNotation::anPlain)));
+  view.SetChecked(C::ItemBitsBox, tab.ItemBits);
   view.SetText(C::AddrEdit, FormatWord(tab.Start, view.Base(C::AddrEdit)));
   view.SetText(C::CntEdit, FormatWord(tab.Count, view.Base(C::CntEdit)));
   view.SetItemIndex(C::FuncBox, tab.Function - 1);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 
+#include "engine/address_notation.h"
 #include "engine/unit_numbers.h"
 #include "engine/unit_utils.h"
 
@@ -158,8 +159,8 @@ void ReadLink(const TSection& section, TProjectLink& link) {
 }
 
 TProjectTab ReadTab(const TSection& section) {
-  const TSectionReader reader(section,
-                              {"function", "start", "count", "period", "format", "addr-format"});
+  const TSectionReader reader(section, {"function", "start", "count", "period", "format",
+                                        "addr-format", "addr-notation", "item-bits"});
   TProjectTab tab;
   tab.Name = section.Argument;
   if (const auto* v = reader.Find("function"))
@@ -180,6 +181,14 @@ TProjectTab ReadTab(const TSection& section) {
       throw TFail{v->second, "addr-format '" + v->first + "' is not bin, dec or hex"};
     tab.AddrFormat = lower;
   }
+  if (const auto* v = reader.Find("addr-notation")) {
+    const std::string lower = Lower(v->first);
+    if (!AddrNotationOfName(lower))
+      throw TFail{v->second, "addr-notation '" + v->first + "' is not plain, dec1 or ref"};
+    tab.AddrNotation = lower;
+  }
+  if (const auto* v = reader.Find("item-bits"))
+    tab.ItemBits = Boolean(v->first, v->second, "item-bits");
   return tab;
 }
 
@@ -444,6 +453,8 @@ std::string ProjectText(const TProject& project) {
     Key(text, "period", std::to_string(tab.Period));
     Key(text, "format", tab.Format);
     Key(text, "addr-format", tab.AddrFormat);
+    if (tab.AddrNotation != "plain") Key(text, "addr-notation", tab.AddrNotation);
+    if (tab.ItemBits) Key(text, "item-bits", "yes");
   }
   for (const TRegisterInfo& info : project.Map.Entries) {
     text += "\n[register " + std::to_string(info.Function) + ":" + std::to_string(info.First);

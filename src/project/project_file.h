@@ -3,7 +3,8 @@
 // "#" or ";" starts a comment line, blank lines are free:
 //
 //   [link]                       address, device, speed, parity, ascii, crc, timeout, attempts
-//   [tab NAME]                   function, start, count, period, format, addr-format
+//   [tab NAME]                   function, start, count, period, format, addr-format,
+//                                addr-notation (plain|dec1|ref), item-bits (yes|no)
 //   [register F:A] [register F:A-B]
 //                                name, unit, type, scale, offset, access (rw|ro), enum, bits
 //   [check NAME]                 one action: read = F:A [COUNT] | write = F:A VALUE |
@@ -47,8 +48,10 @@ struct TProjectTab {
   std::uint16_t Start = 0;
   std::uint16_t Count = 10;
   std::int32_t Period = 1000;
-  std::string Format = "word";     // bin|word|int|hex, or a wide format's name
-  std::string AddrFormat = "hex";  // bin|dec|hex
+  std::string Format = "word";         // bin|word|int|hex, or a wide format's name
+  std::string AddrFormat = "hex";      // bin|dec|hex
+  std::string AddrNotation = "plain";  // plain|dec1|ref
+  bool ItemBits = false;               // coils and inputs one item per cell
   friend bool operator==(const TProjectTab&, const TProjectTab&) = default;
 };
 

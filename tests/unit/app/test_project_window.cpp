@@ -36,6 +36,7 @@ count = 8
 period = 1000
 format = f32-cdab
 addr-format = hex
+addr-notation = ref
 
 [tab Relays]
 function = 1
@@ -44,6 +45,8 @@ count = 16
 period = 2000
 format = bin
 addr-format = bin
+addr-notation = dec1
+item-bits = yes
 
 [register 3:100]
 name = Temperature
@@ -63,6 +66,8 @@ TEST_F(ProjectWindowTest, AProjectOpenedAndSavedAgainIsTheSame) {
   ASSERT_EQ(Form->Registers().Tabs().size(), 3U);
   EXPECT_EQ(Form->Registers().Tabs()[1]->Wide, *WideFormatOfName("f32-cdab"));
   EXPECT_EQ(Form->Registers().Tabs()[2]->AddrFormat, TNumBase::nbBin);
+  EXPECT_EQ(Form->Registers().Tabs()[1]->AddrNotation, TAddrNotation::anReference);
+  EXPECT_TRUE(Form->Registers().Tabs()[2]->ItemBits);
 
   const TProject saved = GatherProject(*Form, View, project);
   EXPECT_EQ(saved.Link, project.Link);

@@ -25,6 +25,8 @@ count = 8
 period = 500
 format = f32-cdab
 addr-format = dec
+addr-notation = ref
+item-bits = no
 
 [register 3:100]
 name = Temperature
@@ -115,6 +117,7 @@ TEST(ProjectFile, NamesTheLineOfEachError) {
       {"unknown key", "[tab]\ncount = 3\ncolour = red\n", 3, "unknown key 'colour'"},
       {"key twice", "[tab]\ncount = 3\ncount = 4\n", 3, "twice"},
       {"count out of range", "[tab]\n\ncount = 0\n", 3, "count '0'"},
+      {"unknown notation", "[tab]\naddr-notation = oct\n", 2, "addr-notation"},
       {"line without equals", "[link]\naddress\n", 2, "key = value"},
       {"unclosed section", "[link\n", 1, "']'"},
       {"bad register range", "[register 3:10-5]\n", 1, "register '3:10-5'"},
