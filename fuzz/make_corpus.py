@@ -539,6 +539,55 @@ def history_seeds():
     }
 
 
+PROJECT = """[link]
+address = 127.0.0.1:1502
+device = 1
+
+[tab Status]
+function = 3
+start = 0
+count = 10
+format = f32-cdab
+
+[register 3:0]
+name = Temperature
+unit = °C
+scale = 0.1
+enum = 4097=Auto; 2=Manual
+bits = 0=Run; 4-7=Mode
+
+[register 3:2-3]
+name = Counter
+type = u32-abcd
+access = ro
+
+[check range]
+read = 3:0
+expect = 400..420
+within = 2000
+
+[check mask]
+read = 3:4
+expect = mask 0xF000 0x1000
+
+[check write]
+write = 1:3 1
+
+[check exception]
+request = 03 00 C8 00 01
+exception = 2
+"""
+
+
+def project_seeds():
+    return {
+        "project": PROJECT.encode("utf-8"),
+        "maker-csv": b'Unit;Address;Name;Scale;Type\r\nV;40001;"Voltage, L1";0.1;u16\r\n'
+        b"kWh;30011-30012;Energy;;u32-abcd\r\n",
+        "bad-line": b"[tab]\ncount = 3\nfunction = 9\n",
+    }
+
+
 def main():
     write("que_answer", que_seeds())
     write("tcp_cutter", tcp_seeds())
@@ -550,6 +599,7 @@ def main():
     write("translation", translation_seeds())
     write("config_file", config_seeds())
     write("command_history", history_seeds())
+    write("project_file", project_seeds())
 
 
 if __name__ == "__main__":

@@ -27,14 +27,15 @@ struct TOptionEntry {
   bool TakesValue;
 };
 
-constexpr std::array<TOptionEntry, 26> kOptions{{
+constexpr std::array<TOptionEntry, 32> kOptions{{
     {"link", 'l', true},   {"device", 'd', true},  {"speed", 0, true},     {"parity", 0, true},
     {"ascii", 0, false},   {"no-crc", 0, false},   {"timeout", 0, true},   {"attempts", 0, true},
     {"help", 'h', false},  {"version", 0, false},  {"format", 0, true},    {"addr-format", 0, true},
     {"period", 0, true},   {"polls", 0, true},     {"quiet", 0, false},    {"single", 0, false},
     {"nonzero", 0, false}, {"count", 0, true},     {"ping-func", 0, true}, {"coil-words", 0, false},
     {"framing", 0, true},  {"in-flight", 0, true}, {"data-bits", 0, true}, {"stop-bits", 0, true},
-    {"echo", 0, false},    {"per-coil", 0, false},
+    {"echo", 0, false},    {"per-coil", 0, false}, {"json", 0, false},     {"junit", 0, true},
+    {"dry-run", 0, false}, {"verify", 0, false},   {"project", 0, true},   {"range", 0, true},
 }};
 
 struct TCommandEntry {
@@ -43,15 +44,22 @@ struct TCommandEntry {
   std::set<std::string_view> Options;  // the command's own options
 };
 
-const std::array<TCommandEntry, 7>& Commands() {
-  static const std::array<TCommandEntry, 7> kCommands{{
+const std::array<TCommandEntry, 12>& Commands() {
+  static const std::array<TCommandEntry, 12> kCommands{{
       {"read", TCommand::cmRead, {"format", "addr-format", "period", "polls", "quiet"}},
       {"write", TCommand::cmWrite, {"format", "coil-words"}},
       {"send", TCommand::cmSend, {}},
-      {"config-write", TCommand::cmConfigWrite, {"single", "per-coil"}},
+      {"config-write",
+       TCommand::cmConfigWrite,
+       {"single", "per-coil", "dry-run", "verify", "project"}},
       {"config-read", TCommand::cmConfigRead, {"nonzero", "per-coil"}},
       {"scan", TCommand::cmScan, {"ping-func"}},
       {"ping", TCommand::cmPing, {"count", "ping-func"}},
+      {"run", TCommand::cmRun, {"json", "junit"}},
+      {"snapshot", TCommand::cmSnapshot, {"range"}},
+      {"diff", TCommand::cmDiff, {"project", "range"}},
+      {"map-export", TCommand::cmMapExport, {}},
+      {"map-import", TCommand::cmMapImport, {}},
   }};
   return kCommands;
 }
@@ -257,12 +265,19 @@ void ReadLinkFraming(const TReader& reader, TLinkOptions& link) {
   link.Echo = reader.Has("echo");
 }
 
-TLinkOptions ReadLink(const TReader& reader) {
+// The link options of the command line that a project's [link] may stand in for.
+const std::set<std::string_view> kProjectLinkOptions = {"link",  "device", "speed",   "parity",
+                                                        "ascii", "no-crc", "timeout", "attempts"};
+
+// linkOptional: the command takes its link from a project when -l is not given.
+TLinkOptions ReadLink(const TReader& reader, bool linkOptional = false) {
   TLinkOptions link;
-  if (!reader.Has("link"))
+  if (!reader.Has("link") && !linkOptional)
     throw TBadArgument{"the link is missing (-l HOST, HOST:PORT or a device)"};
-  link.Address = reader.Value("link");
-  CheckLinkAddress(link.Address);
+  if (reader.Has("link")) {
+    link.Address = reader.Value("link");
+    CheckLinkAddress(link.Address);
+  }
   if (reader.Has("device"))
     link.Device = static_cast<std::uint8_t>(Number(reader.Value("device"), 0, 255, "device"));
   link.SpeedIndex =
@@ -493,6 +508,38 @@ TCliOptions ReadCommand(const TReader& reader) {
       options.Text = args[0];
       options.Single = reader.Has("single");
       options.CoilBits = reader.Has("per-coil");
+      options.DryRun = reader.Has("dry-run");
+      options.Verify = reader.Has("verify");
+      if (options.DryRun && options.Verify)
+        throw TBadArgument{"--dry-run and --verify do not go together"};
+      if (reader.Has("project")) options.Project = reader.Value("project");
+      if (!options.Project.empty() && !options.DryRun && !options.Verify)
+        throw TBadArgument{"--project goes with --dry-run and --verify"};
+      break;
+    case TCommand::cmRun:
+      expect(1, "PROJECT");
+      options.Project = args[0];
+      options.Json = reader.Has("json");
+      if (reader.Has("junit")) options.JunitFile = reader.Value("junit");
+      break;
+    case TCommand::cmSnapshot:
+      expect(2, "PROJECT FILE");
+      options.Project = args[0];
+      options.SnapshotFile = args[1];
+      if (reader.Has("range")) options.Ranges = reader.Value("range");
+      break;
+    case TCommand::cmDiff:
+      if (args.empty() || args.size() > 2) throw TBadArgument{"diff takes OLD [NEW]"};
+      options.SnapshotFile = args[0];
+      if (args.size() == 2) options.NewSnapshotFile = args[1];
+      if (reader.Has("project")) options.Project = reader.Value("project");
+      if (reader.Has("range")) options.Ranges = reader.Value("range");
+      break;
+    case TCommand::cmMapExport:
+    case TCommand::cmMapImport:
+      expect(2, "PROJECT CSV");
+      options.Project = args[0];
+      options.CsvFile = args[1];
       break;
     case TCommand::cmConfigRead:
       expect(4, "FILE FUNC ADDR COUNT");
@@ -510,7 +557,15 @@ TCliOptions ReadCommand(const TReader& reader) {
   }
   if (reader.Has("ping-func"))
     options.PingFunction = Number(reader.Value("ping-func"), 0, 4, "ping function");
-  options.Link = ReadLink(reader);
+  // A project may name the link; two snapshots need none.
+  const bool projectLink = !options.Project.empty();
+  const bool noLink = (options.Command == TCommand::cmDiff && !options.NewSnapshotFile.empty()) ||
+                      options.Command == TCommand::cmMapExport ||
+                      options.Command == TCommand::cmMapImport;
+  options.Link = ReadLink(reader, projectLink || noLink);
+  for (const std::string_view option : kProjectLinkOptions) {
+    if (reader.Has(std::string(option))) options.LinkGiven.insert(std::string(option));
+  }
   return options;
 }
 
@@ -590,6 +645,24 @@ Commands:
   ping [--count N] [--ping-func K]
       pings the device N times (default 1); the ping function K is 0 (default) or a
       read of one item at address 0 with function 1 to 4
+  run PROJECT [--json] [--junit FILE]
+      runs the checks of a project file and prints a line per check (--json: a JSON
+      document); --junit writes a JUnit XML report too. The project's [link] is used
+      where no link option is given. Exit 0 all passed, 1 one failed, 2 a bad project
+  config-write FILE --dry-run | --verify [--project PROJECT]
+      --dry-run reads the device and prints each register that would change, writing
+      nothing; --verify writes, reads back, and prints each run refused and each
+      register that did not take its value (names from the project's map)
+  snapshot PROJECT FILE [--range F:A-B,...]
+      reads every tab range of the project (or the ranges) into FILE, a configuration
+      file of every register
+  diff OLD [NEW] [--project PROJECT] [--range F:A-B,...]
+      prints each register that differs between two snapshots, or between OLD and the
+      device now, with its name and value in the project's map
+  map-export PROJECT CSV | map-import PROJECT CSV
+      writes the project's register map as CSV (address, name, type, unit, scale,
+      offset, access, enum, bits; addresses such as 40001), or replaces the map of
+      the project file with the one read from CSV; no link is opened
 
 Device 0 on a serial line is a broadcast, which no device answers: a write is done
 when it was sent (write prints "broadcast ADDR=VALUE"), a read or a ping fails.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -20,7 +21,20 @@ enum TExitCode : int {
   ecUsage = 2,    // the command line could not be used
 };
 
-enum class TCommand { cmRead, cmWrite, cmSend, cmConfigWrite, cmConfigRead, cmScan, cmPing };
+enum class TCommand {
+  cmRead,
+  cmWrite,
+  cmSend,
+  cmConfigWrite,
+  cmConfigRead,
+  cmScan,
+  cmPing,
+  cmRun,
+  cmSnapshot,
+  cmDiff,
+  cmMapExport,
+  cmMapImport,
+};
 
 // The fields of the top bar, the serial bar and the bottom bar, already checked.
 struct TLinkOptions {
@@ -76,6 +90,23 @@ struct TCliOptions {
   std::uint8_t ScanTo = 0;
   int PingFunction = 0;  // the PingFncBox entry, 00h to 04h
   std::int32_t PingCount = 1;
+
+  // run, snapshot and diff: the project file, which may name the link; a link option given on
+  // the command line wins over the project's (LinkGiven lists those given).
+  std::string Project;
+  std::set<std::string> LinkGiven;
+  bool Json = false;
+  std::string JunitFile;
+  // config-write: read the device first and tell what would change, sending no write; or
+  // write, read back and compare.
+  bool DryRun = false;
+  bool Verify = false;
+  // snapshot: the file to write; diff: the snapshots (one: against the device now).
+  std::string SnapshotFile;
+  std::string NewSnapshotFile;
+  std::string Ranges;  // "3:0-9,4:0-3": the ranges in place of the project's tabs
+  // map-export and map-import: the register map's CSV file.
+  std::string CsvFile;
 };
 
 struct THelpRequest {};

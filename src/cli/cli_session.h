@@ -52,6 +52,7 @@ class TCliSession final : private IHeadlessWindow {
   TRequestTally& Tally() { return FTally; }
   TCliOutput& Output() { return FOutput; }
   std::uint64_t NowMs() const { return FClock.NowMs(); }
+  const IClock& Clock() const { return FClock; }
   // The current device address as the requests carry it.
   TBytes DeviceAddr() const;
   // Requests of the purpose still in the queue.

@@ -12,6 +12,7 @@ int RunCommand(const TCliOptions& options, const std::string& programPath, TCliO
     output.UsageError("the configuration file '" + options.Text + "' does not exist");
     return ecUsage;
   }
+  if (IsProjectCommand(options)) return RunProjectCommand(options, programPath, output);
   TCliSession session(options.Link, programPath, output);
   if (!session.Open()) return ecFailure;
   switch (options.Command) {
@@ -29,6 +30,12 @@ int RunCommand(const TCliOptions& options, const std::string& programPath, TCliO
       return RunScan(session, options);
     case TCommand::cmPing:
       return RunPing(session, options);
+    case TCommand::cmRun:
+    case TCommand::cmSnapshot:
+    case TCommand::cmDiff:
+    case TCommand::cmMapExport:
+    case TCommand::cmMapImport:
+      break;
   }
   return ecUsage;
 }

@@ -21,4 +21,10 @@ int RunConfigRead(TCliSession& session, const TCliOptions& options);
 int RunScan(TCliSession& session, const TCliOptions& options);
 int RunPing(TCliSession& session, const TCliOptions& options);
 
+// run, snapshot, diff, and config-write with --dry-run or --verify: they read a project or
+// snapshot first, and take the link from the project where the command line names none.
+bool IsProjectCommand(const TCliOptions& options);
+int RunProjectCommand(const TCliOptions& options, const std::string& programPath,
+                      TCliOutput& output);
+
 }  // namespace vorbel::cli

@@ -49,6 +49,8 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "ошибка чётности памяти",
     "путь шлюза недоступен",
     "целевое устройство шлюза не отвечает",
+    "Регистр только для чтения",
+    "Значение не умещается в регистр",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

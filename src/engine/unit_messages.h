@@ -9,7 +9,7 @@
 namespace vorbel {
 
 // Numbers 0 to 38; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 39;
+inline constexpr int kMessageCount = 41;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -58,9 +58,13 @@ inline constexpr int ServerBusy = 35;              // 06h
 inline constexpr int MemoryParityError = 36;       // 08h
 inline constexpr int GatewayPathUnavailable = 37;  // 0Ah
 inline constexpr int GatewayTargetFailed = 38;     // 0Bh
+// A write from the grid to a register that the project's map marks read-only, and a scaled value
+// that the register's type cannot hold.
+inline constexpr int RegisterReadOnly = 39;
+inline constexpr int ValueBeyondRegister = 40;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 38.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 40.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

@@ -118,6 +118,9 @@ class TQue {
   // A register answer is decoded into LastResult alone rather than copied there at every answer.
   const TRegArray& ReadResult() const { return FLatestIsRegisters ? FLastResult : FReadResult; }
   const TRegArray& LastResult() const { return FLastResult; }
+  // The body (device address, function, data) of the latest answer matched with a request:
+  // what an observer told of that request's end examines beyond the end itself.
+  const TBytes& LastAnswer() const { return FLastAnswer; }
   const std::string& SearchFormat() const { return FSearchFormat; }
   std::uint8_t SearchFrom() const { return FSearchFrom; }
   std::uint8_t SearchTo() const { return FSearchTo; }
@@ -171,6 +174,7 @@ class TQue {
   TRegArray FReadResult;
   TRegArray FLastResult;
   bool FLatestIsRegisters = false;  // the latest read is in FLastResult, not in FReadResult
+  TBytes FLastAnswer;
   std::string FSearchFormat = "%s";
   std::uint8_t FSearchFrom = 0;
   std::uint8_t FSearchTo = 0;

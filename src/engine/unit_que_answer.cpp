@@ -133,6 +133,7 @@ void TQue::HandleAnswer(std::span<const std::uint8_t> frame) {
   TPack& pack = FRequests[index];
   const TPackState stateBefore = pack.State;
   pack.State = TPackState::psAnswered;
+  FLastAnswer.assign(body.begin(), body.end());
 
   if (pack.Purpose == TReqPurpose::rpConsole) {
     FWindow.SetIndicator(colors::Green);

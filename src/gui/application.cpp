@@ -5,6 +5,7 @@
 
 #include "app/unit_config.h"
 #include "app/unit_translate.h"
+#include "project/register_note.h"
 
 namespace vorbel {
 
@@ -41,8 +42,13 @@ TApplication::TApplication(const QStringList& arguments, const std::string& prog
       FRegisterTabs(FWindow),
       FForm(TMainFormSetup{FWindow, FRegisterTabs, FSetRegForm, FDispatcher, FClock, FSocket,
                            FFiles.Folder, FFiles.SettingsFileName, FFiles.LanguageFileName}),
-      FController(FWindow, FSetRegForm, FForm) {
+      FController(FWindow, FSetRegForm, FForm),
+      FProject(FForm, FWindow, FClock, FFiles.SettingsFileName),
+      FProjectMenu(FWindow, FProject) {
   ConnectRegisterPage(FRegisterTabs, FForm.RegisterPage(), FForm.Registers());
+  FRegisterTabs.Notes = [this](std::uint8_t function, const TRegArray& values, std::size_t at) {
+    return RegisterNote(FProject.Map(), function, values, at);
+  };
   SetUpTimers();
 }
 

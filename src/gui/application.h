@@ -12,10 +12,12 @@
 #include <string>
 
 #include "app/main.h"
+#include "app/project_document.h"
 #include "engine/clock.h"
 #include "gui/form_setRegVal.h"
 #include "gui/main_window.h"
 #include "gui/main_window_controller.h"
+#include "gui/project_menu.h"
 #include "gui/register_tabs_view.h"
 #include "platform/qt_dispatcher.h"
 #include "platform/qt_socket.h"
@@ -49,6 +51,8 @@ class TApplication {
   TSetRegForm& SetRegForm() { return FSetRegForm; }
   TMainForm& Form() { return FForm; }
   const TProgramFiles& Files() const { return FFiles; }
+  TProjectDocument& Project() { return FProject; }
+  TProjectMenu& ProjectMenu() { return FProjectMenu; }
 
   // Timer1 and RegistryTick tick every millisecond while their steps have work (online, Timer1
   // with a request in the queue, RegistryTick with the "Регистры" page shown; TMainForm's
@@ -73,6 +77,8 @@ class TApplication {
   TQtRegisterTabsView FRegisterTabs;
   TMainForm FForm;
   TMainWindowController FController;
+  TProjectDocument FProject;
+  TProjectMenu FProjectMenu;
   QTimer FTimer1;
   QTimer FRegistryTick;
   QTimer FBlinkTimer;

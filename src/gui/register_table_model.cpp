@@ -61,7 +61,11 @@ QVariant TRegisterTableModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::ToolTipRole) {
     const std::string all = AllInterpretations(*FSnapshot, index.column(), index.row());
     if (all.empty()) return {};
-    return QString::fromStdString(all);
+    const int at = RegisterIndexOfCell(FSnapshot->Layout, index.column(), index.row());
+    const std::string note =
+        Note ? Note(FSnapshot->Function, FSnapshot->Values, static_cast<std::size_t>(at))
+             : std::string();
+    return QString::fromStdString(note.empty() ? all : note + "\n\n" + all);
   }
   if (role != Qt::DisplayRole) return {};
   return QString::fromStdString(CellText(*FSnapshot, index.column(), index.row()));

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,10 @@ class TRegisterTableModel final : public QAbstractTableModel {
   // register (AllInterpretations), made only when the pointer rests on the cell; nothing for the
   // other roles.
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  // The note of a register that the tool tip puts before its readings (a name and a scaled
+  // value); none without it, or when it gives an empty text.
+  std::function<std::string(std::uint8_t function, const TRegArray& values, std::size_t at)> Note;
+
   // Cells can be selected but not edited.
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 

@@ -116,6 +116,9 @@ void TQtRegisterTabsView::AttachGrid(TSheet& sheet) {
   grid->setModel(sheet.Model);
   // The grid keeps the delegate after the view is gone; it then draws no flash.
   const QPointer<TQtRegisterTabsView> view(this);
+  sheet.Model->Note = [view](std::uint8_t function, const TRegArray& values, std::size_t at) {
+    return view && view->Notes ? view->Notes(function, values, at) : std::string();
+  };
   const QPointer<TRegisterTableModel> model(sheet.Model);
   grid->setItemDelegate(new TRegisterCellDelegate(
       [view]() -> const TEchoFlash* { return view && view->Flash ? &view->Flash() : nullptr; },

@@ -49,6 +49,9 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   std::function<void()> OnTabChange;
   // The write-echo flash that the grids draw; without it no cell flashes.
   std::function<const TEchoFlash&()> Flash;
+  // What the project's map tells of the register at values[at] of a range read with the
+  // function, put before the readings in the grid's tool tip; none without it.
+  std::function<std::string(std::uint8_t function, const TRegArray& values, std::size_t at)> Notes;
 
   // A page's widgets; null for a page that does not exist.
   QWidget* Page(TSheetId sheet) const;

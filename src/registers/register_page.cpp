@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 #include "registers/grid_copy.h"
 #include "view/format_groups.h"
@@ -167,6 +168,20 @@ void TRegisterPage::RegistryGridDblClick(TSheetId grid) {
   if (CellText(*shown, 2 * pair, row).empty()) return;
   const TQRegInfo& tab = *FRegs.Tabs()[static_cast<std::size_t>(index)];
   const int item = row + shown->Layout.Rows * pair;
+  if (MapWrite) {
+    const auto address = static_cast<std::uint16_t>(tab.StartAddr + item);
+    if (const std::optional<TMappedWrite> mapped = MapWrite(tab.Func, address, shown->Values)) {
+      if (mapped->ReadOnly) {
+        FFields.ShowMessage(MessageText(msg::RegisterReadOnly));
+        return;
+      }
+      // A tab of 16 coils to an entry holds no register of the map's.
+      if (!shown->ItemBits && tab.Func >= 3) {
+        WriteMappedValue(*mapped);
+        return;
+      }
+    }
+  }
   if (shown->ItemBits) {
     ToggleItem(tab, *shown, item);
     return;
@@ -188,6 +203,29 @@ void TRegisterPage::RegistryGridDblClick(TSheetId grid) {
   std::optional<TBytes> pdu = WriteRequest(result.FuncIndex, address, *value);
   if (!pdu) return;
   FQue.Enqueue(std::move(*pdu), FWindow.DeviceAddr(), *value, TReqPurpose::rpRegisters);
+}
+
+void TRegisterPage::WriteMappedValue(const TMappedWrite& write) {
+  const auto registers = write.Registers;
+  FForm.SetValueCheck([registers](const std::string& text, TNumBase) {
+    return registers(text) ? std::nullopt
+                           : std::optional<std::string>(MessageText(msg::ValueBeyondRegister));
+  });
+  const TSetRegResult result =
+      FForm.Execute(FormatWord(write.Head, TNumBase::nbHex) + " " + write.Caption + "=", write.Text,
+                    TNumBase::nbDec);
+  if (!result.Ok) return;
+  const std::optional<std::vector<std::uint16_t>> words = registers(result.ValueText);
+  if (!words || words->empty()) {
+    FFields.ShowMessage(MessageText(msg::ValueBeyondRegister));
+    return;
+  }
+  std::optional<TBytes> pdu = words->size() == 1
+                                  ? WriteRequest(result.FuncIndex, write.Head, words->front())
+                                  : WriteRegistersRequest(write.Head, *words);
+  if (!pdu) return;
+  FQue.Enqueue(std::move(*pdu), FWindow.DeviceAddr(), words->size() == 1 ? words->front() : 0,
+               TReqPurpose::rpRegisters);
 }
 
 // The state the grid shows, turned over: what the operator sees is what is toggled.

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/que_ports.h"
 #include "engine/unit_que.h"
@@ -13,6 +17,17 @@
 #include "view/main_view.h"
 
 namespace vorbel {
+
+// What a register map says of a write from the grid to one register: refused when it is read-only,
+// or taken as a scaled value written from the value's first register.
+struct TMappedWrite {
+  bool ReadOnly = false;
+  std::uint16_t Head = 0;  // the first register of the value
+  std::string Caption;     // after the address in the dialog: "Temperature, °C"
+  std::string Text;        // the scaled value now
+  // The registers that hold a typed scaled value; nothing when the register cannot hold it.
+  std::function<std::optional<std::vector<std::uint16_t>>(const std::string& text)> Registers;
+};
 
 class TRegisterPage {
  public:
@@ -52,6 +67,11 @@ class TRegisterPage {
   // (a one-register format with the dialog's function); a tab of one item per cell toggles the
   // coil under the pointer with 05h instead, without the dialog.
   void RegistryGridDblClick(TSheetId grid);
+  // The register map's say over a double click, asked with the tab's function, the register's
+  // address and the values the grid shows; nothing (or no hook) is the designed dialog.
+  std::function<std::optional<TMappedWrite>(std::uint8_t function, std::uint16_t address,
+                                            const TRegArray& values)>
+      MapWrite;
 
   void Reg1SaveBoxClick();
   void btn1Click();
@@ -68,6 +88,7 @@ class TRegisterPage {
   const IQueWindow& FWindow;
   void ToggleItem(const TQRegInfo& tab, const TGridSnapshot& shown, int index);
   void WriteWideValue(const TQRegInfo& tab, const TGridSnapshot& shown, int index);
+  void WriteMappedValue(const TMappedWrite& write);
 
   int FPointerX = 0;  // last pointer position over a register grid
   int FPointerY = 0;

@@ -182,7 +182,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "link 'host:abc' has no TCP port from 1 to 65535 after the colon"},
         TUsageCase{"LinkPortBeyond16Bits",
                    {"-l", "[::1]:65536", "ping"},
-                   "link '[::1]:65536' has no TCP port from 1 to 65535 after the colon"}),
+                   "link '[::1]:65536' has no TCP port from 1 to 65535 after the colon"},
+        TUsageCase{"RunWithoutProject", {"run"}, "run takes PROJECT"},
+        TUsageCase{"JunitWithRead",
+                   {"-l", kLink, "read", "3", "0", "1", "--junit", "x.xml"},
+                   "option --junit does not go with read"},
+        TUsageCase{"DryRunAndVerify",
+                   {"-l", kLink, "config-write", "f.txt", "--dry-run", "--verify"},
+                   "--dry-run and --verify do not go together"},
+        TUsageCase{"ProjectWithTheDesignedWrite",
+                   {"-l", kLink, "config-write", "f.txt", "--project", "p.vproj"},
+                   "--project goes with --dry-run and --verify"},
+        TUsageCase{"SnapshotWithoutFile", {"snapshot", "p.vproj"}, "snapshot takes PROJECT FILE"},
+        TUsageCase{"DiffOfThree", {"diff", "a", "b", "c"}, "diff takes OLD [NEW]"},
+        TUsageCase{"DiffWithDeviceNeedsALink",
+                   {"diff", "a"},
+                   "the link is missing (-l HOST, HOST:PORT or a device)"},
+        TUsageCase{
+            "MapImportWithoutCsv", {"map-import", "p.vproj"}, "map-import takes PROJECT CSV"}),
     [](const ::testing::TestParamInfo<TUsageCase>& row) { return row.param.Name; });
 
 TEST(CliTexts, HelpNamesEverySpeedThatTheSpeedOptionTakes) {

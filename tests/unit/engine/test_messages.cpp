@@ -63,6 +63,8 @@ TEST_F(MessageTexts, BuiltinWording) {
       "ошибка чётности памяти",
       "путь шлюза недоступен",
       "целевое устройство шлюза не отвечает",
+      "Регистр только для чтения",
+      "Значение не умещается в регистр",
   };
   ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
   for (int n = 0; n < kMessageCount; ++n) {
