@@ -27,14 +27,14 @@ struct TOptionEntry {
   bool TakesValue;
 };
 
-constexpr std::array<TOptionEntry, 25> kOptions{{
+constexpr std::array<TOptionEntry, 27> kOptions{{
     {"link", 'l', true},   {"device", 'd', true},  {"speed", 0, true},     {"parity", 0, true},
     {"ascii", 0, false},   {"no-crc", 0, false},   {"timeout", 0, true},   {"attempts", 0, true},
     {"help", 'h', false},  {"version", 0, false},  {"format", 0, true},    {"addr-format", 0, true},
     {"period", 0, true},   {"polls", 0, true},     {"quiet", 0, false},    {"single", 0, false},
     {"nonzero", 0, false}, {"count", 0, true},     {"ping-func", 0, true}, {"coil-words", 0, false},
     {"framing", 0, true},  {"in-flight", 0, true}, {"data-bits", 0, true}, {"stop-bits", 0, true},
-    {"echo", 0, false},
+    {"echo", 0, false},    {"csv", 0, true},       {"csv-rotate", 0, true},
 }};
 
 struct TCommandEntry {
@@ -45,7 +45,9 @@ struct TCommandEntry {
 
 const std::array<TCommandEntry, 7>& Commands() {
   static const std::array<TCommandEntry, 7> kCommands{{
-      {"read", TCommand::cmRead, {"format", "addr-format", "period", "polls", "quiet"}},
+      {"read",
+       TCommand::cmRead,
+       {"format", "addr-format", "period", "polls", "quiet", "csv", "csv-rotate"}},
       {"write", TCommand::cmWrite, {"format", "coil-words"}},
       {"send", TCommand::cmSend, {}},
       {"config-write", TCommand::cmConfigWrite, {"single"}},
@@ -324,6 +326,21 @@ void ReadRead(const TReader& reader, const std::vector<std::string>& args, TCliO
   options.PollsGiven = reader.Has("polls");
   if (options.PollsGiven) options.Polls = Number(reader.Value("polls"), 1, INT32_MAX, "polls");
   options.Quiet = reader.Has("quiet");
+  if (reader.Has("csv")) {
+    options.Csv.Path = reader.Value("csv");
+    if (options.Csv.Path.empty()) throw TBadArgument{"--csv takes a file name or -"};
+  }
+  if (reader.Has("csv-rotate")) {
+    if (!reader.Has("csv") || options.Csv.Path == "-")
+      throw TBadArgument{"--csv-rotate needs --csv FILE"};
+    const std::string& rule = reader.Value("csv-rotate");
+    if (Lower(rule) == "day") {
+      options.Csv.Rotation = TCsvRotation::crDay;
+    } else {
+      options.Csv.Rotation = TCsvRotation::crSize;
+      options.Csv.MaxBytes = static_cast<std::uint64_t>(Number(rule, 1, INT32_MAX, "csv-rotate"));
+    }
+  }
 }
 
 // A coil as an operator names it; nothing for another text.
@@ -549,7 +566,7 @@ Link options:
 
 Commands:
   read FUNC ADDR COUNT [--format F] [--addr-format bin|dec|hex|dec1|ref]
-       [--period MS --polls N] [--quiet]
+       [--period MS --polls N] [--quiet] [--csv FILE|- [--csv-rotate day|BYTES]]
       reads COUNT items from ADDR with function 1 to 4, 112 to a request; prints the
       address, a tab and the value of each entry received (hex addresses and word
       values unless told); --polls repeats the read N times, one period apart (0: back
@@ -559,7 +576,11 @@ Commands:
       the byte order O on the wire, abcd (big-endian), cdab (word swap), badc (byte
       swap) or dcba (little-endian); str-hi, str-lo (the range as one string, high or
       low byte first); bcd. dec1 counts addresses from 1; ref is 0xxxx coils, 1xxxx
-      inputs, 3xxxx input registers, 4xxxx holding registers
+      inputs, 3xxxx input registers, 4xxxx holding registers. --csv writes a CSV row
+      per poll to FILE (- for standard output, which then holds nothing else): UTC
+      time, device, function, outcome (ok, time-out, exception XX, stale), response
+      time in ms, a column per value named by its address; --csv-rotate starts a new
+      file each UTC day or before the file would pass BYTES
   write FUNC ADDR VALUE [--format F] | write 5 ADDR on|off | write 15 ADDR BITS...
       writes with function 5, 6, 15 or 16; prints the echo of 6. For 6 and 16 VALUE is
       one 16-bit word, 0 to 65535 or -32768 to -1, or with --format (16: any format of

@@ -110,6 +110,8 @@ class TQue {
   std::int64_t UnDef() const { return FUnDef; }
   const TRegArray& ReadResult() const { return FReadResult; }
   const TRegArray& LastResult() const { return FLastResult; }
+  // The code of the latest exception reply, for an observer told of a reException end.
+  std::uint8_t LastExceptionCode() const { return FLastExceptionCode; }
   const std::string& SearchFormat() const { return FSearchFormat; }
   std::uint8_t SearchFrom() const { return FSearchFrom; }
   std::uint8_t SearchTo() const { return FSearchTo; }
@@ -174,6 +176,7 @@ class TQue {
   std::int64_t FTimeOuts = 0;
   std::int64_t FRepeats = 0;
   std::int64_t FUnDef = 0;
+  std::uint8_t FLastExceptionCode = 0;
   // The counter panels as the window shows them: each text followed by its number, where the
   // number starts, and the number; -1, never a count, makes a panel's number be written anew.
   // The panels keep their room, so a new number costs no allocation.

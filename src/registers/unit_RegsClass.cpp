@@ -155,6 +155,7 @@ void TQRegsClass::Poll() {
     if (logging) WriteLogLine(tab);
     tab.Values.resize(tab.Count);
     QueueReads(tab);
+    if (tab.Csv) StartCsvPoll(tab);
   }
 }
 
