@@ -19,6 +19,7 @@
 #include "registers/echo_flash.h"
 #include "registers/register_grid.h"
 #include "registers/register_view.h"
+#include "registers/trend_series.h"
 #include "view/main_view.h"
 
 namespace vorbel {
@@ -122,6 +123,8 @@ class TQRegsClass final : public IRegisterMonitor, public IRequestObserver {
   void RequestEnded(const TPack& request, TRequestEnd end) override;
   // Milliseconds since 1970 in UTC, the time of the CSV rows; the system's clock unless replaced.
   std::function<std::int64_t()> UnixClockMs = SystemUnixMs;
+  // The trend's series take every read answer as it is stored; none without a trend.
+  TTrendSet* Trends = nullptr;
   // Told when a tab's CSV log has stopped on a failure, after its box was closed.
   std::function<void(TSheetId)> OnCsvLogStopped;
 
