@@ -41,7 +41,8 @@ TApplication::TApplication(const QStringList& arguments, const std::string& prog
       FRegisterTabs(FWindow),
       FForm(TMainFormSetup{FWindow, FRegisterTabs, FSetRegForm, FDispatcher, FClock, FSocket,
                            FFiles.Folder, FFiles.SettingsFileName, FFiles.LanguageFileName}),
-      FController(FWindow, FSetRegForm, FForm) {
+      FController(FWindow, FSetRegForm, FForm),
+      FTrend(FForm.Registers(), FRegisterTabs, FWindow, FFiles.SettingsFileName) {
   ConnectRegisterPage(FRegisterTabs, FForm.RegisterPage(), FForm.Registers());
   SetUpTimers();
 }
