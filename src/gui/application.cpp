@@ -42,7 +42,8 @@ TApplication::TApplication(const QStringList& arguments, const std::string& prog
       FForm(TMainFormSetup{FWindow, FRegisterTabs, FSetRegForm, FDispatcher, FClock, FSocket,
                            FFiles.Folder, FFiles.SettingsFileName, FFiles.LanguageFileName}),
       FController(FWindow, FSetRegForm, FForm),
-      FTrend(FForm.Registers(), FRegisterTabs, FWindow, FFiles.SettingsFileName) {
+      FTrend(FForm.Registers(), FRegisterTabs, FWindow, FFiles.SettingsFileName),
+      FCsvLogMenu(FForm.Registers(), FWindow) {
   ConnectRegisterPage(FRegisterTabs, FForm.RegisterPage(), FForm.Registers());
   SetUpTimers();
 }

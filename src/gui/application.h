@@ -13,6 +13,7 @@
 
 #include "app/main.h"
 #include "engine/clock.h"
+#include "gui/csv_log_menu.h"
 #include "gui/form_setRegVal.h"
 #include "gui/main_window.h"
 #include "gui/main_window_controller.h"
@@ -50,6 +51,7 @@ class TApplication {
   TSetRegForm& SetRegForm() { return FSetRegForm; }
   TMainForm& Form() { return FForm; }
   TTrendWindow& Trend() { return FTrend; }
+  TCsvLogMenu& CsvLogMenu() { return FCsvLogMenu; }
   const TProgramFiles& Files() const { return FFiles; }
 
   // Timer1 and RegistryTick tick every millisecond while their steps have work (online, Timer1
@@ -76,6 +78,7 @@ class TApplication {
   TMainForm FForm;
   TMainWindowController FController;
   TTrendWindow FTrend;
+  TCsvLogMenu FCsvLogMenu;
   QTimer FTimer1;
   QTimer FRegistryTick;
   QTimer FBlinkTimer;

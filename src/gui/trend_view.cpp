@@ -189,7 +189,9 @@ void TTrendView::Render(QPainter& painter, const QRect& area) {
       line << QPointF(x, yOf(column.First)) << QPointF(x, yOf(column.Min))
            << QPointF(x, yOf(column.Max)) << QPointF(x, yOf(column.Last));
     }
-    painter.setPen(QPen(ColourOf(i), 1.5));
+    // A one-pixel cosmetic pen takes the rasteriser's fast path; a wider one goes through the
+    // stroker, which costs some 20 times as much with 48,000 line points.
+    painter.setPen(QPen(ColourOf(i), 1));
     painter.drawPolyline(line);
   }
   painter.restore();

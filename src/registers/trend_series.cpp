@@ -176,13 +176,14 @@ std::optional<TTrendStats> TTrendSeries::Stats(std::int64_t from, std::int64_t t
   stats.Min = std::numeric_limits<double>::infinity();
   stats.Max = -stats.Min;
   double sum = 0;
-  for (std::size_t i = LowerBound(from); i < FSize && At(i).Ms <= to; ++i) {
-    const double value = At(i).Value;
-    stats.Min = std::min(stats.Min, value);
-    stats.Max = std::max(stats.Max, value);
-    sum += value;
+  Scan(LowerBound(from), [&](const TTrendPoint& point) {
+    if (point.Ms > to) return false;
+    stats.Min = std::min(stats.Min, point.Value);
+    stats.Max = std::max(stats.Max, point.Value);
+    sum += point.Value;
     ++stats.Count;
-  }
+    return true;
+  });
   if (stats.Count == 0) return std::nullopt;
   stats.Mean = sum / static_cast<double>(stats.Count);
   return stats;
@@ -199,20 +200,20 @@ void TTrendSeries::Columns(std::int64_t from, std::int64_t to, int width,
   out.clear();
   if (width <= 0 || to <= from) return;
   const double perPixel = static_cast<double>(width) / static_cast<double>(to - from);
-  for (std::size_t i = LowerBound(from); i < FSize; ++i) {
-    const TTrendPoint& point = At(i);
-    if (point.Ms > to) break;
+  Scan(LowerBound(from), [&](const TTrendPoint& point) {
+    if (point.Ms > to) return false;
     const int x =
         std::min(width - 1, static_cast<int>(static_cast<double>(point.Ms - from) * perPixel));
     if (out.empty() || out.back().X != x) {
       out.push_back({x, point.Value, point.Value, point.Value, point.Value});
-      continue;
+      return true;
     }
     TTrendColumn& column = out.back();
     column.Min = std::min(column.Min, point.Value);
     column.Max = std::max(column.Max, point.Value);
     column.Last = point.Value;
-  }
+    return true;
+  });
 }
 
 bool TTrendSet::Add(const TTrendSource& source) {

@@ -4,6 +4,7 @@
 // of them: the points of a pixel column, a value at a time, statistics over the view.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -86,6 +87,22 @@ class TTrendSeries {
   void Columns(std::int64_t from, std::int64_t to, int width, std::vector<TTrendColumn>& out) const;
 
  private:
+  // Calls visit with each point from the index on, oldest first, while it returns true: the
+  // ring's two runs in order, without a division per point (the repaint visits every point in
+  // view, up to a million of them).
+  template <typename TVisit>
+  void Scan(std::size_t index, TVisit visit) const {
+    const std::size_t capacity = FRing.size();
+    for (std::size_t run = 0; run < 2 && index < FSize; ++run) {
+      const std::size_t begin = (FHead + index) % capacity;
+      const std::size_t end = std::min(capacity, begin + (FSize - index));
+      for (std::size_t i = begin; i < end; ++i) {
+        if (!visit(FRing[i])) return;
+      }
+      index += end - begin;
+    }
+  }
+
   TTrendSource FSource;
   std::vector<TTrendPoint> FRing;
   std::size_t FHead = 0;  // the oldest point
