@@ -105,7 +105,7 @@ int RunRead(TCliSession& session, const TCliOptions& options) {
   // that goes there.
   const TSheetId sheet = form.Registers().Tabs().front()->Sheet;
   const bool csv = !options.Csv.Path.empty();
-  const bool results = !options.Quiet && !(csv && options.Csv.Path == "-");
+  const bool toStandardOutput = !(csv && options.Csv.Path == "-");
   if (csv) form.Registers().StartCsvLog(sheet, options.Csv);
   TRegisterRecorder& recorder = session.Recorder();
   TRequestTally& tally = session.Tally();
@@ -131,14 +131,14 @@ int RunRead(TCliSession& session, const TCliOptions& options) {
         session.WaitForTally(static_cast<std::int64_t>(session.Pending(TReqPurpose::rpRegisters)));
 
     exchanges += recorder.Answers - answersBefore;
-    if (results) {
+    if (!options.Quiet && toStandardOutput) {
       PrintEntries(session, options, recorder.Received);
       if (options.PollsGiven) session.Output().Result("");
     }
     if (CsvLogStopped(session, options, sheet)) return ecFailure;
     if (const int code = session.Verdict(end); code != ecSuccess) return code;
   }
-  if (options.Quiet && results)
+  if (options.Quiet && toStandardOutput)
     session.Output().Result(Summary(options.Polls, exchanges, session.NowMs() - started));
   return ecSuccess;
 }

@@ -16,8 +16,7 @@ namespace vorbel {
 
 namespace {
 
-const QString kStartText = QStringLiteral("CSV-журнал…");
-const QString kStopText = QStringLiteral("Остановить CSV-журнал");
+const QString kText = QStringLiteral("CSV-журнал…");
 
 }  // namespace
 
@@ -26,13 +25,14 @@ TCsvLogMenu::TCsvLogMenu(TQRegsClass& regs, QWidget& mainWindow)
   AskSettings = [this] { return RunDialog(); };
   auto* menu = mainWindow.findChild<QMenu*>(QStringLiteral("PopupMenu3"));
   if (menu == nullptr) return;
-  FAction = menu->addAction(kStartText);
+  FAction = menu->addAction(kText);
   FAction->setObjectName(QStringLiteral("CsvLogAction"));
-  // The item names what it will do on the tab on view when the menu opens.
+  // Checked while the tab on view logs, as the menu opens; its text stays as translated.
+  FAction->setCheckable(true);
   connect(menu, &QMenu::aboutToShow, FAction, [this] {
     const TQRegInfo* tab = FRegs.ActiveRecord();
     const TCsvLogFile* log = tab != nullptr ? FRegs.CsvLog(tab->Sheet) : nullptr;
-    FAction->setText(log != nullptr && !log->Stopped() ? kStopText : kStartText);
+    FAction->setChecked(log != nullptr && !log->Stopped());
   });
   connect(FAction, &QAction::triggered, this, [this] { Trigger(); });
 }

@@ -1,5 +1,6 @@
 // The CSV log of a register tab, from the grid's menu (PopupMenu3): "CSV-журнал…" asks for the
-// file and the rotation and starts the active tab's log; on a tab that logs, the item stops it.
+// file and the rotation and starts the active tab's log; on a tab that logs (the item checked),
+// it stops the log.
 #pragma once
 
 #include <QObject>

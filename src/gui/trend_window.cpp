@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
-#include <QToolBar>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "app/trend_settings.h"
 
@@ -25,42 +27,44 @@ TTrendWindow::TTrendWindow(TQRegsClass& regs, TQtRegisterTabsView& tabs, QWidget
 
   FView = new TTrendView(
       FSet, [&regs] { return regs.UnixClockMs(); }, this);
-  auto* bar = new QToolBar(this);
-  QAction* pause = bar->addAction(QStringLiteral("Пауза"));
-  pause->setObjectName(QStringLiteral("TrendPauseAction"));
+  // Push buttons rather than a tool bar: the translation at start-up gives them their texts.
+  auto* pause = new QPushButton(QStringLiteral("Пауза"), this);
+  pause->setObjectName(QStringLiteral("TrendPauseButton"));
   pause->setCheckable(true);
-  connect(pause, &QAction::toggled, FView, &TTrendView::SetPaused);
-  connect(FView, &TTrendView::PausedChanged, pause, &QAction::setChecked);
-  QAction* live = bar->addAction(QStringLiteral("Сейчас"));
+  connect(pause, &QPushButton::toggled, FView, &TTrendView::SetPaused);
+  connect(FView, &TTrendView::PausedChanged, pause, &QPushButton::setChecked);
+  auto* live = new QPushButton(QStringLiteral("Сейчас"), this);
   live->setToolTip(QStringLiteral("Ось времени снова идёт за часами (или двойной щелчок)"));
-  connect(live, &QAction::triggered, FView, [this] {
+  connect(live, &QPushButton::clicked, FView, [this] {
     FView->SetPaused(false);
     FView->SetSpanMs(TTrendView::kDefaultSpanMs);
   });
-  bar->addSeparator();
-  FSeriesBox = new QComboBox(bar);
+  FSeriesBox = new QComboBox(this);
   FSeriesBox->setObjectName(QStringLiteral("TrendSeriesBox"));
   FSeriesBox->setMinimumContentsLength(24);
-  bar->addWidget(FSeriesBox);
-  QAction* remove = bar->addAction(QStringLiteral("Удалить ряд"));
-  remove->setObjectName(QStringLiteral("TrendRemoveAction"));
-  connect(remove, &QAction::triggered, this, [this] { RemoveSeries(FSeriesBox->currentIndex()); });
-  bar->addSeparator();
-  QAction* png = bar->addAction(QStringLiteral("PNG…"));
-  connect(png, &QAction::triggered, this, [this] {
+  auto* remove = new QPushButton(QStringLiteral("Удалить ряд"), this);
+  remove->setObjectName(QStringLiteral("TrendRemoveButton"));
+  connect(remove, &QPushButton::clicked, this,
+          [this] { RemoveSeries(FSeriesBox->currentIndex()); });
+  auto* png = new QPushButton(QStringLiteral("PNG…"), this);
+  connect(png, &QPushButton::clicked, this, [this] {
     const QString name = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("trend.png"),
                                                       QStringLiteral("PNG (*.png)"));
     if (!name.isEmpty()) FView->SavePng(name);
   });
-  QAction* csv = bar->addAction(QStringLiteral("CSV…"));
-  connect(csv, &QAction::triggered, this, [this] {
+  auto* csv = new QPushButton(QStringLiteral("CSV…"), this);
+  connect(csv, &QPushButton::clicked, this, [this] {
     const QString name = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("trend.csv"),
                                                       QStringLiteral("CSV (*.csv)"));
     if (!name.isEmpty()) FView->SaveCsv(name);
   });
+  auto* bar = new QHBoxLayout;
+  for (QWidget* widget : std::initializer_list<QWidget*>{pause, live, FSeriesBox, remove, png, csv})
+    bar->addWidget(widget);
+  bar->addStretch(1);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(bar);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addLayout(bar);
   layout->addWidget(FView, 1);
   RefillSeriesBox();
 

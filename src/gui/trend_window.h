@@ -1,5 +1,5 @@
 // The trend window: the chart of the series picked from the register grids ("В тренд" in a
-// grid's menu adds the register under the current cell, in its tab's format), a tool bar with
+// grid's menu adds the register under the current cell, in its tab's format), a row of buttons for
 // pause, back to the live view, removal of a series and the exports of the view as PNG and of
 // its points as CSV. The series come back from the settings at the next start.
 #pragma once

@@ -62,7 +62,7 @@ class TestCsvLogMenu : public QObject {
     auto* popup = FRig->Find<QMenu>("PopupMenu3");
     QVERIFY(popup);
     emit popup->aboutToShow();
-    QCOMPARE(menu.Action()->text(), QStringLiteral("CSV-журнал…"));
+    QVERIFY(!menu.Action()->isChecked());
     menu.Action()->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(RowsIn(FRig->ReadFile(name)) >= 4, kLimitMs);
     const QList<QByteArray> rows = FRig->ReadFile(name).split('\n');
@@ -75,7 +75,7 @@ class TestCsvLogMenu : public QObject {
         R"(1006,1007,1008,1009\r$)"));
     QVERIFY2(row.match(QString::fromLatin1(rows[2])).hasMatch(), rows[2].constData());
     emit popup->aboutToShow();
-    QCOMPARE(menu.Action()->text(), QStringLiteral("Остановить CSV-журнал"));
+    QVERIFY(menu.Action()->isChecked());
     menu.Action()->trigger();
     const int stopped = RowsIn(FRig->ReadFile(name));
     WaitForReads(3);  // no row comes after the stop
