@@ -18,7 +18,7 @@ namespace vorbel {
 
 namespace {
 
-constexpr int kLeftMargin = 64;  // the value labels
+constexpr int kLeftMargin = 64;   // the value labels
 constexpr int kRightMargin = 30;  // half a time label
 constexpr int kTopMargin = 8;
 constexpr int kBottomMargin = 24;  // the time labels
@@ -69,15 +69,22 @@ TTrendView::TTrendView(const TTrendSet& set, std::function<std::int64_t()> now, 
   setObjectName(QStringLiteral("TrendView"));
   setMouseTracking(true);
   setMinimumSize(320, 200);
-  // A repaint a few times a second moves the live axis; it stops while paused or hidden, so an
-  // open trend costs the exchanges nothing between repaints.
-  FRefresh.setInterval(kRefreshMs);
+  // The repaint that moves the live axis stops while paused or hidden, so an open trend costs the
+  // exchanges nothing between repaints.
+  SetRefreshInterval();
   connect(&FRefresh, &QTimer::timeout, this, [this] { update(); });
 }
 
 void TTrendView::SetSpanMs(std::int64_t span) {
   FSpanMs = std::clamp(span, kLeastSpanMs, kLargestSpanMs);
+  SetRefreshInterval();
   update();
+}
+
+void TTrendView::SetRefreshInterval() {
+  const std::int64_t pixels = std::max(1, PlotArea(rect()).width());
+  FRefresh.setInterval(
+      static_cast<int>(std::clamp<std::int64_t>(FSpanMs / pixels, kRefreshMs, kSlowestRefreshMs)));
 }
 
 std::int64_t TTrendView::ViewTo() const {
@@ -326,6 +333,10 @@ void TTrendView::showEvent(QShowEvent*) {
 
 void TTrendView::hideEvent(QHideEvent*) {
   FRefresh.stop();
+}
+
+void TTrendView::resizeEvent(QResizeEvent*) {
+  SetRefreshInterval();
 }
 
 }  // namespace vorbel

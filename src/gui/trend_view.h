@@ -25,7 +25,11 @@ class TTrendView : public QWidget {
   TTrendView(const TTrendSet& set, std::function<std::int64_t()> now, QWidget* parent = nullptr);
 
   static constexpr std::int64_t kDefaultSpanMs = 60'000;
-  static constexpr int kRefreshMs = 200;  // the live view's repaint, while it is visible
+  // The live view is repainted as often as its axis moves a pixel, at most every 200 ms and at
+  // least every 5 s, while it is visible and not paused: a view of 1,000 s over 1,000 pixels
+  // costs one repaint a second.
+  static constexpr int kRefreshMs = 200;
+  static constexpr int kSlowestRefreshMs = 5000;
 
   std::int64_t SpanMs() const { return FSpanMs; }
   void SetSpanMs(std::int64_t span);
@@ -57,10 +61,12 @@ class TTrendView : public QWidget {
   void leaveEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QRect PlotArea(const QRect& area) const;
   std::int64_t TimeAtX(int x) const;
+  void SetRefreshInterval();
 
   const TTrendSet& FSet;
   std::function<std::int64_t()> FNow;
