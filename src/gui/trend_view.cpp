@@ -184,7 +184,9 @@ void TTrendView::Render(QPainter& painter, const QRect& area) {
   painter.setPen(Qt::black);
   painter.drawRect(plot);
 
-  // The series: through each column's first point, its extremes and its last point.
+  // The series: through each column's first point, its extremes and its last point. A one-pixel
+  // cosmetic pen takes the rasteriser's fast path, where a wider pen goes through the stroker at
+  // some 20 times the cost with 48,000 line points.
   painter.save();
   painter.setClipRect(plot);
   QPolygonF line;
@@ -196,8 +198,6 @@ void TTrendView::Render(QPainter& painter, const QRect& area) {
       line << QPointF(x, yOf(column.First)) << QPointF(x, yOf(column.Min))
            << QPointF(x, yOf(column.Max)) << QPointF(x, yOf(column.Last));
     }
-    // A one-pixel cosmetic pen takes the rasteriser's fast path; a wider one goes through the
-    // stroker, which costs some 20 times as much with 48,000 line points.
     painter.setPen(QPen(ColourOf(i), 1));
     painter.drawPolyline(line);
   }
@@ -216,7 +216,7 @@ void TTrendView::Render(QPainter& painter, const QRect& area) {
     lines << QDateTime::fromMSecsSinceEpoch(*cursor).toString(QStringLiteral("HH:mm:ss.zzz"));
   for (std::size_t i = 0; i < series.size(); ++i) {
     QString text = QString::fromStdString(TrendSourceName(series[i]->Source()));
-    if (const auto stats = series[i]->Stats(from, to)) {
+    if (const auto stats = StatsOfColumns(FColumns[i])) {
       text += QStringLiteral("   мин %1  макс %2  ср %3")
                   .arg(ValueText(stats->Min), ValueText(stats->Max), ValueText(stats->Mean));
     }

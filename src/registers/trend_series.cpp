@@ -171,19 +171,17 @@ std::size_t TTrendSeries::LowerBound(std::int64_t ms) const {
   return low;
 }
 
-std::optional<TTrendStats> TTrendSeries::Stats(std::int64_t from, std::int64_t to) const {
+std::optional<TTrendStats> StatsOfColumns(const std::vector<TTrendColumn>& columns) {
   TTrendStats stats;
   stats.Min = std::numeric_limits<double>::infinity();
   stats.Max = -stats.Min;
   double sum = 0;
-  Scan(LowerBound(from), [&](const TTrendPoint& point) {
-    if (point.Ms > to) return false;
-    stats.Min = std::min(stats.Min, point.Value);
-    stats.Max = std::max(stats.Max, point.Value);
-    sum += point.Value;
-    ++stats.Count;
-    return true;
-  });
+  for (const TTrendColumn& column : columns) {
+    stats.Min = std::min(stats.Min, column.Min);
+    stats.Max = std::max(stats.Max, column.Max);
+    sum += column.Sum;
+    stats.Count += column.Count;
+  }
   if (stats.Count == 0) return std::nullopt;
   stats.Mean = sum / static_cast<double>(stats.Count);
   return stats;
@@ -199,19 +197,27 @@ void TTrendSeries::Columns(std::int64_t from, std::int64_t to, int width,
                            std::vector<TTrendColumn>& out) const {
   out.clear();
   if (width <= 0 || to <= from) return;
-  const double perPixel = static_cast<double>(width) / static_cast<double>(to - from);
+  // Integer column arithmetic: a point is compared with the next column's first time, and only
+  // a point that passes it costs a division.
+  const std::int64_t span = to - from;
+  std::int64_t nextColumn = from;  // the first time of the column after the last one begun
   Scan(LowerBound(from), [&](const TTrendPoint& point) {
     if (point.Ms > to) return false;
-    const int x =
-        std::min(width - 1, static_cast<int>(static_cast<double>(point.Ms - from) * perPixel));
-    if (out.empty() || out.back().X != x) {
-      out.push_back({x, point.Value, point.Value, point.Value, point.Value});
+    if (point.Ms >= nextColumn) {
+      const auto x =
+          static_cast<int>(std::min<std::int64_t>(width - 1, (point.Ms - from) * width / span));
+      // The least time whose column is x + 1: from + ceil((x + 1) * span / width).
+      nextColumn = from + ((x + 1) * span + width - 1) / width;
+      if (x == width - 1) nextColumn = std::numeric_limits<std::int64_t>::max();
+      out.push_back({x, point.Value, point.Value, point.Value, point.Value, point.Value, 1});
       return true;
     }
     TTrendColumn& column = out.back();
     column.Min = std::min(column.Min, point.Value);
     column.Max = std::max(column.Max, point.Value);
     column.Last = point.Value;
+    column.Sum += point.Value;
+    ++column.Count;
     return true;
   });
 }

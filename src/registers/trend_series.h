@@ -63,7 +63,12 @@ struct TTrendColumn {
   double Max = 0;
   double First = 0;
   double Last = 0;
+  double Sum = 0;  // for the mean over the view, taken in the same pass
+  std::size_t Count = 0;
 };
+
+// Over the points of the columns; nothing for none.
+std::optional<TTrendStats> StatsOfColumns(const std::vector<TTrendColumn>& columns);
 
 class TTrendSeries {
  public:
@@ -78,8 +83,6 @@ class TTrendSeries {
   // The index of the first point at ms or later; Size() when there is none.
   std::size_t LowerBound(std::int64_t ms) const;
 
-  // Over the points from from to to, both included.
-  std::optional<TTrendStats> Stats(std::int64_t from, std::int64_t to) const;
   // The value of the last point at ms or before.
   std::optional<double> ValueAt(std::int64_t ms) const;
   // The columns from from to to over width pixels (column x holds the times from

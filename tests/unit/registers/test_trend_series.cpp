@@ -96,16 +96,18 @@ TEST(TrendSeries, ColumnsAndStatisticsOverTheView) {
   EXPECT_EQ(columns.front().Last, 9);
   EXPECT_EQ(columns.back().X, 9);
   EXPECT_EQ(columns.back().Last, 0) << "the point at the view's end is in its last column";
-  series.Columns(2000, 3000, 10, columns);
-  EXPECT_TRUE(columns.empty());
 
-  const std::optional<TTrendStats> stats = series.Stats(10, 29);
+  series.Columns(10, 29, 3, columns);  // 19 ms over three columns: of 7, 6 and 7 points
+  ASSERT_EQ(columns.size(), 3u);
+  EXPECT_EQ(columns[1].Count, 6u);
+  const std::optional<TTrendStats> stats = StatsOfColumns(columns);
   ASSERT_TRUE(stats);
   EXPECT_EQ(stats->Count, 20u);
   EXPECT_EQ(stats->Min, 0);
   EXPECT_EQ(stats->Max, 9);
   EXPECT_DOUBLE_EQ(stats->Mean, 4.5);
-  EXPECT_FALSE(series.Stats(1000, 2000));
+  series.Columns(1000, 2000, 10, columns);
+  EXPECT_FALSE(StatsOfColumns(columns));
 }
 
 TEST(TrendSeries, ASetTakesAnswersAndBitsIntoItsSeries) {
