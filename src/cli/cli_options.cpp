@@ -34,7 +34,7 @@ constexpr std::array<TOptionEntry, 27> kOptions{{
     {"period", 0, true},   {"polls", 0, true},     {"quiet", 0, false},    {"single", 0, false},
     {"nonzero", 0, false}, {"count", 0, true},     {"ping-func", 0, true}, {"coil-words", 0, false},
     {"framing", 0, true},  {"in-flight", 0, true}, {"data-bits", 0, true}, {"stop-bits", 0, true},
-    {"echo", 0, false},    {"csv", 0, true},       {"csv-rotate", 0, true},
+    {"echo", 0, false},    {"csv", 0, true},       {"rotate", 0, true},
 }};
 
 struct TCommandEntry {
@@ -47,7 +47,7 @@ const std::array<TCommandEntry, 7>& Commands() {
   static const std::array<TCommandEntry, 7> kCommands{{
       {"read",
        TCommand::cmRead,
-       {"format", "addr-format", "period", "polls", "quiet", "csv", "csv-rotate"}},
+       {"format", "addr-format", "period", "polls", "quiet", "csv", "rotate"}},
       {"write", TCommand::cmWrite, {"format", "coil-words"}},
       {"send", TCommand::cmSend, {}},
       {"config-write", TCommand::cmConfigWrite, {"single"}},
@@ -330,15 +330,15 @@ void ReadRead(const TReader& reader, const std::vector<std::string>& args, TCliO
     options.Csv.Path = reader.Value("csv");
     if (options.Csv.Path.empty()) throw TBadArgument{"--csv takes a file name or -"};
   }
-  if (reader.Has("csv-rotate")) {
+  if (reader.Has("rotate")) {
     if (!reader.Has("csv") || options.Csv.Path == "-")
-      throw TBadArgument{"--csv-rotate needs --csv FILE"};
-    const std::string& rule = reader.Value("csv-rotate");
+      throw TBadArgument{"--rotate needs --csv FILE"};
+    const std::string& rule = reader.Value("rotate");
     if (Lower(rule) == "day") {
       options.Csv.Rotation = TCsvRotation::crDay;
     } else {
       options.Csv.Rotation = TCsvRotation::crSize;
-      options.Csv.MaxBytes = static_cast<std::uint64_t>(Number(rule, 1, INT32_MAX, "csv-rotate"));
+      options.Csv.MaxBytes = static_cast<std::uint64_t>(Number(rule, 1, INT32_MAX, "rotate"));
     }
   }
 }
@@ -566,7 +566,7 @@ Link options:
 
 Commands:
   read FUNC ADDR COUNT [--format F] [--addr-format bin|dec|hex|dec1|ref]
-       [--period MS --polls N] [--quiet] [--csv FILE|- [--csv-rotate day|BYTES]]
+       [--period MS --polls N] [--quiet] [--csv FILE|- [--rotate day|BYTES]]
       reads COUNT items from ADDR with function 1 to 4, 112 to a request; prints the
       address, a tab and the value of each entry received (hex addresses and word
       values unless told); --polls repeats the read N times, one period apart (0: back
@@ -579,7 +579,7 @@ Commands:
       inputs, 3xxxx input registers, 4xxxx holding registers. --csv writes a CSV row
       per poll to FILE (- for standard output, which then holds nothing else): UTC
       time, device, function, outcome (ok, time-out, exception XX, stale), response
-      time in ms, a column per value named by its address; --csv-rotate starts a new
+      time in ms, a column per value named by its address; --rotate starts a new
       file each UTC day or before the file would pass BYTES
   write FUNC ADDR VALUE [--format F] | write 5 ADDR on|off | write 15 ADDR BITS...
       writes with function 5, 6, 15 or 16; prints the echo of 6. For 6 and 16 VALUE is
