@@ -3,8 +3,9 @@
 # to poll) and while polling a tab of 1,000 registers every 10 ms; with a tab of 65535 registers
 # polled every 10 ms, the poll step, the longest busy stretch of the window's thread and the
 # memory as the polls go on; and the console log taking 1,000,000 lines.
-#   bench/compare_window.sh [--seconds S] [--format F]   (default 10 s for each measured stretch)
+#   bench/compare_window.sh [--seconds S] [--format F] [--trend]   (default 10 s for each stretch)
 # --format shows the tab of 65535 registers in a value over registers, such as f64-abcd.
+# --trend: everything with the trend window open, 10 series of 100,000 points in its view.
 # Builds what it needs in build/release and installs the Debian packages it uses when missing.
 set -euo pipefail
 
@@ -12,11 +13,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build/release"
 seconds=10
 format=
+phases=idle,small,large,log
 
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --format) format=$2; shift 2 ;;
+    --trend) phases=trend,$phases; shift ;;
     -h | --help) sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
@@ -35,7 +38,7 @@ load="$build/bench/compare/vorbel_compare_window_load"
 # --- Run ----------------------------------------------------------------------------------------
 echo "The window in the test rig against the wide slave, ${seconds} s per stretch (about $((5 * seconds + 15)) s) ..."
 [[ -n "$format" ]] && echo "The tab of 65535 registers in the format $format."
-output=$(QT_QPA_PLATFORM=offscreen "$load" "$seconds" idle,small,large,log ${format:+"$format"} 2>/dev/null) ||
+output=$(QT_QPA_PLATFORM=offscreen "$load" "$seconds" "$phases" ${format:+"$format"} 2>/dev/null) ||
   { echo "the measuring program failed" >&2; exit 1; }
 declare -A r
 while read -r tag name value; do
@@ -49,6 +52,7 @@ row() { printf '%-56s %12s  %-12s %s\n' "$@"; }
 mb_per_register=$(awk -v a="${r[large_rss_made_mb]}" -v b="${r[large_rss_start_mb]}" \
   'BEGIN { printf "%.1f", (a - b) * 1048576 / 65535 }')
 echo
+[[ -n "${r[trend_points]:-}" ]] && echo "With the trend window open: $(whole "${r[trend_points]}") points in its view."
 row "figure" "value" "goal" "result"
 row "idle offline, % of one core" "${r[offline_cpu_pct]}" "< 0.5" "$(below "${r[offline_cpu_pct]}" 0.5)"
 row "idle online, nothing to poll, % of one core" "${r[online_idle_cpu_pct]}" "< 0.5" \

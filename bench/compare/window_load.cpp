@@ -20,7 +20,9 @@
 // given as "grid paint" (the paint of the grid's viewport, nested in the window's paint).
 //
 // Usage: vorbel_compare_window_load SECONDS [PHASES [FORMAT]]   (QT_QPA_PLATFORM=offscreen)
-// PHASES names the parts to run, by default "idle,small,large,log" (a profile takes one). FORMAT,
+// PHASES names the parts to run, by default "idle,small,large,log" (a profile takes one); "trend"
+// among them first opens the trend window with 10 series of 100,000 points, all in its view and
+// fed by the polls of registers 0 to 9, so that every stretch after it has the trend open. FORMAT,
 // an item of WideFormatBox such as "f64-abcd", shows the large tab in that format once its first
 // round of reads has come. Prints "RESULT <name> <value>" lines; bench/compare_window.sh makes
 // the table of them.
@@ -38,6 +40,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +54,7 @@
 
 #include "engine/unit_que.h"
 #include "gui/program_rig.h"
+#include "gui/trend_window.h"
 #include "registers/unit_RegsClass.h"
 #include "support/peer_process.h"
 #include "view/main_view.h"
@@ -260,6 +264,27 @@ class TLoadRun {
     QTest::keyClick(address, Qt::Key_Return);
     if (!RunUntil([&] { return Form().Online(); }, kLinkLimitMs))
       throw std::runtime_error("the window did not go online");
+  }
+
+  // 10 series of 100,000 points over the last 1,000 s, the view showing them all: each repaint
+  // of the trend draws a million points. The series are those of the tabs' first registers.
+  void OpenTrend() {
+    constexpr int kSeries = 10;
+    constexpr int kPoints = 100'000;
+    constexpr std::int64_t kStepMs = 10;
+    vorbel::TTrendWindow& trend = FRig.Program().Trend();
+    const std::int64_t now = Form().Registers().UnixClockMs();
+    for (int s = 0; s < kSeries; ++s) {
+      trend.Set().Add({3, static_cast<std::uint16_t>(s), vorbel::TValFormat::vfHex, {}, false, 1});
+      vorbel::TTrendSeries& series = *trend.Set().Series().back();
+      for (int i = 0; i < kPoints; ++i)
+        series.Add(now - (kPoints - i) * kStepMs, 1000 * std::sin(i / (200.0 + 50 * s)) + i % 13);
+    }
+    trend.View().SetSpanMs(kPoints * kStepMs);
+    trend.resize(1200, 600);
+    trend.show();
+    if (!QTest::qWaitForWindowExposed(&trend)) throw std::runtime_error("no trend window");
+    Result("trend_points", static_cast<double>(kSeries) * kPoints);
   }
 
   void OnlineIdle() {
@@ -487,6 +512,7 @@ int Run(int seconds, const std::string& phases, const QString& wideFormat) {
   TLoadRun run(rig, slave.Pid(), seconds, wideFormat);
   if (phases.find("idle") != std::string::npos) run.Offline();
   run.GoOnline(port);
+  if (phases.find("trend") != std::string::npos) run.OpenTrend();
   if (phases.find("idle") != std::string::npos) run.OnlineIdle();
   if (phases.find("small") != std::string::npos) run.SmallTab();
   if (phases.find("large") != std::string::npos) run.LargeTab();

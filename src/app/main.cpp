@@ -54,6 +54,7 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FQue->ErrorLog = this;
   FRegisters = std::make_unique<TQRegsClass>(FView, setup.RegisterTabs, *FQue, FClock, FDispatcher);
   FQue->Registers = FRegisters.get();
+  FQue->Observer = FRegisters.get();  // the end of each read completes the tabs' CSV rows
   FRegisterPage =
       std::make_unique<TRegisterPage>(*FRegisters, FView, setup.RegisterTabs, setup.SetRegForm,
                                       *FQue, static_cast<const IQueWindow&>(*this));
@@ -72,6 +73,7 @@ TMainForm::~TMainForm() {
   FQue->Configurator = nullptr;
   FQue->ConsoleLog = nullptr;
   FQue->Registers = nullptr;
+  FQue->Observer = nullptr;
   FSearchPage.reset();
   FConsole.reset();
   FConfigurator.reset();

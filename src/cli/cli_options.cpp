@@ -27,7 +27,7 @@ struct TOptionEntry {
   bool TakesValue;
 };
 
-constexpr std::array<TOptionEntry, 32> kOptions{{
+constexpr std::array<TOptionEntry, 34> kOptions{{
     {"link", 'l', true},   {"device", 'd', true},  {"speed", 0, true},     {"parity", 0, true},
     {"ascii", 0, false},   {"no-crc", 0, false},   {"timeout", 0, true},   {"attempts", 0, true},
     {"help", 'h', false},  {"version", 0, false},  {"format", 0, true},    {"addr-format", 0, true},
@@ -36,6 +36,7 @@ constexpr std::array<TOptionEntry, 32> kOptions{{
     {"framing", 0, true},  {"in-flight", 0, true}, {"data-bits", 0, true}, {"stop-bits", 0, true},
     {"echo", 0, false},    {"per-coil", 0, false}, {"json", 0, false},     {"junit", 0, true},
     {"dry-run", 0, false}, {"verify", 0, false},   {"project", 0, true},   {"range", 0, true},
+    {"csv", 0, true},      {"rotate", 0, true},
 }};
 
 struct TCommandEntry {
@@ -46,7 +47,9 @@ struct TCommandEntry {
 
 const std::array<TCommandEntry, 12>& Commands() {
   static const std::array<TCommandEntry, 12> kCommands{{
-      {"read", TCommand::cmRead, {"format", "addr-format", "period", "polls", "quiet"}},
+      {"read",
+       TCommand::cmRead,
+       {"format", "addr-format", "period", "polls", "quiet", "csv", "rotate"}},
       {"write", TCommand::cmWrite, {"format", "coil-words"}},
       {"send", TCommand::cmSend, {}},
       {"config-write",
@@ -339,6 +342,21 @@ void ReadRead(const TReader& reader, const std::vector<std::string>& args, TCliO
   options.PollsGiven = reader.Has("polls");
   if (options.PollsGiven) options.Polls = Number(reader.Value("polls"), 1, INT32_MAX, "polls");
   options.Quiet = reader.Has("quiet");
+  if (reader.Has("csv")) {
+    options.Csv.Path = reader.Value("csv");
+    if (options.Csv.Path.empty()) throw TBadArgument{"--csv takes a file name or -"};
+  }
+  if (reader.Has("rotate")) {
+    if (!reader.Has("csv") || options.Csv.Path == "-")
+      throw TBadArgument{"--rotate needs --csv FILE"};
+    const std::string& rule = reader.Value("rotate");
+    if (Lower(rule) == "day") {
+      options.Csv.Rotation = TCsvRotation::crDay;
+    } else {
+      options.Csv.Rotation = TCsvRotation::crSize;
+      options.Csv.MaxBytes = static_cast<std::uint64_t>(Number(rule, 1, INT32_MAX, "rotate"));
+    }
+  }
 }
 
 // A coil as an operator names it; nothing for another text.
@@ -611,7 +629,7 @@ Link options:
 
 Commands:
   read FUNC ADDR COUNT [--format F] [--addr-format bin|dec|hex|dec1|ref]
-       [--period MS --polls N] [--quiet]
+       [--period MS --polls N] [--quiet] [--csv FILE|- [--rotate day|BYTES]]
       reads COUNT items from ADDR with function 1 to 4, 112 to a request; prints the
       address, a tab and the value of each entry received (hex addresses and word
       values unless told); --polls repeats the read N times, one period apart (0: back
@@ -621,7 +639,11 @@ Commands:
       the byte order O on the wire, abcd (big-endian), cdab (word swap), badc (byte
       swap) or dcba (little-endian); str-hi, str-lo (the range as one string, high or
       low byte first); bcd. dec1 counts addresses from 1; ref is 0xxxx coils, 1xxxx
-      inputs, 3xxxx input registers, 4xxxx holding registers
+      inputs, 3xxxx input registers, 4xxxx holding registers. --csv writes a CSV row
+      per poll to FILE (- for standard output, which then holds nothing else): UTC
+      time, device, function, outcome (ok, time-out, exception XX, stale), response
+      time in ms, a column per value named by its address; --rotate starts a new
+      file each UTC day or before the file would pass BYTES
   write FUNC ADDR VALUE [--format F] | write 5 ADDR on|off | write 15 ADDR BITS...
       writes with function 5, 6, 15 or 16; prints the echo of 6. For 6 and 16 VALUE is
       one 16-bit word, 0 to 65535 or -32768 to -1, or with --format (16: any format of

@@ -11,6 +11,7 @@
 #include "engine/address_notation.h"
 #include "engine/unit_types.h"
 #include "engine/value_formats.h"
+#include "registers/csv_log_file.h"
 
 namespace vorbel::cli {
 
@@ -77,6 +78,7 @@ struct TCliOptions {
   std::int32_t Polls = 1;
   bool PollsGiven = false;
   bool Quiet = false;
+  TCsvLogSettings Csv;  // read: the CSV log of the polls; no path, none
 
   // send: the console line; config-write and config-read: the configuration file.
   std::string Text;

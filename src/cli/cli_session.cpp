@@ -38,6 +38,7 @@ TCliSession::TCliSession(const TLinkOptions& link, const std::string& programPat
   FRecorder = std::make_unique<TRegisterRecorder>(FForm->Registers());
   FForm->Que().Registers = FRecorder.get();
   FForm->Que().Observer = &FTally;
+  FTally.Next = &FForm->Registers();
   ForwardControlChanges(FView, *FForm);
   FForm->FormShow([](const TTranslation&) {});
   TypeLinkOptions(link);

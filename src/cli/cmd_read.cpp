@@ -89,9 +89,24 @@ std::string Summary(std::int32_t polls, std::int64_t exchanges, std::uint64_t el
 
 }  // namespace
 
+// The log stopped on a failure: the reason, once.
+bool CsvLogStopped(TCliSession& session, const TCliOptions& options, TSheetId sheet) {
+  const TCsvLogFile* log = session.Form().Registers().CsvLog(sheet);
+  if (log == nullptr || !log->Stopped()) return false;
+  const std::string name = log->CurrentName().empty() ? options.Csv.Path : log->CurrentName();
+  session.Output().Diagnostic("csv: " + name + ": " + log->Failure().ReasonText());
+  return true;
+}
+
 int RunRead(TCliSession& session, const TCliOptions& options) {
   SetUpTab(session, options);
   TMainForm& form = session.Form();
+  // The Default tab's CSV log: a row as each poll's reads end. Rows on standard output are all
+  // that goes there.
+  const TSheetId sheet = form.Registers().Tabs().front()->Sheet;
+  const bool csv = !options.Csv.Path.empty();
+  const bool toStandardOutput = !(csv && options.Csv.Path == "-");
+  if (csv) form.Registers().StartCsvLog(sheet, options.Csv);
   TRegisterRecorder& recorder = session.Recorder();
   TRequestTally& tally = session.Tally();
   std::int64_t exchanges = 0;
@@ -116,13 +131,14 @@ int RunRead(TCliSession& session, const TCliOptions& options) {
         session.WaitForTally(static_cast<std::int64_t>(session.Pending(TReqPurpose::rpRegisters)));
 
     exchanges += recorder.Answers - answersBefore;
-    if (!options.Quiet) {
+    if (!options.Quiet && toStandardOutput) {
       PrintEntries(session, options, recorder.Received);
       if (options.PollsGiven) session.Output().Result("");
     }
+    if (CsvLogStopped(session, options, sheet)) return ecFailure;
     if (const int code = session.Verdict(end); code != ecSuccess) return code;
   }
-  if (options.Quiet)
+  if (options.Quiet && toStandardOutput)
     session.Output().Result(Summary(options.Polls, exchanges, session.NowMs() - started));
   return ecSuccess;
 }

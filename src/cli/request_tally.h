@@ -18,18 +18,24 @@ class TRequestTally final : public IRequestObserver {
   // From now on counts the requests of the purpose, and no others. A broadcast delivers what a
   // write is sent for (broadcastDelivers), never what a read or a ping is sent for.
   void Start(TReqPurpose purpose, bool broadcastDelivers) {
+    IRequestObserver* next = Next;
     *this = TRequestTally();
+    Next = next;
     FPurpose = purpose;
     FBroadcastDelivers = broadcastDelivers;
   }
 
   void RequestEnded(const TPack& request, TRequestEnd end) override {
+    if (Next != nullptr) Next->RequestEnded(request, end);
     if (!FPurpose || request.Purpose != *FPurpose) return;
     ++FEnded;
     ++FCounts[static_cast<std::size_t>(end)];
     FLast = end;
     if (!Delivered(end) && !FFirstFailure) FFirstFailure = end;
   }
+
+  // Told of every end too, before the tally counts it: the register tabs' CSV logs.
+  IRequestObserver* Next = nullptr;
 
   std::int64_t Ended() const { return FEnded; }
   std::int64_t Count(TRequestEnd end) const { return FCounts[static_cast<std::size_t>(end)]; }

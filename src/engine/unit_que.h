@@ -121,6 +121,8 @@ class TQue {
   // The body (device address, function, data) of the latest answer matched with a request:
   // what an observer told of that request's end examines beyond the end itself.
   const TBytes& LastAnswer() const { return FLastAnswer; }
+  // The code of the latest exception reply, for an observer told of a reException end.
+  std::uint8_t LastExceptionCode() const { return FLastExceptionCode; }
   const std::string& SearchFormat() const { return FSearchFormat; }
   std::uint8_t SearchFrom() const { return FSearchFrom; }
   std::uint8_t SearchTo() const { return FSearchTo; }
@@ -187,6 +189,7 @@ class TQue {
   std::int64_t FTimeOuts = 0;
   std::int64_t FRepeats = 0;
   std::int64_t FUnDef = 0;
+  std::uint8_t FLastExceptionCode = 0;
   // The counter panels as the window shows them: each text followed by its number, where the
   // number starts, and the number; -1, never a count, makes a panel's number be written anew.
   // The panels keep their room, so a new number costs no allocation.

@@ -193,6 +193,7 @@ std::optional<TQue::TEnded> TQue::HandleRightDevice(std::size_t index,
       Registers->ShowEcho(Word(rest[1], rest[2]), std::int32_t{value} == pack.Value);
   } else if (fc >= kExceptionFlag) {
     end = TRequestEnd::reException;
+    FLastExceptionCode = rest.size() > 1 ? rest[1] : 0;
     ++FUnDef;
     ShowCounters();
     LogError(HexDump(rest));

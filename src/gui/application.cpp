@@ -44,7 +44,9 @@ TApplication::TApplication(const QStringList& arguments, const std::string& prog
                            FFiles.Folder, FFiles.SettingsFileName, FFiles.LanguageFileName}),
       FController(FWindow, FSetRegForm, FForm),
       FProject(FForm, FWindow, FClock, FFiles.SettingsFileName),
-      FProjectMenu(FWindow, FProject) {
+      FProjectMenu(FWindow, FProject),
+      FTrend(FForm.Registers(), FRegisterTabs, FWindow, FFiles.SettingsFileName),
+      FCsvLogMenu(FForm.Registers(), FWindow) {
   ConnectRegisterPage(FRegisterTabs, FForm.RegisterPage(), FForm.Registers());
   FRegisterTabs.Notes = [this](std::uint8_t function, const TRegArray& values, std::size_t at) {
     return RegisterNote(FProject.Map(), function, values, at);

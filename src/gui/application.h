@@ -14,11 +14,13 @@
 #include "app/main.h"
 #include "app/project_document.h"
 #include "engine/clock.h"
+#include "gui/csv_log_menu.h"
 #include "gui/form_setRegVal.h"
 #include "gui/main_window.h"
 #include "gui/main_window_controller.h"
 #include "gui/project_menu.h"
 #include "gui/register_tabs_view.h"
+#include "gui/trend_window.h"
 #include "platform/qt_dispatcher.h"
 #include "platform/qt_socket.h"
 
@@ -50,6 +52,8 @@ class TApplication {
   TMainWindow& Window() { return FWindow; }
   TSetRegForm& SetRegForm() { return FSetRegForm; }
   TMainForm& Form() { return FForm; }
+  TTrendWindow& Trend() { return FTrend; }
+  TCsvLogMenu& CsvLogMenu() { return FCsvLogMenu; }
   const TProgramFiles& Files() const { return FFiles; }
   TProjectDocument& Project() { return FProject; }
   TProjectMenu& ProjectMenu() { return FProjectMenu; }
@@ -79,6 +83,8 @@ class TApplication {
   TMainWindowController FController;
   TProjectDocument FProject;
   TProjectMenu FProjectMenu;
+  TTrendWindow FTrend;
+  TCsvLogMenu FCsvLogMenu;
   QTimer FTimer1;
   QTimer FRegistryTick;
   QTimer FBlinkTimer;

@@ -1,5 +1,7 @@
 #include "gui/main_window_controller.h"
 
+#include <QDialog>
+#include <QMenu>
 #include <QWindow>
 #include <algorithm>
 
@@ -37,6 +39,11 @@ void TMainWindowController::FormShow() {
   FForm.FormShow([this](const TTranslation& translation) {
     TranslateComponent(FWindow, translation);
     TranslateComponent(FSetRegForm, translation);
+    // The windows of their own that the window holds besides its dialogs (the trend window).
+    for (QWidget* held : FWindow.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (held->isWindow() && !qobject_cast<QDialog*>(held) && !qobject_cast<QMenu*>(held))
+        TranslateComponent(*held, translation);
+    }
   });
   const TWindowSize& stored = FForm.WindowSize();
   const QSize outer(std::max(stored.Width, TMainWindow::kSmallestOuterWidth),

@@ -161,6 +161,7 @@ void TQRegsClass::Poll() {
     if (logging) WriteLogLine(tab);
     tab.Values.resize(tab.Count);
     QueueReads(tab);
+    if (tab.Csv) StartCsvPoll(tab);
   }
 }
 
@@ -222,6 +223,7 @@ void TQRegsClass::ShowFileError(TSheetId sheet) {
 // Only into the tabs that read with the answer's function: coils, inputs, holding and input
 // registers at the same addresses are different things, and a tab of one must not show another.
 void TQRegsClass::StoreAnswer(const TRegArray& values, std::uint8_t function) {
+  if (Trends != nullptr) Trends->TakeAnswer(values, function, UnixClockMs());
   for (const auto& tab : FTabs) {
     if (tab->Func != function || ShowsItemBits(*tab)) continue;
     for (const TRegEntry& entry : values) {
@@ -235,6 +237,7 @@ void TQRegsClass::StoreAnswer(const TRegArray& values, std::uint8_t function) {
 
 void TQRegsClass::StoreBits(std::uint16_t start, const std::vector<bool>& bits,
                             std::uint8_t function) {
+  if (Trends != nullptr) Trends->TakeBits(start, bits, function, UnixClockMs());
   for (const auto& tab : FTabs) {
     if (tab->Func != function || !ShowsItemBits(*tab)) continue;
     for (std::size_t i = 0; i < bits.size(); ++i) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,9 +15,11 @@
 #include "engine/que_ports.h"
 #include "engine/unit_que.h"
 #include "engine/unit_types.h"
+#include "registers/csv_tab_log.h"
 #include "registers/echo_flash.h"
 #include "registers/register_grid.h"
 #include "registers/register_view.h"
+#include "registers/trend_series.h"
 #include "view/main_view.h"
 
 namespace vorbel {
@@ -49,6 +52,8 @@ struct TQRegInfo {
   // A log file error box of this tab is waiting to be shown or open: no second one is posted,
   // and the tab's polls write no line meanwhile.
   bool ErrorBoxOpen = false;
+  // The CSV log beside the designed one, while it runs.
+  std::unique_ptr<TCsvTabLog> Csv;
 };
 
 // The items of WideFormatBox and AddrNoteBox: a format's place in AllWideFormats (0 for one
@@ -59,7 +64,7 @@ TAddrNotation AddrNotationOfIndex(int index);
 // Whether the tab shows one coil or input per cell: asked for, and reading with 01h or 02h.
 bool ShowsItemBits(const TQRegInfo& tab);
 
-class TQRegsClass final : public IRegisterMonitor {
+class TQRegsClass final : public IRegisterMonitor, public IRequestObserver {
  public:
   // Creates the Default tab's record on the designed page and stores the page's fields into it;
   // the designed page must be the active one. The log file error boxes of the polls are posted
@@ -110,6 +115,21 @@ class TQRegsClass final : public IRegisterMonitor {
   // an emptied file) or off. A file that cannot be emptied is reported, and logging is off again.
   void SwitchLogging();
 
+  // The tab's CSV log: one row per poll once its reads have ended (csv_tab_log.h). A file that
+  // cannot be written stops the log with one error box; the rows written before stay.
+  void StartCsvLog(TSheetId sheet, TCsvLogSettings settings);
+  void StopCsvLog(TSheetId sheet);
+  // The tab's CSV log, stopped or running; nothing when none was started.
+  const TCsvLogFile* CsvLog(TSheetId sheet) const;
+  // The end of a read completes the row of the polls that wait for it.
+  void RequestEnded(const TPack& request, TRequestEnd end) override;
+  // Milliseconds since 1970 in UTC, the time of the CSV rows; the system's clock unless replaced.
+  std::function<std::int64_t()> UnixClockMs = SystemUnixMs;
+  // The trend's series take every read answer as it is stored; none without a trend.
+  TTrendSet* Trends = nullptr;
+  // Told when a tab's CSV log has stopped on a failure, after its box was closed.
+  std::function<void(TSheetId)> OnCsvLogStopped;
+
   // The record of the active page; nothing when no page is active or the page has no record.
   TQRegInfo* ActiveRecord() const;
 
@@ -129,6 +149,10 @@ class TQRegsClass final : public IRegisterMonitor {
   // Shows the error box; once it is closed the tab's logging is off (its check box unchecked,
   // its file name field enabled), so that an unusable file is reported once, not at each poll.
   void ShowFileError(TSheetId sheet);
+
+  void StartCsvPoll(TQRegInfo& tab);
+  void WriteCsvRow(TQRegInfo& tab);
+  void ReportCsvError(TQRegInfo& tab);
 
   IMainView& FFields;
   IRegisterTabsView& FView;
