@@ -20,7 +20,21 @@ enum TExitCode : int {
   ecUsage = 2,    // the command line could not be used
 };
 
-enum class TCommand { cmRead, cmWrite, cmSend, cmConfigWrite, cmConfigRead, cmScan, cmPing };
+enum class TCommand {
+  cmRead,
+  cmWrite,
+  cmSend,
+  cmConfigWrite,
+  cmConfigRead,
+  cmScan,
+  cmPing,
+  cmIdent,
+  cmDiag,
+  cmServerId,
+  cmMaskWrite,
+  cmReadWrite,
+  cmScanRanges,
+};
 
 // The fields of the top bar, the serial bar and the bottom bar, already checked.
 struct TLinkOptions {
@@ -72,8 +86,28 @@ struct TCliOptions {
   // scan and ping
   std::uint8_t ScanFrom = 0;
   std::uint8_t ScanTo = 0;
-  int PingFunction = 0;  // the PingFncBox entry, 00h to 04h
+  // The PingFncBox entry: 00h to 04h, 08h. The default reads holding register 0, which every
+  // device answers, with its value or an exception reply, both proof that it is there.
+  int PingFunction = 3;
   std::int32_t PingCount = 1;
+  // scan --detect: the serial settings tried in turn, SpeedBox and ParityBox entries, the
+  // slowest speed first within each parity.
+  bool Detect = false;
+  std::vector<int> DetectSpeeds;
+  std::vector<int> DetectParities;
+
+  // ident: the read device id code, 1 basic, 2 regular, 3 extended.
+  std::uint8_t IdentLevel = 1;
+  // diag: the sub-function and its data word; mask-write: Address, MaskAnd, MaskOr; read-write:
+  // the read at Address of Count registers, the write at WriteAddress of Values; scan-ranges:
+  // Function, and Address to LastAddress.
+  std::uint16_t SubFunction = 0;
+  std::uint16_t Data = 0;
+  std::uint16_t MaskAnd = 0;
+  std::uint16_t MaskOr = 0;
+  std::uint16_t WriteAddress = 0;
+  std::vector<std::uint16_t> Values;
+  std::uint16_t LastAddress = 0;
 };
 
 struct THelpRequest {};

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,14 @@ class IConfigReader {
  public:
   virtual ~IConfigReader() = default;
   virtual void AcceptAnswer(const TRegArray& values, std::uint8_t function) = 0;
+};
+
+// The answers to the requests of TReqPurpose::rpFunction, exception replies too: answer is the
+// function code and data, checked to fit the request as every answer is.
+class IFunctionAnswers {
+ public:
+  virtual ~IFunctionAnswers() = default;
+  virtual void AcceptFunctionAnswer(const TPack& request, std::span<const std::uint8_t> answer) = 0;
 };
 
 // How a request left the queue. Only reAnswered, and reBroadcast for a request that awaits no

@@ -160,7 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"PingWithAnArgument", {"-l", kLink, "ping", "1"}, "ping takes no arguments"},
         TUsageCase{"PingFunctionFive",
                    {"-l", kLink, "ping", "--ping-func", "5"},
-                   "ping function '5' is not a number from 0 to 4"},
+                   "ping function '5' is not 0 to 4 or 8"},
+        TUsageCase{"PingFunctionNine",
+                   {"-l", kLink, "ping", "--ping-func", "9"},
+                   "ping function '9' is not a number from 0 to 8"},
         // Addresses that the socket could only refuse.
         TUsageCase{"LinkEmpty", {"-l", "", "ping"}, "link '' names no host"},
         TUsageCase{"LinkWithoutHost", {"-l", ":502", "ping"}, "link ':502' names no host"},

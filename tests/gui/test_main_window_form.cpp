@@ -298,7 +298,7 @@ class TestMainWindowForm : public QObject {
     const QStringList functions{"01h рег-ры флагов", "02h дискр. входы", "03h рег-ры хранения",
                                 "04h рег-ры ввода"};
     QTest::newRow("PingFncBox") << static_cast<int>(TControl::PingFncBox)
-                                << QStringList{"00h", "01h", "02h", "03h", "04h"} << 0;
+                                << QStringList{"00h", "01h", "02h", "03h", "04h", "08h"} << 0;
     QTest::newRow("SpeedBox") << static_cast<int>(TControl::SpeedBox)
                               << QStringList{"256000", "128000", "115200", " 57600", " 38400",
                                              " 19200", "  9600", "  4800", "  2400", "  1200",
