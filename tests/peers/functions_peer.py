@@ -9,7 +9,9 @@ identifies itself (2Bh/0Eh) with the seven named objects and two private ones, 8
 and 17h (read/write multiple registers) as pymodbus does.
 
 Usage: functions_peer.py tcp|rtu-tcp|udp PORT      (port 0 picks a free port)
-       functions_peer.py rtu DEVICE [BAUD]         (default 19200 bit/s, even parity)
+       functions_peer.py rtu DEVICE [BAUD]         (default 19200 bit/s)
+A pseudo-terminal carries no parity, and pyserial refuses to set one there: the line simulator
+plays the device's parity (TLineSimulator::SetDeviceLine).
 Prints "READY <port>" or "READY <device>" on standard output once it accepts requests. Runs
 until killed.
 """
@@ -63,8 +65,7 @@ async def serve(mode, where, baud):
         await task
     else:
         server = ModbusSerialServer(
-            context(), framer=ModbusRtuFramer, identity=identity, port=where, baudrate=baud,
-            parity="E",
+            context(), framer=ModbusRtuFramer, identity=identity, port=where, baudrate=baud
         )
         await server.start()
         if server.transport is None:
