@@ -443,7 +443,7 @@ void ReadConfigRead(const TReader& reader, const std::vector<std::string>& args,
   options.Nonzero = reader.Has("nonzero");
 }
 
-// A list of choices separated by commas, each given once.
+// The items of a list separated by commas.
 std::vector<std::string> CommaList(const std::string& text) {
   std::vector<std::string> items;
   std::size_t start = 0;
