@@ -381,6 +381,10 @@ void TLineSimulator::Run() {
   const auto complete = [&](TChannel& ch, TTime now) {
     if (!ch.Receiving || (now - ch.LastIn < inputSilence && ch.Pending.size() < kMaxFrame)) return;
     ch.Receiving = false;
+    if (ch.Direction == TLineDirection::ToPeer && FEcho) {
+      for (TOutFrame& echo : ApplyFaults(ch.Pending, {}, FSettings, charTime, ch.LastIn))
+        channels[1].Queue.push_back(std::move(echo));
+    }
     if (ch.Direction == TLineDirection::ToPeer && !ProgramAtDeviceSettings()) {
       ch.Pending.clear();
       return;

@@ -111,6 +111,9 @@ class TLineSimulator {
   // device's line: the speed and PARODD as the pty holds them, and the parity bit as
   // SetProgramParity says, since a pty drops PARENB from its settings. Both safe from any thread.
   void SetDeviceLine(const TDeviceLine& device);
+  // From now on each request comes back to the program as it goes on the line, before the
+  // answer, as on an RS-485 adapter that does not mute its receiver while it sends.
+  void SetEcho(bool echo) { FEcho = echo; }
   // The parity the program has set its end to: 'N', 'E' or 'O'.
   void SetProgramParity(char parity) { FProgramParity = parity; }
 
@@ -144,6 +147,7 @@ class TLineSimulator {
   int FPeerSlave = -1;
   int FWake = -1;  // an eventfd that ends the thread
   std::atomic<char> FProgramParity{'N'};
+  std::atomic<bool> FEcho{false};
 
   mutable std::mutex FLock;  // around every field below
   mutable std::condition_variable FChanged;
