@@ -63,6 +63,8 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FConsole = std::make_unique<TConsole>(FView, *FQue, static_cast<IConsoleHost&>(*this));
   FQue->ConsoleLog = FConsole.get();
   FSearchPage = std::make_unique<TSearchPage>(FView, *FQue);
+  FIdentPage = std::make_unique<TIdentPage>(FView, *FQue);
+  FQue->Functions = FIdentPage.get();
   RepaintStatusBar();
 }
 
@@ -72,6 +74,8 @@ TMainForm::~TMainForm() {
   FQue->Configurator = nullptr;
   FQue->ConsoleLog = nullptr;
   FQue->Registers = nullptr;
+  FQue->Functions = nullptr;
+  FIdentPage.reset();
   FSearchPage.reset();
   FConsole.reset();
   FConfigurator.reset();
@@ -212,10 +216,12 @@ void TMainForm::RestoreBaseCaption() {
 
 void TMainForm::ClearSearchResults() {
   FView.ClearLog(TControl::DevicesMemo);
+  if (FView.Checked(TControl::SearchIdentCheckBox)) FView.ClearLog(TControl::IdentMemo);
 }
 
 void TMainForm::AddSearchResult(const std::string& line) {
   FView.AppendLine(TControl::DevicesMemo, line);
+  FIdentPage->DeviceFound(line);
 }
 
 void TMainForm::SetSearchProgress(const std::string& text) {

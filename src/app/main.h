@@ -14,6 +14,7 @@
 #include "app/unit_config.h"
 #include "app/unit_translate.h"
 #include "configurator/unit_configurator.h"
+#include "console/ident_page.h"
 #include "console/unit_console.h"
 #include "console/unit_search_page.h"
 #include "engine/clock.h"
@@ -128,6 +129,7 @@ class TMainForm final : private IQueWindow,
   TRegisterPage& RegisterPage() { return *FRegisterPage; }
   TConsole& Console() { return *FConsole; }
   TSearchPage& SearchPage() { return *FSearchPage; }
+  TIdentPage& IdentPage() { return *FIdentPage; }
   TConfigurator& Configurator() { return *FConfigurator; }
 
   // The status bar's first panel, 50 pixels wide, toggles the link when clicked.
@@ -197,6 +199,7 @@ class TMainForm final : private IQueWindow,
   std::unique_ptr<TConfigurator> FConfigurator;
   std::unique_ptr<TConsole> FConsole;
   std::unique_ptr<TSearchPage> FSearchPage;
+  std::unique_ptr<TIdentPage> FIdentPage;
   TTcpLink FTcpLink;
   std::unique_ptr<TCOMthread> FComThread;
   // Each opening of a serial link gets a host of its own; events of a thread that a newer one

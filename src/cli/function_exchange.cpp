@@ -16,12 +16,13 @@ class TLastAnswer final : public IFunctionAnswers {
 TFunctionAnswer ExchangeFunction(TCliSession& session, TBytes pdu) {
   TLastAnswer last;
   TQue& que = session.Form().Que();
+  IFunctionAnswers* const before = que.Functions;
   que.Functions = &last;
   session.Tally().Start(TReqPurpose::rpFunction, false);
   que.Enqueue(std::move(pdu), session.DeviceAddr(), 0, TReqPurpose::rpFunction);
   TFunctionAnswer exchange;
   exchange.End = session.WaitForTally(1);
-  que.Functions = nullptr;
+  que.Functions = before;
   exchange.Request = session.Tally().Last();
   exchange.Answer = std::move(last.Answer);
   return exchange;

@@ -104,6 +104,11 @@ enum class TControl {
   SearchButton,
   Label14,
   DevicesMemo,
+  // the identification of a device, and of the devices found
+  IdentLevelBox,
+  IdentButton,
+  SearchIdentCheckBox,
+  IdentMemo,
   // "Ошибки"
   ErrorMemo,
   // bottom bar and status bar
