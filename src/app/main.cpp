@@ -118,6 +118,7 @@ void TMainForm::SetOnline(bool value) {
   } else if (!wasOnline && value) {
     RepaintStatusBar();
     if (FView.Checked(TControl::CheckBox1)) FQue->Ping();
+    DetectOnline();
   }
 }
 
@@ -222,6 +223,7 @@ void TMainForm::ClearSearchResults() {
 void TMainForm::AddSearchResult(const std::string& line) {
   FView.AppendLine(TControl::DevicesMemo, line);
   FIdentPage->DeviceFound(line);
+  ++FDetectFound;
 }
 
 void TMainForm::SetSearchProgress(const std::string& text) {
@@ -230,6 +232,7 @@ void TMainForm::SetSearchProgress(const std::string& text) {
 
 void TMainForm::ReleaseSearchButton() {
   FView.SetChecked(TControl::SearchButton, false);
+  DetectSearchEnded();
 }
 
 bool TMainForm::IsPingTicked() const {

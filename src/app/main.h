@@ -130,6 +130,8 @@ class TMainForm final : private IQueWindow,
   TConsole& Console() { return *FConsole; }
   TSearchPage& SearchPage() { return *FSearchPage; }
   TIdentPage& IdentPage() { return *FIdentPage; }
+  // DetectButton pressed or released (main_detect.cpp).
+  void DetectButtonClick();
   TConfigurator& Configurator() { return *FConfigurator; }
 
   // The status bar's first panel, 50 pixels wide, toggles the link when clicked.
@@ -200,6 +202,15 @@ class TMainForm final : private IQueWindow,
   std::unique_ptr<TConsole> FConsole;
   std::unique_ptr<TSearchPage> FSearchPage;
   std::unique_ptr<TIdentPage> FIdentPage;
+  // The serial settings detection: the settings to try (SpeedBox and ParityBox items), the one
+  // being tried, and the devices found at it.
+  void DetectApply();
+  void DetectOnline();
+  void DetectSearchEnded();
+  std::vector<std::pair<int, int>> FDetectSettings;
+  std::size_t FDetectIndex = 0;
+  bool FDetecting = false;
+  int FDetectFound = 0;
   TTcpLink FTcpLink;
   std::unique_ptr<TCOMthread> FComThread;
   // Each opening of a serial link gets a host of its own; events of a thread that a newer one

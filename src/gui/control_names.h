@@ -9,7 +9,7 @@
 
 namespace vorbel {
 
-inline constexpr std::array<std::pair<TControl, const char*>, 111> kControlNames{{
+inline constexpr std::array<std::pair<TControl, const char*>, 113> kControlNames{{
     {TControl::Panel1, "Panel1"},
     {TControl::Label1, "Label1"},
     {TControl::AddrComboBox, "AddrComboBox"},
@@ -94,6 +94,8 @@ inline constexpr std::array<std::pair<TControl, const char*>, 111> kControlNames
     {TControl::IdentButton, "IdentButton"},
     {TControl::SearchIdentCheckBox, "SearchIdentCheckBox"},
     {TControl::IdentMemo, "IdentMemo"},
+    {TControl::DetectButton, "DetectButton"},
+    {TControl::DetectLabel, "DetectLabel"},
     {TControl::ErrorMemo, "ErrorMemo"},
     {TControl::Panel3, "Panel3"},
     {TControl::Label11, "Label11"},

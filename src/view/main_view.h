@@ -109,6 +109,9 @@ enum class TControl {
   IdentButton,
   SearchIdentCheckBox,
   IdentMemo,
+  // the serial settings detection
+  DetectButton,
+  DetectLabel,
   // "Ошибки"
   ErrorMemo,
   // bottom bar and status bar
