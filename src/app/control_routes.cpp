@@ -115,6 +115,9 @@ constexpr std::array kControlRoutes{
     // "Поиск"
     TControlRoute{C::SearchButton, E::ceClick,
                   [](TMainForm& f, C) { f.SearchPage().SearchButtonClick(); }},
+    TControlRoute{C::IdentButton, E::ceClick,
+                  [](TMainForm& f, C) { f.IdentPage().IdentButtonClick(); }},
+    TControlRoute{C::DetectButton, E::ceClick, [](TMainForm& f, C) { f.DetectButtonClick(); }},
 
     TControlRoute{C::TimeOutEdit, E::ceChange, [](TMainForm& f, C) { f.TimeOutEditChange(); }},
     TControlRoute{C::AttemptsEdit, E::ceChange, [](TMainForm& f, C) { f.AttemptsEditChange(); }},

@@ -64,6 +64,8 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FConsole = std::make_unique<TConsole>(FView, *FQue, static_cast<IConsoleHost&>(*this));
   FQue->ConsoleLog = FConsole.get();
   FSearchPage = std::make_unique<TSearchPage>(FView, *FQue);
+  FIdentPage = std::make_unique<TIdentPage>(FView, *FQue);
+  FQue->Functions = FIdentPage.get();
   RepaintStatusBar();
 }
 
@@ -74,6 +76,8 @@ TMainForm::~TMainForm() {
   FQue->ConsoleLog = nullptr;
   FQue->Registers = nullptr;
   FQue->Observer = nullptr;
+  FQue->Functions = nullptr;
+  FIdentPage.reset();
   FSearchPage.reset();
   FConsole.reset();
   FConfigurator.reset();
@@ -116,6 +120,7 @@ void TMainForm::SetOnline(bool value) {
   } else if (!wasOnline && value) {
     RepaintStatusBar();
     if (FView.Checked(TControl::CheckBox1)) FQue->Ping();
+    DetectOnline();
   }
 }
 
@@ -214,10 +219,13 @@ void TMainForm::RestoreBaseCaption() {
 
 void TMainForm::ClearSearchResults() {
   FView.ClearLog(TControl::DevicesMemo);
+  if (FView.Checked(TControl::SearchIdentCheckBox)) FView.ClearLog(TControl::IdentMemo);
 }
 
 void TMainForm::AddSearchResult(const std::string& line) {
   FView.AppendLine(TControl::DevicesMemo, line);
+  FIdentPage->DeviceFound(line);
+  ++FDetectFound;
 }
 
 void TMainForm::SetSearchProgress(const std::string& text) {
@@ -226,6 +234,7 @@ void TMainForm::SetSearchProgress(const std::string& text) {
 
 void TMainForm::ReleaseSearchButton() {
   FView.SetChecked(TControl::SearchButton, false);
+  DetectSearchEnded();
 }
 
 bool TMainForm::IsPingTicked() const {

@@ -14,6 +14,7 @@
 #include "app/unit_config.h"
 #include "app/unit_translate.h"
 #include "configurator/unit_configurator.h"
+#include "console/ident_page.h"
 #include "console/unit_console.h"
 #include "console/unit_search_page.h"
 #include "engine/clock.h"
@@ -133,6 +134,9 @@ class TMainForm final : private IQueWindow,
   TRegisterPage& RegisterPage() { return *FRegisterPage; }
   TConsole& Console() { return *FConsole; }
   TSearchPage& SearchPage() { return *FSearchPage; }
+  TIdentPage& IdentPage() { return *FIdentPage; }
+  // DetectButton pressed or released (main_detect.cpp).
+  void DetectButtonClick();
   TConfigurator& Configurator() { return *FConfigurator; }
 
   // The status bar's first panel, 50 pixels wide, toggles the link when clicked.
@@ -202,6 +206,16 @@ class TMainForm final : private IQueWindow,
   std::unique_ptr<TConfigurator> FConfigurator;
   std::unique_ptr<TConsole> FConsole;
   std::unique_ptr<TSearchPage> FSearchPage;
+  std::unique_ptr<TIdentPage> FIdentPage;
+  // The serial settings detection: the settings to try (SpeedBox and ParityBox items), the one
+  // being tried, and the devices found at it.
+  void DetectApply();
+  void DetectOnline();
+  void DetectSearchEnded();
+  std::vector<std::pair<int, int>> FDetectSettings;
+  std::size_t FDetectIndex = 0;
+  bool FDetecting = false;
+  int FDetectFound = 0;
   TTcpLink FTcpLink;
   std::unique_ptr<TCOMthread> FComThread;
   // Each opening of a serial link gets a host of its own; events of a thread that a newer one

@@ -10,6 +10,7 @@
 
 #include "app/main.h"
 #include "configurator/unit_configurator.h"
+#include "engine/more_functions.h"
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 #include "links/link_framing.h"
@@ -27,7 +28,7 @@ struct TOptionEntry {
   bool TakesValue;
 };
 
-constexpr std::array<TOptionEntry, 34> kOptions{{
+constexpr std::array<TOptionEntry, 39> kOptions{{
     {"link", 'l', true},   {"device", 'd', true},  {"speed", 0, true},     {"parity", 0, true},
     {"ascii", 0, false},   {"no-crc", 0, false},   {"timeout", 0, true},   {"attempts", 0, true},
     {"help", 'h', false},  {"version", 0, false},  {"format", 0, true},    {"addr-format", 0, true},
@@ -36,7 +37,8 @@ constexpr std::array<TOptionEntry, 34> kOptions{{
     {"framing", 0, true},  {"in-flight", 0, true}, {"data-bits", 0, true}, {"stop-bits", 0, true},
     {"echo", 0, false},    {"per-coil", 0, false}, {"json", 0, false},     {"junit", 0, true},
     {"dry-run", 0, false}, {"verify", 0, false},   {"project", 0, true},   {"range", 0, true},
-    {"csv", 0, true},      {"rotate", 0, true},
+    {"csv", 0, true},      {"rotate", 0, true},    {"level", 0, true},     {"detect", 0, false},
+    {"speeds", 0, true},   {"parities", 0, true},
 }};
 
 struct TCommandEntry {
@@ -45,8 +47,8 @@ struct TCommandEntry {
   std::set<std::string_view> Options;  // the command's own options
 };
 
-const std::array<TCommandEntry, 12>& Commands() {
-  static const std::array<TCommandEntry, 12> kCommands{{
+const std::array<TCommandEntry, 18>& Commands() {
+  static const std::array<TCommandEntry, 18> kCommands{{
       {"read",
        TCommand::cmRead,
        {"format", "addr-format", "period", "polls", "quiet", "csv", "rotate"}},
@@ -56,8 +58,14 @@ const std::array<TCommandEntry, 12>& Commands() {
        TCommand::cmConfigWrite,
        {"single", "per-coil", "dry-run", "verify", "project"}},
       {"config-read", TCommand::cmConfigRead, {"nonzero", "per-coil"}},
-      {"scan", TCommand::cmScan, {"ping-func"}},
+      {"scan", TCommand::cmScan, {"ping-func", "detect", "speeds", "parities"}},
       {"ping", TCommand::cmPing, {"count", "ping-func"}},
+      {"ident", TCommand::cmIdent, {"level"}},
+      {"diag", TCommand::cmDiag, {}},
+      {"server-id", TCommand::cmServerId, {}},
+      {"mask-write", TCommand::cmMaskWrite, {}},
+      {"read-write", TCommand::cmReadWrite, {}},
+      {"scan-ranges", TCommand::cmScanRanges, {}},
       {"run", TCommand::cmRun, {"json", "junit"}},
       {"snapshot", TCommand::cmSnapshot, {"range"}},
       {"diff", TCommand::cmDiff, {"project", "range"}},
@@ -474,12 +482,84 @@ void ReadConfigRead(const TReader& reader, const std::vector<std::string>& args,
   options.CoilBits = reader.Has("per-coil");
 }
 
-void ReadScan(const std::vector<std::string>& args, TCliOptions& options) {
+// The items of a list separated by commas.
+std::vector<std::string> CommaList(const std::string& text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    items.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+// scan --detect: the speeds and parities to try, all the speeds and none, even, odd unless
+// told.
+void ReadDetect(const TReader& reader, TCliOptions& options) {
+  options.Detect = reader.Has("detect");
+  if (!options.Detect) {
+    if (reader.Has("speeds") || reader.Has("parities"))
+      throw TBadArgument{"--speeds and --parities go with --detect"};
+    return;
+  }
+  const std::vector<std::int32_t> all = LineSpeeds();
+  std::vector<std::int32_t> speeds = SortedSpeeds();
+  if (reader.Has("speeds")) {
+    speeds.clear();
+    for (const std::string& item : CommaList(reader.Value("speeds")))
+      speeds.push_back(all[static_cast<std::size_t>(SpeedIndex(item))]);
+  }
+  for (const std::int32_t speed : speeds) {
+    const auto at = std::find(all.begin(), all.end(), speed);
+    options.DetectSpeeds.push_back(static_cast<int>(at - all.begin()));
+  }
+  static constexpr std::array<std::string_view, 5> kParities{"none", "odd", "even", "mark",
+                                                             "space"};
+  options.DetectParities = {0, 2, 1};
+  if (reader.Has("parities")) {
+    options.DetectParities.clear();
+    for (const std::string& item : CommaList(reader.Value("parities")))
+      options.DetectParities.push_back(Choice<int>(item, kParities, "parity"));
+  }
+}
+
+void ReadScan(const TReader& reader, const std::vector<std::string>& args, TCliOptions& options) {
   options.ScanFrom = static_cast<std::uint8_t>(Number(args[0], 0, 255, "first identifier"));
   options.ScanTo = static_cast<std::uint8_t>(Number(args[1], 0, 255, "last identifier"));
-  // The search page searches nothing for such a range and leaves its button down.
-  if (options.ScanFrom >= options.ScanTo)
+  ReadDetect(reader, options);
+  // The search page searches nothing for such a range and leaves its button down; a detection
+  // may look at one identifier.
+  if (options.ScanFrom > options.ScanTo || (options.ScanFrom == options.ScanTo && !options.Detect))
     throw TBadArgument{"the first identifier must be below the last"};
+}
+
+void ReadIdent(const TReader& reader, TCliOptions& options) {
+  if (!reader.Has("level")) return;
+  static constexpr std::array<std::string_view, 3> kLevels{"basic", "regular", "extended"};
+  options.IdentLevel =
+      static_cast<std::uint8_t>(Choice<int>(reader.Value("level"), kLevels, "level") + 1);
+}
+
+void ReadReadWrite(const std::vector<std::string>& args, TCliOptions& options) {
+  if (args.size() < 4) throw TBadArgument{"read-write takes RADDR RCOUNT WADDR VALUES..."};
+  options.Address = Word16(args[0], "read address");
+  options.Count = static_cast<std::uint16_t>(Number(args[1], 1, kMaxReadWriteReads, "read count"));
+  options.WriteAddress = Word16(args[2], "write address");
+  if (args.size() - 3 > kMaxReadWriteWrites) {
+    throw TBadArgument{"read-write writes at most " + std::to_string(kMaxReadWriteWrites) +
+                       " registers"};
+  }
+  for (std::size_t i = 3; i < args.size(); ++i)
+    options.Values.push_back(Word16(args[i], "value"));
+}
+
+void ReadScanRanges(const std::vector<std::string>& args, TCliOptions& options) {
+  options.Function = static_cast<std::uint8_t>(Number(args[0], 1, 4, "function"));
+  options.Address = Word16(args[1], "first address");
+  options.LastAddress = Word16(args[2], "last address");
+  if (options.LastAddress < options.Address)
+    throw TBadArgument{"the first address must not be above the last"};
 }
 
 std::string Joined(const std::vector<std::string>& words) {
@@ -565,16 +645,46 @@ TCliOptions ReadCommand(const TReader& reader) {
       break;
     case TCommand::cmScan:
       expect(2, "FROM TO");
-      ReadScan(args, options);
+      ReadScan(reader, args, options);
       break;
     case TCommand::cmPing:
       expect(0, "no arguments");
       if (reader.Has("count"))
         options.PingCount = Number(reader.Value("count"), 1, INT32_MAX, "count");
       break;
+    case TCommand::cmIdent:
+      expect(0, "no arguments");
+      ReadIdent(reader, options);
+      break;
+    case TCommand::cmDiag:
+      if (args.empty() || args.size() > 2) throw TBadArgument{"diag takes SUB [DATA]"};
+      options.SubFunction = Word16(args[0], "sub-function");
+      if (args.size() == 2) options.Data = Word16(args[1], "data");
+      break;
+    case TCommand::cmServerId:
+      expect(0, "no arguments");
+      break;
+    case TCommand::cmMaskWrite:
+      expect(3, "ADDR AND OR");
+      options.Address = Word16(args[0], "address");
+      options.MaskAnd = Word16(args[1], "AND mask");
+      options.MaskOr = Word16(args[2], "OR mask");
+      break;
+    case TCommand::cmReadWrite:
+      ReadReadWrite(args, options);
+      break;
+    case TCommand::cmScanRanges:
+      expect(3, "FUNC FROM TO");
+      ReadScanRanges(args, options);
+      break;
   }
-  if (reader.Has("ping-func"))
-    options.PingFunction = Number(reader.Value("ping-func"), 0, 4, "ping function");
+  if (reader.Has("ping-func")) {
+    // The list's entries: 00h to 04h, then 08h.
+    const std::int32_t function = Number(reader.Value("ping-func"), 0, 8, "ping function");
+    if (function > 4 && function != 8)
+      throw TBadArgument{"ping function '" + reader.Value("ping-func") + "' is not 0 to 4 or 8"};
+    options.PingFunction = function == 8 ? 5 : function;
+  }
   // A project may name the link; two snapshots need none.
   const bool projectLink = !options.Project.empty();
   const bool noLink = (options.Command == TCommand::cmDiff && !options.NewSnapshotFile.empty()) ||
@@ -584,6 +694,8 @@ TCliOptions ReadCommand(const TReader& reader) {
   for (const std::string_view option : kProjectLinkOptions) {
     if (reader.Has(std::string(option))) options.LinkGiven.insert(std::string(option));
   }
+  if (options.Detect && !ParseLinkAddress(options.Link.Address).Serial)
+    throw TBadArgument{"--detect goes with a serial line"};
   return options;
 }
 
@@ -662,11 +774,33 @@ Commands:
   config-read FILE FUNC ADDR COUNT [--nonzero] [--per-coil]
       reads up to 112 registers into a configuration file; --nonzero leaves out zeros;
       --per-coil writes a key per coil or input (functions 1 and 2), 0 or 1
-  scan FROM TO [--ping-func K]
-      pings every identifier from FROM to TO and prints those that answer
+  scan FROM TO [--ping-func K] [--detect [--speeds LIST] [--parities LIST]]
+      pings every identifier from FROM to TO and prints those that answer, an
+      exception reply too (not a gateway's 0Ah or 0Bh); --detect tries the serial
+      settings in turn (all speeds, slowest first, and none,even,odd unless told; lists
+      separated by commas), shows each on standard error, and stops at the first
+      where a device answers, printed as "settings SPEED PARITY" before the devices
   ping [--count N] [--ping-func K]
-      pings the device N times (default 1); the ping function K is 0 (default) or a
-      read of one item at address 0 with function 1 to 4
+      pings the device N times (default 1); the ping function K is 3 (default), 1, 2
+      or 4, a read of one item at address 0 with that function, 8, diagnostics 00h,
+      or 0, the single byte 00h. An exception reply proves that the device is there
+  ident [--level basic|regular|extended]
+      reads the device identification (2Bh/0Eh, basic unless told), as many requests
+      as the device needs, and prints a NAME<TAB>VALUE line per object
+  diag SUB [DATA]
+      diagnostics (08h) with the sub-function and its data word (default 0); prints the
+      word that comes back, in hexadecimal and decimal
+  server-id
+      report server id (11h); prints the bytes of the answer after its byte count
+  mask-write ADDR AND OR
+      mask write register (16h): the register becomes (value AND AND) OR (OR AND NOT AND)
+  read-write RADDR RCOUNT WADDR VALUES...
+      read/write multiple registers (17h): writes the VALUES from WADDR (121 at most),
+      then reads RCOUNT registers (125 at most) from RADDR, printed as read prints them
+  scan-ranges FUNC FROM TO
+      finds which addresses from FROM to TO exist for the read function FUNC (1 to 4),
+      splitting the reads that a device refuses with exception 02h; prints a FIRST-LAST
+      line per range, in hexadecimal
   run PROJECT [--json] [--junit FILE]
       runs the checks of a project file and prints a line per check (--json: a JSON
       document); --junit writes a JUnit XML report too. The project's [link] is used

@@ -35,6 +35,12 @@ enum class TCommand {
   cmDiff,
   cmMapExport,
   cmMapImport,
+  cmIdent,
+  cmDiag,
+  cmServerId,
+  cmMaskWrite,
+  cmReadWrite,
+  cmScanRanges,
 };
 
 // The fields of the top bar, the serial bar and the bottom bar, already checked.
@@ -90,7 +96,9 @@ struct TCliOptions {
   // scan and ping
   std::uint8_t ScanFrom = 0;
   std::uint8_t ScanTo = 0;
-  int PingFunction = 0;  // the PingFncBox entry, 00h to 04h
+  // The PingFncBox entry: 00h to 04h, 08h. The default reads holding register 0, which every
+  // device answers, with its value or an exception reply, both proof that it is there.
+  int PingFunction = 3;
   std::int32_t PingCount = 1;
 
   // run, snapshot and diff: the project file, which may name the link; a link option given on
@@ -109,6 +117,25 @@ struct TCliOptions {
   std::string Ranges;  // "3:0-9,4:0-3": the ranges in place of the project's tabs
   // map-export and map-import: the register map's CSV file.
   std::string CsvFile;
+
+  // scan --detect: the serial settings tried in turn, SpeedBox and ParityBox entries, the
+  // slowest speed first within each parity.
+  bool Detect = false;
+  std::vector<int> DetectSpeeds;
+  std::vector<int> DetectParities;
+
+  // ident: the read device id code, 1 basic, 2 regular, 3 extended.
+  std::uint8_t IdentLevel = 1;
+  // diag: the sub-function and its data word; mask-write: Address, MaskAnd, MaskOr; read-write:
+  // the read at Address of Count registers, the write at WriteAddress of Values; scan-ranges:
+  // Function, and Address to LastAddress.
+  std::uint16_t SubFunction = 0;
+  std::uint16_t Data = 0;
+  std::uint16_t MaskAnd = 0;
+  std::uint16_t MaskOr = 0;
+  std::uint16_t WriteAddress = 0;
+  std::vector<std::uint16_t> Values;
+  std::uint16_t LastAddress = 0;
 };
 
 struct THelpRequest {};

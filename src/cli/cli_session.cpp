@@ -243,7 +243,10 @@ void TCliSession::ConsoleLine(const std::string& text, std::optional<TColor>) {
 }
 
 void TCliSession::ErrorLine(const std::string& text) {
-  FOutput.Diagnostic(text);
+  if (ErrorSink)
+    ErrorSink(text);
+  else
+    FOutput.Diagnostic(text);
 }
 
 void TCliSession::MemoLine(TControl memo, const std::string& text) {

@@ -85,6 +85,8 @@ class TCliSession final : private IHeadlessWindow {
   std::function<void(const std::string&)> ConsoleSink;
   std::function<void(TControl, const std::string&)> MemoSink;
   std::function<void(const std::string&)> MessageSink;
+  // Where the error page's lines go; to standard error without a sink.
+  std::function<void(const std::string&)> ErrorSink;
 
  private:
   void TypeLinkOptions(const TLinkOptions& link);

@@ -1,22 +1,31 @@
-// scan and ping: the search of the "Поиск" page over a range of identifiers, and pings of the
-// current device with the ping function of the top bar.
+// scan and ping: the search of the "Поиск" page over a range of identifiers, at the link's
+// serial settings or at each of several in turn, and pings of the current device with the ping
+// function of the top bar.
+#include <variant>
+#include <vector>
+
 #include "cli/commands.h"
 #include "engine/unit_numbers.h"
+#include "engine/unit_utils.h"
+#include "links/CommConnect.h"
 
 namespace vorbel::cli {
 
-int RunScan(TCliSession& session, const TCliOptions& options) {
+namespace {
+
+// The search of the page over the range: the devices found, in the order they answered, or the
+// exit code of a failure, reported.
+std::variant<std::vector<std::string>, int> Search(TCliSession& session,
+                                                   const TCliOptions& options) {
   using C = TControl;
   THeadlessView& view = session.View();
   TSearchPage& page = session.Form().SearchPage();
   view.SetItemIndex(C::PingFncBox, options.PingFunction);
   view.SetText(C::SFromEdit, IntToHex(options.ScanFrom, 2));
   view.SetText(C::SToEdit, IntToHex(options.ScanTo, 2));
-  int found = 0;
+  std::vector<std::string> found;
   session.MemoSink = [&](C memo, const std::string& line) {
-    if (memo != C::DevicesMemo) return;
-    session.Output().Result(line);
-    ++found;
+    if (memo == C::DevicesMemo) found.push_back(line);
   };
   view.SetChecked(C::SearchButton, true);
   page.SearchButtonClick();
@@ -40,11 +49,69 @@ int RunScan(TCliSession& session, const TCliOptions& options) {
     session.ReportWaitEnd(end);
     return ecFailure;
   }
-  if (found == 0) {
+  return found;
+}
+
+// A single identifier, which the page does not search: a ping of the link's device, set to it.
+std::variant<std::vector<std::string>, int> ProbeOne(TCliSession& session,
+                                                     const TCliOptions& options) {
+  session.View().SetItemIndex(TControl::PingFncBox, options.PingFunction);
+  session.Tally().Start(TReqPurpose::rpPing, false);
+  session.Form().Que().Ping();
+  const TWaitEnd end = session.WaitForTally(1);
+  if (end != TWaitEnd::weDone) {
+    session.ReportWaitEnd(end);
+    return ecFailure;
+  }
+  const std::optional<TRequestEnd> last = session.Tally().Last();
+  if (last == TRequestEnd::reAnswered || last == TRequestEnd::reException)
+    return std::vector<std::string>{HexDump(TBytes{options.ScanFrom})};
+  return std::vector<std::string>{};
+}
+
+const char* const kParityNames[] = {"none", "odd", "even", "mark", "space"};
+
+}  // namespace
+
+int RunScan(TCliSession& session, const TCliOptions& options) {
+  auto outcome = Search(session, options);
+  if (const int* code = std::get_if<int>(&outcome)) return *code;
+  const auto& found = std::get<std::vector<std::string>>(outcome);
+  for (const std::string& line : found)
+    session.Output().Result(line);
+  if (found.empty()) {
     session.Output().Diagnostic("vorbel-cli: no device answered");
     return ecFailure;
   }
   return ecSuccess;
+}
+
+int RunDetect(const TCliOptions& options, const std::string& programPath, TCliOutput& output) {
+  const std::vector<std::int32_t> speeds = LineSpeeds();
+  for (const int speed : options.DetectSpeeds) {
+    for (const int parity : options.DetectParities) {
+      TLinkOptions link = options.Link;
+      link.SpeedIndex = speed;
+      link.ParityIndex = parity;
+      if (options.ScanFrom == options.ScanTo) link.Device = options.ScanFrom;
+      const std::string setting =
+          std::to_string(speeds[static_cast<std::size_t>(speed)]) + " " + kParityNames[parity];
+      output.Diagnostic("vorbel-cli: trying " + setting);
+      TCliSession session(link, programPath, output);
+      if (!session.Open()) return ecFailure;
+      auto outcome = options.ScanFrom == options.ScanTo ? ProbeOne(session, options)
+                                                        : Search(session, options);
+      if (const int* code = std::get_if<int>(&outcome)) return *code;
+      const auto& found = std::get<std::vector<std::string>>(outcome);
+      if (found.empty()) continue;
+      output.Result("settings " + setting);
+      for (const std::string& line : found)
+        output.Result(line);
+      return ecSuccess;
+    }
+  }
+  output.Diagnostic("vorbel-cli: no device answered at any of the settings");
+  return ecFailure;
 }
 
 // One ping at a time, with the ping check box left unticked, so that each ping ends there and
@@ -73,11 +140,16 @@ int RunPing(TCliSession& session, const TCliOptions& options) {
       case TRequestEnd::reBroadcast:
         outcome = "broadcast, no device answers";
         break;
-      default:  // an exception reply or another device's answer
+      case TRequestEnd::reException:
+        // The device is there: it refused what it was asked.
+        outcome = "exception reply in " + std::to_string(session.NowMs() - sentAt) + " ms";
+        break;
+      default:  // another device's answer
         outcome = "undefined answer";
         break;
     }
-    if (*tally.Last() != TRequestEnd::reAnswered) allAnswered = false;
+    if (*tally.Last() != TRequestEnd::reAnswered && *tally.Last() != TRequestEnd::reException)
+      allAnswered = false;
     session.Output().Result("ping " + std::to_string(ping) + ": " + outcome);
   }
   return allAnswered ? ecSuccess : ecFailure;

@@ -13,6 +13,9 @@ int RunCommand(const TCliOptions& options, const std::string& programPath, TCliO
     return ecUsage;
   }
   if (IsProjectCommand(options)) return RunProjectCommand(options, programPath, output);
+  // Each serial setting is a link of its own.
+  if (options.Command == TCommand::cmScan && options.Detect)
+    return RunDetect(options, programPath, output);
   TCliSession session(options.Link, programPath, output);
   if (!session.Open()) return ecFailure;
   switch (options.Command) {
@@ -36,6 +39,18 @@ int RunCommand(const TCliOptions& options, const std::string& programPath, TCliO
     case TCommand::cmMapExport:
     case TCommand::cmMapImport:
       break;
+    case TCommand::cmIdent:
+      return RunIdent(session, options);
+    case TCommand::cmDiag:
+      return RunDiag(session, options);
+    case TCommand::cmServerId:
+      return RunServerId(session, options);
+    case TCommand::cmMaskWrite:
+      return RunMaskWrite(session, options);
+    case TCommand::cmReadWrite:
+      return RunReadWrite(session, options);
+    case TCommand::cmScanRanges:
+      return RunScanRanges(session, options);
   }
   return ecUsage;
 }

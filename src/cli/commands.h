@@ -19,7 +19,15 @@ int RunSend(TCliSession& session, const TCliOptions& options);
 int RunConfigWrite(TCliSession& session, const TCliOptions& options);
 int RunConfigRead(TCliSession& session, const TCliOptions& options);
 int RunScan(TCliSession& session, const TCliOptions& options);
+// scan --detect: opens the link at each setting in turn.
+int RunDetect(const TCliOptions& options, const std::string& programPath, TCliOutput& output);
 int RunPing(TCliSession& session, const TCliOptions& options);
+int RunIdent(TCliSession& session, const TCliOptions& options);
+int RunDiag(TCliSession& session, const TCliOptions& options);
+int RunServerId(TCliSession& session, const TCliOptions& options);
+int RunMaskWrite(TCliSession& session, const TCliOptions& options);
+int RunReadWrite(TCliSession& session, const TCliOptions& options);
+int RunScanRanges(TCliSession& session, const TCliOptions& options);
 
 // run, snapshot, diff, and config-write with --dry-run or --verify: they read a project or
 // snapshot first, and take the link from the project where the command line names none.

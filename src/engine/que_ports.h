@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,14 @@ class IConfigReader {
   // AcceptAnswer, and a configurator takes one of the two, by the coil layout of its read.
   virtual void AcceptBits(std::uint16_t /*start*/, const std::vector<bool>& /*bits*/,
                           std::uint8_t /*function*/) {}
+};
+
+// The answers to the requests of TReqPurpose::rpFunction, exception replies too: answer is the
+// function code and data, checked to fit the request as every answer is.
+class IFunctionAnswers {
+ public:
+  virtual ~IFunctionAnswers() = default;
+  virtual void AcceptFunctionAnswer(const TPack& request, std::span<const std::uint8_t> answer) = 0;
 };
 
 // How a request left the queue. Only reAnswered, and reBroadcast for a request that awaits no

@@ -24,8 +24,9 @@ namespace vorbel {
 inline constexpr std::uint16_t kMaxReadCount = 112;
 
 // The ping request for the item of the ping function list: "00h" is the single byte 00, "01h" to
-// "04h" read one item at address 0 with that function. An index outside the list (nothing
-// selected) gives the 00h ping, the list's designed item.
+// "04h" read one item at address 0 with that function, "08h" (index 5) is diagnostics 00h,
+// return query data 0000h. An index outside the list (nothing selected) gives the 00h ping, the
+// list's designed item.
 TBytes PingRequest(int functionIndex);
 
 // The function code of a request as the error lines show it: two upper-case hexadecimal digits,
@@ -42,8 +43,9 @@ class TQue {
   IConsoleLog* ConsoleLog = nullptr;
   IRegisterMonitor* Registers = nullptr;
   IConfigReader* Configurator = nullptr;
-  IRequestObserver* Observer = nullptr;  // told how each request ended; none in the window
-  TFraming Framing;                      // set by link management when a link is chosen and opened
+  IFunctionAnswers* Functions = nullptr;  // the answers of rpFunction requests
+  IRequestObserver* Observer = nullptr;   // told how each request ended; none in the window
+  TFraming Framing;                       // set by link management when a link is chosen and opened
 
   // Appends a request unless an identical one is waiting or in flight (one whose answer is being
   // handled does not count, so a handler may queue the same request again).
@@ -81,7 +83,10 @@ class TQue {
   //     two bytes per register, one per eight coils or inputs begun;
   //   - a write echo carries the request's address and is long enough: 05h echoes the request
   //     whole, 0Fh and 10h its address and quantity, 06h its address and a value, which may
-  //     differ (the echo then reports no match).
+  //     differ (the echo then reports no match);
+  //   - 08h, 11h, 16h, 17h and 2Bh/0Eh keep the rules of FitsMoreFunctionAnswer.
+  // The search counts an answer of the device as a device found, an exception reply too, except
+  // the gateway's 0Ah and 0Bh, which say that no device answered behind it.
   // An answer that does not fit is counted as undefined and logged with the request's function,
   // the indicator is left alone, and the request goes on waiting for its own answer or its
   // time-out. Console answers are shown and never examined. Another device that answers with 05h

@@ -2,6 +2,7 @@
 // device that sent it and for fitting the request, decoded and routed by the request's purpose.
 #include <algorithm>
 
+#include "engine/more_functions.h"
 #include "engine/unit_que.h"
 #include "engine/unit_utils.h"
 
@@ -15,6 +16,10 @@ constexpr std::uint8_t kExceptionFlag = 0x80;
 // A device that answers for another address with 05h or 83h in place of the function code.
 constexpr std::uint8_t kAskAgain = 0x05;
 constexpr std::uint8_t kRefused = 0x83;
+// Exception codes of a gateway: no path to the device (0Ah), or the device behind it did not
+// answer (0Bh). Every other exception reply comes from a device that is there.
+constexpr std::uint8_t kGatewayPathUnavailable = 0x0A;
+constexpr std::uint8_t kGatewayTargetFailed = 0x0B;
 // A write echo: the function code and two words.
 constexpr std::size_t kEchoLength = 5;
 
@@ -67,11 +72,20 @@ std::size_t EchoedRequestBytes(std::uint8_t fc) {
 // line only say which request an answer is meant for: a device that answers under the next id,
 // a late answer to a request already given up, or a stray frame would otherwise be stored at the
 // addresses of another request.
-bool AnswersRequest(std::span<const std::uint8_t> rest, const TPack& pack) {
+// The function code and data of an answer: an ASCII frame is handed over with its LRC byte
+// last, which the rules of the functions that check an answer's length must not count.
+std::span<const std::uint8_t> PduOf(std::span<const std::uint8_t> rest, const TFraming& framing) {
+  return framing.Serial && framing.Ascii && !rest.empty() ? rest.first(rest.size() - 1) : rest;
+}
+
+bool AnswersRequest(std::span<const std::uint8_t> rest, const TPack& pack,
+                    const TFraming& framing) {
   if (rest.empty() || pack.Pdu.empty()) return false;
   const std::uint8_t fc = rest[0];
   if (static_cast<std::uint8_t>(fc & ~kExceptionFlag) != pack.Pdu[0]) return false;
   if (fc >= kExceptionFlag) return true;
+  if (const std::optional<bool> fits = FitsMoreFunctionAnswer(PduOf(rest, framing), pack.Pdu))
+    return *fits;
   if (IsReadFunction(fc)) {
     if (rest.size() < 2) return false;
     // A request too short to carry a count (none the program makes) cannot tell more.
@@ -147,7 +161,7 @@ void TQue::HandleAnswer(std::span<const std::uint8_t> frame) {
 
   const bool rightDevice = !body.empty() && pack.Addr.size() == 1 && body[0] == pack.Addr[0];
   std::optional<TEnded> ended;
-  if (rightDevice && !AnswersRequest(body.subspan(1), pack))
+  if (rightDevice && !AnswersRequest(body.subspan(1), pack, Framing))
     RefuseAnswer(index, body, stateBefore);
   else if (rightDevice)
     ended = HandleRightDevice(index, body);
@@ -178,7 +192,15 @@ std::optional<TQue::TEnded> TQue::HandleRightDevice(std::size_t index,
   const TReqPurpose purpose = pack.Purpose;
   const std::uint8_t fc = rest[0];
   TRequestEnd end = TRequestEnd::reAnswered;
-  if (fc == kPingFunction) {
+  if (purpose == TReqPurpose::rpFunction) {
+    if (Functions != nullptr) Functions->AcceptFunctionAnswer(pack, PduOf(rest, Framing));
+    if (fc >= kExceptionFlag) {
+      end = TRequestEnd::reException;
+      ++FUnDef;
+      LogError(HexDump(rest));
+      FWindow.SetIndicator(colors::Red);
+    }
+  } else if (fc == kPingFunction || fc == kDiagnostics) {
     if (purpose == TReqPurpose::rpSearch) FWindow.AddSearchResult(HexDump(pack.Addr));
     MoveOn(purpose);
   } else if (IsReadFunction(fc)) {
@@ -198,6 +220,10 @@ std::optional<TQue::TEnded> TQue::HandleRightDevice(std::size_t index,
     ShowCounters();
     LogError(HexDump(rest));
     FWindow.SetIndicator(colors::Red);
+    const bool fromGateway =
+        rest.size() > 1 && (rest[1] == kGatewayPathUnavailable || rest[1] == kGatewayTargetFailed);
+    if (purpose == TReqPurpose::rpSearch && !fromGateway)
+      FWindow.AddSearchResult(HexDump(pack.Addr));
     MoveOn(purpose);
   }
   // The ping and the search have queued their next request while this one was still listed as
@@ -260,6 +286,7 @@ bool TQue::HandleReadAnswer(std::size_t index, std::span<const std::uint8_t> res
       break;
     case TReqPurpose::rpConsole:
     case TReqPurpose::rpConfigWrite:
+    case TReqPurpose::rpFunction:
       break;
   }
   return complete;

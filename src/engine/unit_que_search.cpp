@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/more_functions.h"
 #include "engine/unit_numbers.h"
 #include "engine/unit_que.h"
 #include "engine/unit_utils.h"
@@ -10,6 +11,8 @@
 namespace vorbel {
 
 TBytes PingRequest(int functionIndex) {
+  // The list's sixth item, after the designed five.
+  if (functionIndex == 5) return DiagnosticsRequest(kReturnQueryData, 0x0000);
   if (functionIndex < 1 || functionIndex > 4) return {0x00};
   return {static_cast<std::uint8_t>(functionIndex), 0x00, 0x00, 0x00, 0x01};
 }

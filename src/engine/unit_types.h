@@ -21,6 +21,9 @@ enum class TReqPurpose : std::uint8_t {
   rpPing = 4,
   rpConfigRead = 5,
   rpConfigWrite = 6,
+  // A request of a function that no page polls (device identification, diagnostics, the
+  // commands of vorbel-cli): its answer goes to the queue's Functions.
+  rpFunction = 7,
 };
 
 // One queued request.

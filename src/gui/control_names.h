@@ -9,7 +9,7 @@
 
 namespace vorbel {
 
-inline constexpr std::array<std::pair<TControl, const char*>, 110> kControlNames{{
+inline constexpr std::array<std::pair<TControl, const char*>, 116> kControlNames{{
     {TControl::Panel1, "Panel1"},
     {TControl::Label1, "Label1"},
     {TControl::AddrComboBox, "AddrComboBox"},
@@ -92,6 +92,12 @@ inline constexpr std::array<std::pair<TControl, const char*>, 110> kControlNames
     {TControl::SearchButton, "SearchButton"},
     {TControl::Label14, "Label14"},
     {TControl::DevicesMemo, "DevicesMemo"},
+    {TControl::IdentLevelBox, "IdentLevelBox"},
+    {TControl::IdentButton, "IdentButton"},
+    {TControl::SearchIdentCheckBox, "SearchIdentCheckBox"},
+    {TControl::IdentMemo, "IdentMemo"},
+    {TControl::DetectButton, "DetectButton"},
+    {TControl::DetectLabel, "DetectLabel"},
     {TControl::ErrorMemo, "ErrorMemo"},
     {TControl::Panel3, "Panel3"},
     {TControl::Label11, "Label11"},

@@ -80,6 +80,8 @@ std::string PurposeText(std::optional<TReqPurpose> purpose) {
     case TReqPurpose::rpConfigRead:
     case TReqPurpose::rpConfigWrite:
       return "configurator";
+    case TReqPurpose::rpFunction:
+      return "function";
   }
   return "--";
 }

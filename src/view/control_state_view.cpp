@@ -28,7 +28,8 @@ void TControlStateView::SetDesignedState() {
     FControls[control].Base = base;
   };
   field(C::DeviceEdit, "", TNumBase::nbHex);
-  list(C::PingFncBox, {"00h", "01h", "02h", "03h", "04h"}, 0);
+  list(C::PingFncBox, {"00h", "01h", "02h", "03h", "04h", "08h"}, 0);
+  list(C::IdentLevelBox, {"Основные", "Обычные", "Расширенные"}, 0);
   list(C::SpeedBox,
        {"256000", "128000", "115200", " 57600", " 38400", " 19200", "  9600", "  4800", "  2400",
         "  1200", "230400", "460800", "921600"},

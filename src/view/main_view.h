@@ -106,6 +106,14 @@ enum class TControl {
   SearchButton,
   Label14,
   DevicesMemo,
+  // the identification of a device, and of the devices found
+  IdentLevelBox,
+  IdentButton,
+  SearchIdentCheckBox,
+  IdentMemo,
+  // the serial settings detection
+  DetectButton,
+  DetectLabel,
   // "Ошибки"
   ErrorMemo,
   // bottom bar and status bar

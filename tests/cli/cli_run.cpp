@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <functional>
 
 #include <array>
 #include <cerrno>
@@ -42,7 +44,7 @@ struct TPipe {
 
 // Drains both pipes until the program has closed them or the deadline has passed.
 bool Drain(TPipe& out, TPipe& err, std::string& outText, std::string& errText,
-           TClock::time_point deadline) {
+           TClock::time_point deadline, const std::function<void(const std::string&)>& onErr) {
   std::array<pollfd, 2> fds{{{out.Read, POLLIN, 0}, {err.Read, POLLIN, 0}}};
   std::array<std::string*, 2> texts{&outText, &errText};
   int open = 2;
@@ -59,6 +61,7 @@ bool Drain(TPipe& out, TPipe& err, std::string& outText, std::string& errText,
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         texts[i]->append(buffer, static_cast<std::size_t>(n));
+        if (i == 1 && onErr) onErr(errText);
       } else if (n == 0 || errno != EINTR) {
         fds[i].fd = -1;
         --open;
@@ -71,7 +74,7 @@ bool Drain(TPipe& out, TPipe& err, std::string& outText, std::string& errText,
 }  // namespace
 
 TCliRun RunCli(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
-               const char* standardOutput) {
+               const char* standardOutput, const std::function<void(const std::string&)>& onErr) {
   TPipe out;
   TPipe err;
   posix_spawn_file_actions_t actions;
@@ -99,7 +102,7 @@ TCliRun RunCli(const std::vector<std::string>& arguments, std::chrono::milliseco
   out.CloseWrite();
   err.CloseWrite();
 
-  if (!Drain(out, err, run.Out, run.Err, start + limit)) {
+  if (!Drain(out, err, run.Out, run.Err, start + limit, onErr)) {
     ::kill(pid, SIGKILL);
     run.Killed = true;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,12 @@ struct TCliRun {
 };
 
 // The arguments after the program's name. With standardOutput, the program's standard output is
-// that file (such as /dev/full) rather than the pipe that Out is read from.
+// that file (such as /dev/full) rather than the pipe that Out is read from. onErr is shown all of
+// standard error so far each time more of it has come, while the program runs.
 TCliRun RunCli(const std::vector<std::string>& arguments,
                std::chrono::milliseconds limit = std::chrono::seconds(30),
-               const char* standardOutput = nullptr);
+               const char* standardOutput = nullptr,
+               const std::function<void(const std::string&)>& onErr = {});
 
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);

@@ -226,10 +226,9 @@ TEST_P(CliCommands, PingAndScanPrintTheirOutcomes) {
 struct TFailingCommand {
   const char* Name;
   std::vector<std::string> Command;
-  std::string Out;        // all of standard output
-  std::string Reason;     // a part of standard error
-  int Requests = 1;       // requests that meet the silence one after another
-  bool PingZero = false;  // the exception is the answer to the 00h ping
+  std::string Out;     // all of standard output
+  std::string Reason;  // a part of standard error
+  int Requests = 1;    // requests that meet the silence one after another
 };
 
 TEST_P(CliCommands, ASilentDeviceEndsEveryCommandWithOneWithinItsAttempts) {
@@ -277,15 +276,8 @@ TEST_P(CliCommands, AnExceptionReplyEndsEveryCommandWithOneAndItsErrorLine) {
        "vorbel-cli: the device answered with an exception reply"},
       {"config-write", {"config-write", config}, "", "] 90 02 "},
       {"config-read", {"config-read", Files.File("out.txt"), "3", "100", "1"}, "", "] 83 02 "},
-      {"ping", {"ping"}, "ping 1: undefined answer\n", "] 80 01 ", 1, true},
-      {"scan", {"--timeout", "100", "--attempts", "1", "scan", "1", "2"}, "", "] 80 01 ", 2, true},
   };
-  // Of the slaves, only pymodbus over TCP and ASCII answers the 00h ping at all: with the
-  // exception 01 (illegal function).
-  const bool pingZeroRefused = GetParam().Software == TSlaveSoftware::ssPymodbus &&
-                               GetParam().Framing != TPeerFraming::pfRtu;
   for (const TFailingCommand& c : commands) {
-    if (c.PingZero && !pingZeroRefused) continue;
     SCOPED_TRACE(c.Name);
     const TCliRun run = RunCli(Args(c.Command));
     EXPECT_EQ(run.ExitCode, 1);
@@ -297,6 +289,33 @@ TEST_P(CliCommands, AnExceptionReplyEndsEveryCommandWithOneAndItsErrorLine) {
     EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
   }
   EXPECT_FALSE(std::filesystem::exists(Files.File("out.txt")));
+}
+
+// An exception reply comes from a device that is there: the ping and the scan count it as found,
+// with its error line. Of the slaves, only pymodbus over TCP and ASCII answers the 00h ping at
+// all, with exception 01 (illegal function); every slave refuses a read beyond its registers.
+TEST_P(CliCommands, AnExceptionReplyToThePingProvesTheDevice) {
+  const bool pingZeroRefused = GetParam().Software == TSlaveSoftware::ssPymodbus &&
+                               GetParam().Framing != TPeerFraming::pfRtu;
+  struct TRow {
+    const char* Name;
+    std::vector<std::string> Command;
+    std::string Out;  // the beginning of standard output
+    std::string Reason;
+  };
+  std::vector<TRow> rows;
+  if (pingZeroRefused) {
+    rows.push_back(
+        {"ping 00h", {"ping", "--ping-func", "0"}, "ping 1: exception reply in ", "] 80 01 "});
+    rows.push_back({"scan 00h", {"scan", "1", "2", "--ping-func", "0"}, "01 \n", "] 80 01 "});
+  }
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const TCliRun run = RunCli(Args(row.Command));
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out.rfind(row.Out, 0), 0U) << run.Out;
+    EXPECT_NE(run.Err.find(row.Reason), std::string::npos) << run.Err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -129,6 +129,14 @@ const TDesigned kDesign[] = {
     {TControl::SearchButton, "QToolButton", ""},
     {TControl::Label14, "QLabel", ""},
     {TControl::DevicesMemo, "vorbel::TLogView", ""},
+    {TControl::IdentLevelBox, "QComboBox", "Основные",
+     "Объекты идентификации устройства (2Bh/0Eh)"},
+    {TControl::IdentButton, "QPushButton", "Идентификация"},
+    {TControl::SearchIdentCheckBox, "QCheckBox", "Идентификация найденных"},
+    {TControl::IdentMemo, "vorbel::TLogView", ""},
+    {TControl::DetectButton, "QPushButton", "Подбор настроек",
+     "Поиск на каждой скорости с чётностью нет, чёт, нечет до первого ответа"},
+    {TControl::DetectLabel, "QLabel", ""},
     {TControl::ErrorMemo, "vorbel::TLogView", ""},
     {TControl::Panel3, "QFrame", ""},
     {TControl::Label11, "QLabel", "Timeout, мс:"},
@@ -305,7 +313,7 @@ class TestMainWindowForm : public QObject {
     const QStringList functions{"01h рег-ры флагов", "02h дискр. входы", "03h рег-ры хранения",
                                 "04h рег-ры ввода"};
     QTest::newRow("PingFncBox") << static_cast<int>(TControl::PingFncBox)
-                                << QStringList{"00h", "01h", "02h", "03h", "04h"} << 0;
+                                << QStringList{"00h", "01h", "02h", "03h", "04h", "08h"} << 0;
     QTest::newRow("SpeedBox") << static_cast<int>(TControl::SpeedBox)
                               << QStringList{"256000", "128000", "115200", " 57600", " 38400",
                                              " 19200", "  9600", "  4800", "  2400", "  1200",

@@ -83,9 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
     Links, SearchOnDevices,
     ::testing::Values(TSearchRow{"TcpPing03h", TPeerFraming::pfTcp, kPing03h, {"03 ", "07 "}, 0},
                       TSearchRow{"RtuPing03h", TPeerFraming::pfRtu, kPing03h, {"03 ", "07 "}, 0},
-                      // pymodbus knows no function 00h and refuses it with exception 01: refused
-                      // probes are not listed.
-                      TSearchRow{"TcpPing00hRefused", TPeerFraming::pfTcp, kPing00h, {}, 2}),
+                      // pymodbus knows no function 00h and refuses it with exception 01: the
+                      // exception reply proves the device, listed and counted as undefined.
+                      TSearchRow{
+                          "TcpPing00hRefused", TPeerFraming::pfTcp, kPing00h, {"03 ", "07 "}, 2}),
     [](const ::testing::TestParamInfo<TSearchRow>& row) { return row.param.Name; });
 
 struct TPingRow {

@@ -247,6 +247,37 @@ bool TLineSimulator::WaitForFrames(TLineDirection direction, std::size_t count,
   });
 }
 
+void TLineSimulator::SetDeviceLine(const TDeviceLine& device) {
+  std::lock_guard lock(FLock);
+  FDevice = device;
+}
+
+bool TLineSimulator::ProgramAtDeviceSettings() const {
+  std::optional<TDeviceLine> device;
+  {
+    std::lock_guard lock(FLock);
+    device = FDevice;
+  }
+  if (!device) return true;
+  termios t{};
+  if (tcgetattr(FProgramSlave, &t) != 0) return false;
+  static constexpr std::array<std::pair<std::int32_t, speed_t>, 9> kCodes{{{1200, B1200},
+                                                                           {2400, B2400},
+                                                                           {4800, B4800},
+                                                                           {9600, B9600},
+                                                                           {19200, B19200},
+                                                                           {38400, B38400},
+                                                                           {57600, B57600},
+                                                                           {115200, B115200},
+                                                                           {230400, B230400}}};
+  const auto code = std::find_if(kCodes.begin(), kCodes.end(), [&](const auto& entry) {
+    return entry.first == device->BaudRate;
+  });
+  const char parity = device->Parity;
+  return code != kCodes.end() && cfgetospeed(&t) == code->second &&
+         ((t.c_cflag & PARODD) != 0) == (parity == 'O') && FProgramParity.load() == parity;
+}
+
 void TLineSimulator::Run() {
   // Wake-ups within microseconds rather than the default 50: a character at 115200 bit/s takes 87.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -350,6 +381,14 @@ void TLineSimulator::Run() {
   const auto complete = [&](TChannel& ch, TTime now) {
     if (!ch.Receiving || (now - ch.LastIn < inputSilence && ch.Pending.size() < kMaxFrame)) return;
     ch.Receiving = false;
+    if (ch.Direction == TLineDirection::ToPeer && FEcho) {
+      for (TOutFrame& echo : ApplyFaults(ch.Pending, {}, FSettings, charTime, ch.LastIn))
+        channels[1].Queue.push_back(std::move(echo));
+    }
+    if (ch.Direction == TLineDirection::ToPeer && !ProgramAtDeviceSettings()) {
+      ch.Pending.clear();
+      return;
+    }
     std::vector<TLineFault> faults;
     {
       std::lock_guard lock(FLock);

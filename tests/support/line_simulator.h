@@ -5,12 +5,14 @@
 // per character time.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -63,6 +65,13 @@ struct TLineFault {
 // Throws std::invalid_argument naming the entry that does not read.
 std::vector<TLineFault> ParseFaultScript(std::string_view script);
 
+// The settings of the device at the peer's end, where a frame sent at other settings reaches it as
+// a burst of framing and parity errors, which it ignores.
+struct TDeviceLine {
+  std::int32_t BaudRate = 9600;
+  char Parity = 'N';  // 'N', 'E' or 'O'
+};
+
 struct TLineSettings {
   std::int32_t BaudRate = 9600;
   // A parity bit makes a character 11 bits (start, 8 data, parity, stop) instead of 10.
@@ -98,6 +107,16 @@ class TLineSimulator {
   const std::string& PeerPath() const { return FPeerPath; }
   std::chrono::nanoseconds CharTime() const { return FCharTime; }
 
+  // From now on the program's requests reach the peer only when the program's end is set as the
+  // device's line: the speed and PARODD as the pty holds them, and the parity bit as
+  // SetProgramParity says, since a pty drops PARENB from its settings. Both safe from any thread.
+  void SetDeviceLine(const TDeviceLine& device);
+  // From now on each request comes back to the program as it goes on the line, before the
+  // answer, as on an RS-485 adapter that does not mute its receiver while it sends.
+  void SetEcho(bool echo) { FEcho = echo; }
+  // The parity the program has set its end to: 'N', 'E' or 'O'.
+  void SetProgramParity(char parity) { FProgramParity = parity; }
+
   // Faults for frames yet to come in; safe from any thread.
   void AddFault(const TLineFault& fault);
   // Called on the simulator's thread for each frame once it is over; set before the first.
@@ -115,6 +134,7 @@ class TLineSimulator {
  private:
   struct TChannel;
   void Run();
+  bool ProgramAtDeviceSettings() const;
 
   const TLineSettings FSettings;
   const std::chrono::nanoseconds FCharTime;
@@ -126,6 +146,8 @@ class TLineSimulator {
   int FPeerMaster = -1;
   int FPeerSlave = -1;
   int FWake = -1;  // an eventfd that ends the thread
+  std::atomic<char> FProgramParity{'N'};
+  std::atomic<bool> FEcho{false};
 
   mutable std::mutex FLock;  // around every field below
   mutable std::condition_variable FChanged;
@@ -133,6 +155,7 @@ class TLineSimulator {
   std::vector<TLineFrame> FFrames;
   int FReceived[2] = {0, 0};
   std::function<void(const TLineFrame&)> FOnFrame;
+  std::optional<TDeviceLine> FDevice;
 
   std::thread FThread;
 };

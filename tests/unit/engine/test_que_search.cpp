@@ -48,8 +48,9 @@ TEST(PingRequest, FollowsThePingFunctionList) {
       {2, {0x02, 0x00, 0x00, 0x00, 0x01}},
       {3, {0x03, 0x00, 0x00, 0x00, 0x01}},
       {4, {0x04, 0x00, 0x00, 0x00, 0x01}},
-      {-1, {0x00}},  // nothing selected
-      {5, {0x00}},
+      {5, {0x08, 0x00, 0x00, 0x00, 0x00}},  // diagnostics, return query data
+      {-1, {0x00}},                         // nothing selected
+      {6, {0x00}},
   };
   for (const auto& row : rows)
     EXPECT_EQ(PingRequest(row.Index), row.Pdu) << row.Index;
@@ -101,8 +102,18 @@ const std::vector<TContinuationRow> kContinuations{
     {"right device, read", 3, TBytes{0x01, 0x03, 0x02, 0x00, 0x00}, TNext::GoesOn, true,
      TNext::GoesOn},
     {"right device, short read", 3, TBytes{0x01, 0x03, 0x02}, TNext::GoesOn, true, TNext::GoesOn},
-    {"right device, exception", 3, TBytes{0x01, 0x83, 0x02}, TNext::GoesOn, false, TNext::GoesOn},
-    {"right device, exception of 00h", 0, TBytes{0x01, 0x80, 0x01}, TNext::GoesOn, false,
+    {"right device, 08h echo", 5, TBytes{0x01, 0x08, 0x00, 0x00, 0x00, 0x00}, TNext::GoesOn, true,
+     TNext::GoesOn},
+    {"right device, 08h with other data", 5, TBytes{0x01, 0x08, 0x00, 0x00, 0x12, 0x34},
+     TNext::Waits, false, TNext::Waits},
+    // An exception reply proves that the device is there; the gateway's own two say it is not.
+    {"right device, exception", 3, TBytes{0x01, 0x83, 0x02}, TNext::GoesOn, true, TNext::GoesOn},
+    {"right device, exception of 00h", 0, TBytes{0x01, 0x80, 0x01}, TNext::GoesOn, true,
+     TNext::GoesOn},
+    {"right device, exception without a code", 3, TBytes{0x01, 0x83}, TNext::GoesOn, true,
+     TNext::GoesOn},
+    {"gateway, path unavailable", 3, TBytes{0x01, 0x83, 0x0A}, TNext::GoesOn, false, TNext::GoesOn},
+    {"gateway, target failed to respond", 3, TBytes{0x01, 0x83, 0x0B}, TNext::GoesOn, false,
      TNext::GoesOn},
     {"right device, other function", 3, TBytes{0x01, 0x10, 0x00}, TNext::Waits, false,
      TNext::Waits},

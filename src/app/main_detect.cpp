@@ -1,0 +1,91 @@
+// The serial settings detection of the "Поиск" page: the search over the range of SFromEdit and
+// SToEdit at each speed of SpeedBox (slowest first) with none, even and odd parity in turn, the
+// link opened again at each, until the first setting where a device answers. DetectLabel shows the
+// setting being tried, and at the end the one found.
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "app/main.h"
+#include "engine/unit_numbers.h"
+#include "links/unit_link_address.h"
+
+namespace vorbel {
+
+namespace {
+
+// ParityBox items, in the order they are tried.
+constexpr std::array<int, 3> kDetectParities{0, 2, 1};
+constexpr std::array<const char*, 5> kParityNames{"none", "odd", "even", "mark", "space"};
+
+}  // namespace
+
+void TMainForm::DetectButtonClick() {
+  if (!FView.Checked(TControl::DetectButton)) {
+    FDetecting = false;
+    FQue->StopSearch();
+    return;
+  }
+  const auto from = ReadInBase(FView.Text(TControl::SFromEdit), TNumBase::nbHex);
+  const auto to = ReadInBase(FView.Text(TControl::SToEdit), TNumBase::nbHex);
+  // A host link has no serial settings; a range is searched as the search button searches it.
+  // The link is open, as for a search.
+  if (!FOnline || !IsSerialAddress(FView.Text(TControl::AddrComboBox)) || !from || !to ||
+      *from >= *to) {
+    FView.SetChecked(TControl::DetectButton, false);
+    return;
+  }
+  // The entries of the window's list, by the speed each names.
+  const std::vector<std::string> items = FView.Items(TControl::SpeedBox);
+  std::vector<int> bySpeed(items.size());
+  std::iota(bySpeed.begin(), bySpeed.end(), 0);
+  std::sort(bySpeed.begin(), bySpeed.end(),
+            [&](int a, int b) { return SpeedOfEntry(items, a) < SpeedOfEntry(items, b); });
+  FDetectSettings.clear();
+  for (const int speed : bySpeed) {
+    for (const int parity : kDetectParities)
+      FDetectSettings.emplace_back(speed, parity);
+  }
+  FDetectIndex = 0;
+  FDetecting = true;
+  DetectApply();
+}
+
+void TMainForm::DetectApply() {
+  const auto [speed, parity] = FDetectSettings[FDetectIndex];
+  FView.SetText(TControl::DetectLabel,
+                std::to_string(SpeedOfEntry(FView.Items(TControl::SpeedBox), speed)) + " " +
+                    kParityNames[static_cast<std::size_t>(parity)]);
+  FDetectFound = 0;
+  FView.SetItemIndex(TControl::SpeedBox, speed);
+  FView.SetItemIndex(TControl::ParityBox, parity);
+  // The window's changes of the two lists may have started the new connection already.
+  if (FOnline) ReconnectSerial();
+}
+
+void TMainForm::DetectOnline() {
+  if (!FDetecting) return;
+  const auto from = ReadInBase(FView.Text(TControl::SFromEdit), TNumBase::nbHex);
+  const auto to = ReadInBase(FView.Text(TControl::SToEdit), TNumBase::nbHex);
+  FQue->StartSearch(static_cast<std::uint8_t>(from.value_or(0) & 0xFF),
+                    static_cast<std::uint8_t>(to.value_or(0) & 0xFF));
+}
+
+void TMainForm::DetectSearchEnded() {
+  if (!FDetecting) return;
+  if (FDetectFound > 0 || FDetectIndex + 1 >= FDetectSettings.size()) {
+    FDetecting = false;
+    FView.SetChecked(TControl::DetectButton, false);
+    if (FDetectFound == 0) FView.SetText(TControl::DetectLabel, "");
+    return;
+  }
+  ++FDetectIndex;
+  // Not from inside the answer that ended the search: the next setting closes the link.
+  FDispatcher.Post([this, alive = std::weak_ptr<bool>(FAlive)] {
+    if (!alive.expired() && FDetecting) DetectApply();
+  });
+}
+
+}  // namespace vorbel

@@ -1,0 +1,68 @@
+// The serial settings detection of the "Поиск" page through the whole path: a pymodbus RTU device
+// at 19200 bit/s, 8E1, behind the line simulator, which lets a request reach it only when the
+// program's end of the line is set as the device's (the parity as ParityBox says, since a pty
+// drops the parity bit from its settings).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "links_test_support.h"
+#include "support/line_simulator.h"
+#include "support/main_form_rig.h"
+#include "support/peer_process.h"
+
+namespace vorbel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TMainFormRig;
+using test::TPeerFraming;
+
+TEST(SettingsDetection, SearchesEachSettingUntilTheDeviceAnswers) {
+  test::TLineSettings settings;
+  settings.BaudRate = 19200;
+  settings.Parity = true;
+  test::TLineSimulator line(settings);
+  line.SetDeviceLine({19200, 'E'});
+  test::TPeerProcess peer(
+      {"/usr/bin/python3", VORBEL_FUNCTIONS_PEER, "rtu", line.PeerPath(), "19200"});
+  ASSERT_TRUE(peer.WaitForLine("READY ", 20s));
+
+  TMainFormRig rig;
+  rig.View.SetText(TControl::TimeOutEdit, "100");
+  rig.View.SetText(TControl::AttemptsEdit, "3");
+  ASSERT_TRUE(rig.OpenLink(line.ProgramPath(), TPeerFraming::pfRtu, test::kWait));
+  std::vector<std::string> tried;
+  rig.View.OnChange(TControl::ParityBox, [&] {
+    const int parity = rig.View.ItemIndex(TControl::ParityBox);
+    line.SetProgramParity(parity == 2 ? 'E' : parity == 1 ? 'O' : 'N');
+  });
+  rig.View.OnChange(TControl::DetectLabel,
+                    [&] { tried.push_back(rig.View.Text(TControl::DetectLabel)); });
+  // pymodbus over RTU does not answer the designed 00h ping at all: a read of register 0.
+  rig.View.SetItemIndex(TControl::PingFncBox, 3);
+  rig.View.SetText(TControl::SFromEdit, "1");
+  rig.View.SetText(TControl::SToEdit, "2");
+  rig.View.SetChecked(TControl::DetectButton, true);
+  rig.Form->DetectButtonClick();
+  ASSERT_TRUE(rig.WaitFor([&] { return !rig.View.Checked(TControl::DetectButton); }, 120s));
+
+  std::vector<std::string> expected;
+  // The speeds of the window's list below 19200, slowest first.
+  for (const char* speed : {"1200", "2400", "4800", "9600"}) {
+    for (const char* parity : {" none", " even", " odd"})
+      expected.push_back(std::string(speed) + parity);
+  }
+  expected.insert(expected.end(), {"19200 none", "19200 even"});
+  EXPECT_EQ(tried, expected);
+  EXPECT_EQ(rig.View.Text(TControl::DetectLabel), "19200 even");
+  EXPECT_EQ(rig.View.MemoLines[TControl::DevicesMemo], std::vector<std::string>{"01 "});
+  // The link stays at the setting found.
+  EXPECT_TRUE(rig.WaitOnline(test::kWait));
+  EXPECT_EQ(rig.View.ItemIndex(TControl::ParityBox), 2);
+  EXPECT_EQ(rig.View.Text(TControl::SpeedBox), " 19200");
+}
+
+}  // namespace
+}  // namespace vorbel
