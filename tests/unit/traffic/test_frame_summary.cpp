@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A typed console request may hold anything; only answers carry exceptions.
         TSummaryRow{"request_with_exception_flag", kOut, {0x83, 0x02}, "function 83h"},
         TSummaryRow{"unknown_function", kOut, {0x41, 0x01}, "function 41h"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 // Every code the protocol names has its text, in the operator's language.
 TEST(ExceptionTexts, BuiltInAndTranslated) {
