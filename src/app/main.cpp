@@ -52,6 +52,7 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FView.SetActivePage(TMainPage::Registers);
   FQue = std::make_unique<TQue>(static_cast<IQueWindow&>(*this), FClock, FTiming);
   FQue->ErrorLog = this;
+  FQue->Frames = &FTrafficRecorder;
   FRegisters = std::make_unique<TQRegsClass>(FView, setup.RegisterTabs, *FQue, FClock, FDispatcher);
   FQue->Registers = FRegisters.get();
   FRegisterPage =
@@ -113,6 +114,7 @@ void TMainForm::SetOnline(bool value) {
     RepaintStatusBar();
   } else if (!wasOnline && value) {
     RepaintStatusBar();
+    FTrafficRecorder.LinkOpened(TrafficLinkOf(FQue->Framing, FView.Text(TControl::AddrComboBox)));
     if (FView.Checked(TControl::CheckBox1)) FQue->Ping();
   }
 }

@@ -28,6 +28,8 @@
 #include "registers/register_page.h"
 #include "registers/register_view.h"
 #include "registers/unit_RegsClass.h"
+#include "traffic/que_frame_recorder.h"
+#include "traffic/traffic_monitor.h"
 #include "view/main_view.h"
 
 namespace vorbel {
@@ -123,6 +125,7 @@ class TMainForm final : private IQueWindow,
   TWindowSize& WindowSize() { return FWindowSize; }
   TTiming& Timing() { return FTiming; }
   TQue& Que() { return *FQue; }
+  TTrafficMonitor& Traffic() { return FTraffic; }
   // The pages' own logic, whose handlers the window calls directly.
   TQRegsClass& Registers() { return *FRegisters; }
   TRegisterPage& RegisterPage() { return *FRegisterPage; }
@@ -190,6 +193,9 @@ class TMainForm final : private IQueWindow,
   TWindowSize FWindowSize;
   TTiming FTiming;
 
+  // Every frame of the queue, recorded from its opening on; it outlives the queue that reports.
+  TTrafficMonitor FTraffic;
+  TQueFrameRecorder FTrafficRecorder{FTraffic};
   // The queue outlives the pages' objects, which queue requests into it.
   std::unique_ptr<TQue> FQue;
   std::unique_ptr<TQRegsClass> FRegisters;

@@ -2,10 +2,19 @@
 
 #include <algorithm>
 
-#include "engine/unit_frame.h"
 #include "engine/unit_utils.h"
 
 namespace vorbel {
+
+TLinkInfo TrafficLinkOf(const TFraming& framing, std::string name) {
+  TLinkInfo info;
+  info.Kind = !framing.Serial ? TLinkKind::lkTcp
+              : framing.Ascii ? TLinkKind::lkAscii
+                              : TLinkKind::lkRtu;
+  info.NoCheckSum = framing.Serial && framing.NoCRC;
+  info.Name = std::move(name);
+  return info;
+}
 
 TQueFrameRecorder::TQueFrameRecorder(TTrafficMonitor& monitor, TClockUs clock)
     : FMonitor(monitor), FClock(std::move(clock)) {}

@@ -11,14 +11,19 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <unordered_map>
 
 #include "engine/frame_observer.h"
+#include "engine/unit_frame.h"
 #include "engine/unit_types.h"
 #include "traffic/traffic_monitor.h"
 #include "traffic/traffic_types.h"
 
 namespace vorbel {
+
+// The monitor's link for the queue's framing: RTU and ASCII also where they go over TCP.
+TLinkInfo TrafficLinkOf(const TFraming& framing, std::string name);
 
 class TQueFrameRecorder final : public IFrameObserver {
  public:
