@@ -27,14 +27,14 @@ struct TOptionEntry {
   bool TakesValue;
 };
 
-constexpr std::array<TOptionEntry, 25> kOptions{{
+constexpr std::array<TOptionEntry, 27> kOptions{{
     {"link", 'l', true},   {"device", 'd', true},  {"speed", 0, true},     {"parity", 0, true},
     {"ascii", 0, false},   {"no-crc", 0, false},   {"timeout", 0, true},   {"attempts", 0, true},
     {"help", 'h', false},  {"version", 0, false},  {"format", 0, true},    {"addr-format", 0, true},
     {"period", 0, true},   {"polls", 0, true},     {"quiet", 0, false},    {"single", 0, false},
     {"nonzero", 0, false}, {"count", 0, true},     {"ping-func", 0, true}, {"coil-words", 0, false},
     {"framing", 0, true},  {"in-flight", 0, true}, {"data-bits", 0, true}, {"stop-bits", 0, true},
-    {"echo", 0, false},
+    {"echo", 0, false},    {"trace", 0, false},    {"capture", 0, true},
 }};
 
 struct TCommandEntry {
@@ -58,8 +58,9 @@ const std::array<TCommandEntry, 7>& Commands() {
 
 // Options that belong to the link and may go with any command.
 const std::set<std::string_view> kLinkOptions = {
-    "link",    "device",   "speed", "parity",  "ascii",     "no-crc",    "framing", "in-flight",
-    "timeout", "attempts", "help",  "version", "data-bits", "stop-bits", "echo"};
+    "link",      "device",    "speed",   "parity",   "ascii",  "no-crc",
+    "framing",   "in-flight", "timeout", "attempts", "help",   "version",
+    "data-bits", "stop-bits", "echo",    "trace",    "capture"};
 
 const TOptionEntry* FindLong(std::string_view name) {
   for (const TOptionEntry& entry : kOptions) {
@@ -255,6 +256,8 @@ void ReadLinkFraming(const TReader& reader, TLinkOptions& link) {
     link.StopBitsIndex = Choice<int>(reader.Value("stop-bits"), kStopBits, "stop bits");
   }
   link.Echo = reader.Has("echo");
+  link.Trace = reader.Has("trace");
+  if (reader.Has("capture")) link.CaptureFile = reader.Value("capture");
 }
 
 TLinkOptions ReadLink(const TReader& reader) {
@@ -544,6 +547,9 @@ Link options:
                       ascii-tcp, no limit for tcp and udp)
       --timeout MS    answer time-out in milliseconds (default 300)
       --attempts N    transmissions of one request, 1 to 10 (default 5)
+      --trace         every frame sent and received to standard error, as the traffic
+                      monitor shows it
+      --capture FILE  every frame to FILE, a pcapng capture that Wireshark reads
   -h, --help          this text
       --version       the version
 

@@ -37,6 +37,8 @@ struct TLinkOptions {
   bool Echo = false;          // the line echoes each request (EchoCheckBox)
   std::int32_t TimeOut = 300;
   std::int32_t Attempts = 5;
+  bool Trace = false;       // every frame to standard error, as the traffic monitor shows it
+  std::string CaptureFile;  // every frame to this pcapng capture; none when empty
 };
 
 struct TCliOptions {

@@ -52,6 +52,11 @@ TCliSession::TCliSession(const TLinkOptions& link, const std::string& programPat
   FRecorder = std::make_unique<TRegisterRecorder>(FForm->Registers());
   FForm->Que().Registers = FRecorder.get();
   FForm->Que().Observer = &FTally;
+  if (link.Trace || !link.CaptureFile.empty()) {
+    FTraffic = std::make_unique<TCliTraffic>(link.Trace, link.CaptureFile,
+                                             FForm->Traffic().Ring().Origin());
+    FForm->Traffic().Listener = FTraffic.get();
+  }
   ForwardControlChanges(FView, *FForm);
   FForm->FormShow([](const TTranslation&) {});
   TypeLinkOptions(link);
