@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "engine/unit_utils.h"
 #include "line_frames.h"
 #include "support/temp_folder.h"
+#include "support/tshark_run.h"
 #include "traffic/frame_summary.h"
 #include "traffic/line_frame.h"
 #include "traffic/pcapng_writer.h"
@@ -24,26 +24,12 @@ namespace {
 
 using test::AsciiFrame;
 using test::RtuFrame;
+using test::RunCommand;
 using test::TcpFrame;
+using test::TsharkRuns;
 
 constexpr auto kOut = TFrameDirection::fdOut;
 constexpr auto kIn = TFrameDirection::fdIn;
-
-// The output of a command, and whether it ran to a zero exit status.
-bool RunCommand(const std::string& command, std::string& output) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    output.append(buffer, n);
-  return ::pclose(pipe) == 0;
-}
-
-bool TsharkRuns() {
-  std::string ignored;
-  return RunCommand("tshark -v 2>/dev/null", ignored);
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -211,7 +197,7 @@ std::string TsharkFields(const std::string& file, TLinkKind kind) {
 }
 
 TEST_P(CaptureDecodes, AsTheSummarySays) {
-  if (!TsharkRuns()) GTEST_SKIP() << "tshark cannot be run here (Debian package tshark)";
+  if (!TsharkRuns()) GTEST_SKIP() << test::kNoTshark;
   ResetMessageTexts();
   TTrafficRing ring(TTimeOrigin{0, 1'766'250'000'000'000});
   Record(ring, GetParam().Kind);

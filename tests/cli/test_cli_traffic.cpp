@@ -1,0 +1,100 @@
+// --trace and --capture of vorbel-cli against slaves that nobody here wrote: every frame of a
+// read on standard error as the traffic monitor shows it, and a capture that tshark reads with
+// the function, address, count, values and exception of each frame.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli_run.h"
+#include "support/slave_link.h"
+#include "support/temp_folder.h"
+#include "support/tshark_run.h"
+
+namespace vorbel::test {
+
+inline void PrintTo(const TSlaveChoice& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+namespace {
+
+#ifdef VORBEL_MODBUS_SLAVE
+const std::string kSlaveProgram = VORBEL_MODBUS_SLAVE;
+#else
+const std::string kSlaveProgram;  // built without libmodbus
+#endif
+
+class CliTraffic : public ::testing::TestWithParam<TSlaveChoice> {
+ protected:
+  void SetUp() override {
+    if (GetParam().Software == TSlaveSoftware::ssLibmodbus && kSlaveProgram.empty())
+      GTEST_SKIP() << "built without libmodbus";
+    Slave = std::make_unique<TSlaveOnLink>(GetParam(), kSlaveProgram);
+  }
+
+  TCliRun Run(const std::vector<std::string>& command, const std::string& capture) const {
+    std::vector<std::string> args{"-l",      Slave->Address(), "--speed", "115200",
+                                  "--trace", "--capture",      capture};
+    if (GetParam().Framing == TPeerFraming::pfAscii) args.push_back("--ascii");
+    args.insert(args.end(), command.begin(), command.end());
+    return RunCli(args);
+  }
+
+  // Each Modbus frame of the capture: function, address, count, register values, exception.
+  std::string Decoded(const std::string& capture) const {
+    const bool tcp = GetParam().Framing == TPeerFraming::pfTcp;
+    std::string output;
+    EXPECT_TRUE(RunCommand("tshark -n -r '" + capture + "'" +
+                               (tcp ? "" : " -o mbrtu.tcp.port:502") +
+                               " -Y modbus -T fields -E occurrence=a -E aggregator=,"
+                               " -e modbus.func_code -e modbus.reference_num -e modbus.word_cnt"
+                               " -e modbus.regval_uint16 -e modbus.exception_code 2>/dev/null",
+                           output));
+    return output;
+  }
+
+  std::unique_ptr<TSlaveOnLink> Slave;
+  TTempFolder Files;
+};
+
+TEST_P(CliTraffic, ARead) {
+  const std::string capture = Files.File("read.pcapng");
+  const TCliRun run = Run({"read", "3", "1", "3"}, capture);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Out, "0001\t4097\n0002\t4098\n0003\t4099\n");
+  const std::vector<std::string> lines = Lines(run.Err);
+  ASSERT_EQ(lines.size(), 2U) << run.Err;
+  EXPECT_TRUE(std::regex_search(lines[0], std::regex(R"(  ->  .*  01  registers  .*read 03h )"
+                                                     R"(0001h×3  \| )")))
+      << lines[0];
+  EXPECT_TRUE(std::regex_search(lines[1], std::regex(R"(  <-  .*  01  registers  .*answer 03h )"
+                                                     R"(6 bytes  \d+\.\d{3} ms  \| )")))
+      << lines[1];
+  if (!TsharkRuns()) GTEST_SKIP() << kNoTshark;
+  EXPECT_EQ(Decoded(capture), "3\t1\t3\t\t\n3\t\t\t4097,4098,4099\t\n");
+}
+
+TEST_P(CliTraffic, AnExceptionReply) {
+  const std::string capture = Files.File("exception.pcapng");
+  const TCliRun run = Run({"read", "3", "200", "1"}, capture);
+  EXPECT_EQ(run.ExitCode, 1) << run.Err;
+  EXPECT_TRUE(std::regex_search(run.Err, std::regex(R"(  <-  .*  exception 02 )"))) << run.Err;
+  if (!TsharkRuns()) GTEST_SKIP() << kNoTshark;
+  EXPECT_EQ(Decoded(capture), "3\t200\t1\t\t\n3\t\t\t\t2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slaves, CliTraffic,
+    ::testing::Values(
+        TSlaveChoice{"PymodbusTcp", TSlaveSoftware::ssPymodbus, TPeerFraming::pfTcp},
+        TSlaveChoice{"PymodbusRtu", TSlaveSoftware::ssPymodbus, TPeerFraming::pfRtu},
+        TSlaveChoice{"PymodbusAscii", TSlaveSoftware::ssPymodbus, TPeerFraming::pfAscii},
+        TSlaveChoice{"LibmodbusTcp", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfTcp},
+        TSlaveChoice{"LibmodbusRtu", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfRtu}),
+    [](const ::testing::TestParamInfo<TSlaveChoice>& row) { return std::string(row.param.Name); });
+
+}  // namespace
+}  // namespace vorbel::test
