@@ -32,4 +32,13 @@ void TCliTraffic::FrameReported(const TFrameView& frame, const TLinkInfo& link) 
   std::fflush(FCapture);
 }
 
+std::optional<TFrameView> LastFrameOf(const TTrafficRing& ring, TFrameOutcome outcome,
+                                      bool exception) {
+  for (std::size_t i = ring.Size(); i-- > 0;) {
+    const TFrameView frame = ring.At(i);
+    if (frame.Outcome == outcome && (!exception || frame.Key.Exception)) return frame;
+  }
+  return std::nullopt;
+}
+
 }  // namespace vorbel

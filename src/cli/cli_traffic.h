@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "traffic/pcapng_writer.h"
@@ -28,5 +29,10 @@ class TCliTraffic final : public ITrafficListener {
   TPcapngWriter FWriter;
   std::string FBlocks;  // reused
 };
+
+// The newest recorded frame with the outcome, and for an answer with an exception code when
+// exception is set: what a failure's message names.
+std::optional<TFrameView> LastFrameOf(const TTrafficRing& ring, TFrameOutcome outcome,
+                                      bool exception = false);
 
 }  // namespace vorbel

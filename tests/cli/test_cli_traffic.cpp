@@ -3,12 +3,14 @@
 // the function, address, count, values and exception of each frame.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "cli_run.h"
+#include "support/peer_process.h"
 #include "support/slave_link.h"
 #include "support/temp_folder.h"
 #include "support/tshark_run.h"
@@ -86,6 +88,27 @@ TEST_P(CliTraffic, AnExceptionReply) {
   EXPECT_EQ(Decoded(capture), "3\t200\t1\t\t\n3\t\t\t\t2\n");
 }
 
+// A failed command says which failure it was, in one line after the error page's lines.
+TEST_P(CliTraffic, AFailureSaysWhichItWas) {
+  struct TRow {
+    const char* Name;
+    std::vector<std::string> Command;
+    std::string Reason;
+  };
+  const std::vector<TRow> rows = {
+      {"time_out",
+       {"-d", "2", "--timeout", "200", "--attempts", "2", "read", "3", "0", "1"},
+       "vorbel-cli: time-out: no answer to 2 attempts\n"},
+      {"exception", {"read", "3", "200", "1"}, "vorbel-cli: exception 02 "},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const TCliRun run = Run(row.Command, Files.File(std::string(row.Name) + ".pcapng"));
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find(row.Reason), std::string::npos) << run.Err;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Slaves, CliTraffic,
     ::testing::Values(
@@ -95,6 +118,19 @@ INSTANTIATE_TEST_SUITE_P(
         TSlaveChoice{"LibmodbusTcp", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfTcp},
         TSlaveChoice{"LibmodbusRtu", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfRtu}),
     [](const ::testing::TestParamInfo<TSlaveChoice>& row) { return std::string(row.param.Name); });
+
+// Another device's answer to the request, from the scripted device.
+TEST(CliWrongDevice, SaysAnotherDeviceAnswered) {
+  TPeerProcess peer(
+      {"/usr/bin/python3", VORBEL_SCRIPTED_TCP_PEER, "send: ID 00 00 00 05 02 03 02 12 34"});
+  const auto port = peer.WaitForLine("READY ", std::chrono::seconds(15));
+  ASSERT_TRUE(port);
+  const TCliRun run = RunCli({"-l", "127.0.0.1:" + *port, "read", "3", "0", "1"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Err.find("vorbel-cli: wrong device: device 02 answered the request to 01\n"),
+            std::string::npos)
+      << run.Err;
+}
 
 }  // namespace
 }  // namespace vorbel::test
