@@ -27,14 +27,14 @@ struct TOptionEntry {
   bool TakesValue;
 };
 
-constexpr std::array<TOptionEntry, 27> kOptions{{
+constexpr std::array<TOptionEntry, 28> kOptions{{
     {"link", 'l', true},   {"device", 'd', true},  {"speed", 0, true},     {"parity", 0, true},
     {"ascii", 0, false},   {"no-crc", 0, false},   {"timeout", 0, true},   {"attempts", 0, true},
     {"help", 'h', false},  {"version", 0, false},  {"format", 0, true},    {"addr-format", 0, true},
     {"period", 0, true},   {"polls", 0, true},     {"quiet", 0, false},    {"single", 0, false},
     {"nonzero", 0, false}, {"count", 0, true},     {"ping-func", 0, true}, {"coil-words", 0, false},
     {"framing", 0, true},  {"in-flight", 0, true}, {"data-bits", 0, true}, {"stop-bits", 0, true},
-    {"echo", 0, false},    {"trace", 0, false},    {"capture", 0, true},
+    {"echo", 0, false},    {"trace", 0, false},    {"capture", 0, true},   {"json", 0, false},
 }};
 
 struct TCommandEntry {
@@ -45,13 +45,13 @@ struct TCommandEntry {
 
 const std::array<TCommandEntry, 7>& Commands() {
   static const std::array<TCommandEntry, 7> kCommands{{
-      {"read", TCommand::cmRead, {"format", "addr-format", "period", "polls", "quiet"}},
+      {"read", TCommand::cmRead, {"format", "addr-format", "period", "polls", "quiet", "json"}},
       {"write", TCommand::cmWrite, {"format", "coil-words"}},
-      {"send", TCommand::cmSend, {}},
+      {"send", TCommand::cmSend, {"json"}},
       {"config-write", TCommand::cmConfigWrite, {"single"}},
       {"config-read", TCommand::cmConfigRead, {"nonzero"}},
-      {"scan", TCommand::cmScan, {"ping-func"}},
-      {"ping", TCommand::cmPing, {"count", "ping-func"}},
+      {"scan", TCommand::cmScan, {"ping-func", "json"}},
+      {"ping", TCommand::cmPing, {"count", "ping-func", "json"}},
   }};
   return kCommands;
 }
@@ -506,6 +506,7 @@ TCliOptions ReadCommand(const TReader& reader) {
   }
   if (reader.Has("ping-func"))
     options.PingFunction = Number(reader.Value("ping-func"), 0, 4, "ping function");
+  options.Json = reader.Has("json");
   options.Link = ReadLink(reader);
   return options;
 }
@@ -586,6 +587,11 @@ Commands:
   ping [--count N] [--ping-func K]
       pings the device N times (default 1); the ping function K is 0 (default) or a
       read of one item at address 0 with function 1 to 4
+
+--json, with read, send, scan and ping, prints one JSON object per line in place of
+the lines above: a read's values with the time and response time of their answers;
+each answer or time-out of send, scan and ping with its device, time, response time,
+outcome, summary and bytes.
 
 Device 0 on a serial line is a broadcast, which no device answers: a write is done
 when it was sent (write prints "broadcast ADDR=VALUE"), a read or a ping fails.

@@ -65,6 +65,7 @@ struct TCliOptions {
   std::int32_t Polls = 1;
   bool PollsGiven = false;
   bool Quiet = false;
+  bool Json = false;  // read, send, scan, ping: one JSON object per line
 
   // send: the console line; config-write and config-read: the configuration file.
   std::string Text;

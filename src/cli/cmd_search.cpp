@@ -1,5 +1,6 @@
 // scan and ping: the search of the "Поиск" page over a range of identifiers, and pings of the
 // current device with the ping function of the top bar.
+#include "cli/cli_json.h"
 #include "cli/commands.h"
 #include "engine/unit_numbers.h"
 
@@ -15,9 +16,10 @@ int RunScan(TCliSession& session, const TCliOptions& options) {
   int found = 0;
   session.MemoSink = [&](C memo, const std::string& line) {
     if (memo != C::DevicesMemo) return;
-    session.Output().Result(line);
+    if (!options.Json) session.Output().Result(line);
     ++found;
   };
+  const std::uint64_t scanSeq = NextSeq(session.Form().Traffic().Ring());
   view.SetChecked(C::SearchButton, true);
   page.SearchButtonClick();
   // The search releases its button after the last identifier. A probe whose answer does not
@@ -26,6 +28,7 @@ int RunScan(TCliSession& session, const TCliOptions& options) {
       [&] { return !view.Checked(C::SearchButton) || session.Pending(TReqPurpose::rpSearch) == 0; },
       options.ScanTo - options.ScanFrom + 1);
   session.MemoSink = nullptr;
+  if (options.Json) PrintJson(session, scanSeq, TReqPurpose::rpSearch);
   if (view.Checked(C::SearchButton)) {
     const std::uint16_t stoppedAt = session.Form().Que().SearchCurrent();
     view.SetChecked(C::SearchButton, false);
@@ -55,6 +58,7 @@ int RunPing(TCliSession& session, const TCliOptions& options) {
   bool allAnswered = true;
   for (std::int32_t ping = 1; ping <= options.PingCount; ++ping) {
     const std::uint64_t sentAt = session.NowMs();
+    const std::uint64_t pingSeq = NextSeq(session.Form().Traffic().Ring());
     tally.Start(TReqPurpose::rpPing, false);
     session.Form().Que().Ping();
     const TWaitEnd end = session.WaitForTally(1);
@@ -78,7 +82,10 @@ int RunPing(TCliSession& session, const TCliOptions& options) {
         break;
     }
     if (*tally.Last() != TRequestEnd::reAnswered) allAnswered = false;
-    session.Output().Result("ping " + std::to_string(ping) + ": " + outcome);
+    if (options.Json)
+      PrintJson(session, pingSeq, TReqPurpose::rpPing);
+    else
+      session.Output().Result("ping " + std::to_string(ping) + ": " + outcome);
   }
   return allAnswered ? ecSuccess : ecFailure;
 }

@@ -109,6 +109,52 @@ TEST_P(CliTraffic, AFailureSaysWhichItWas) {
   }
 }
 
+// --json: one object a line, the read's values with their answer's time and response time, the
+// ends of the exchanges of send, scan and ping, time-outs among them. The scan goes last: the
+// libmodbus slave on a serial line stays deaf a while after a request to another device.
+TEST_P(CliTraffic, JsonLines) {
+  struct TRow {
+    const char* Name;
+    std::vector<std::string> Command;
+    std::vector<std::string> Lines;  // patterns, after the time and the response time are taken
+  };
+  const std::string answer =
+      R"(,"time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z","response_us":\d+,)"
+      R"("outcome":"answer")";
+  const std::string timeOut = R"(,"time":"[-0-9T:.]+Z","outcome":"time-out")";
+  const std::vector<TRow> rows = {
+      {"read",
+       {"read", "3", "1", "2", "--json"},
+       {R"(\{"address":"0001","value":"4097")" + answer + "\\}",
+        R"(\{"address":"0002","value":"4098")" + answer + "\\}"}},
+      {"ping",
+       {"ping", "--ping-func", "3", "--json"},
+       {R"(\{"device":"01")" + answer +
+        R"(,"summary":"answer 03h 2 bytes","bytes":"[0-9A-F ]+"\})"}},
+      {"send",
+       {"send", "01 03 00 02 00 01", "--json"},
+       {R"(\{"device":"01")" + answer +
+        R"(,"summary":"answer 03h 2 bytes","bytes":"[0-9A-F ]+"\})"}},
+      {"scan",
+       {"--timeout", "150", "--attempts", "1", "scan", "1", "2", "--ping-func", "3", "--json"},
+       {R"(\{"device":"01")" + answer + R"(,"summary":"answer 03h 2 bytes","bytes":"[0-9A-F ]+"\})",
+        R"(\{"device":"02")" + timeOut +
+            R"(,"summary":"read 03h 0000h×1","bytes":"[0-9A-F ]+"\})"}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::vector<std::string> args{"-l", Slave->Address(), "--speed", "115200"};
+    if (GetParam().Framing == TPeerFraming::pfAscii) args.push_back("--ascii");
+    args.insert(args.end(), row.Command.begin(), row.Command.end());
+    const TCliRun run = RunCli(args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    const std::vector<std::string> lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), row.Lines.size()) << run.Out;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_TRUE(std::regex_match(lines[i], std::regex(row.Lines[i]))) << lines[i];
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Slaves, CliTraffic,
     ::testing::Values(
