@@ -170,6 +170,7 @@ void TMainForm::StatusBarMouseUp(int x) {
 
 void TMainForm::N2Click() {
   FQue->ResetCounters();
+  FTraffic.Stats().Reset();  // the traffic monitor's per-device counts go with them
 }
 
 void TMainForm::TimeOutEditChange() {

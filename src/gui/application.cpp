@@ -1,6 +1,7 @@
 #include "gui/application.h"
 
 #include <QAbstractEventDispatcher>
+#include <QShortcut>
 #include <QTabWidget>
 
 #include "app/unit_config.h"
@@ -41,8 +42,12 @@ TApplication::TApplication(const QStringList& arguments, const std::string& prog
       FRegisterTabs(FWindow),
       FForm(TMainFormSetup{FWindow, FRegisterTabs, FSetRegForm, FDispatcher, FClock, FSocket,
                            FFiles.Folder, FFiles.SettingsFileName, FFiles.LanguageFileName}),
-      FController(FWindow, FSetRegForm, FForm) {
+      FController(FWindow, FSetRegForm, FForm),
+      FTrafficWindow(FForm.Traffic()) {
   ConnectRegisterPage(FRegisterTabs, FForm.RegisterPage(), FForm.Registers());
+  auto* traffic = new QShortcut(QKeySequence("Ctrl+T"), &FWindow);
+  QObject::connect(traffic, &QShortcut::activated, &FTrafficWindow,
+                   [this] { FTrafficWindow.setVisible(!FTrafficWindow.isVisible()); });
   SetUpTimers();
 }
 

@@ -17,6 +17,7 @@
 #include "gui/main_window.h"
 #include "gui/main_window_controller.h"
 #include "gui/register_tabs_view.h"
+#include "gui/traffic_window.h"
 #include "platform/qt_dispatcher.h"
 #include "platform/qt_socket.h"
 
@@ -48,6 +49,7 @@ class TApplication {
   TMainWindow& Window() { return FWindow; }
   TSetRegForm& SetRegForm() { return FSetRegForm; }
   TMainForm& Form() { return FForm; }
+  TTrafficWindow& TrafficWindow() { return FTrafficWindow; }
   const TProgramFiles& Files() const { return FFiles; }
 
   // Timer1 and RegistryTick tick every millisecond while their steps have work (online, Timer1
@@ -73,6 +75,7 @@ class TApplication {
   TQtRegisterTabsView FRegisterTabs;
   TMainForm FForm;
   TMainWindowController FController;
+  TTrafficWindow FTrafficWindow;  // opened and closed with Ctrl+T in the main window
   QTimer FTimer1;
   QTimer FRegistryTick;
   QTimer FBlinkTimer;
