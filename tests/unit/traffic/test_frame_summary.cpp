@@ -148,5 +148,28 @@ TEST(ExceptionTexts, BuiltInAndTranslated) {
   ResetMessageTexts();
 }
 
+// The error page's exception lines get the monitor's reading as their hint; no other line does.
+TEST(ErrorLineHints, ExceptionLinesOnly) {
+  ResetMessageTexts();
+  struct TRow {
+    const char* Name;
+    std::string Line;
+    std::string Hint;
+  };
+  const std::vector<TRow> rows = {
+      {"exception", "[20.12.2026 17:30:00] 83 02 ", "exception " + ExceptionDescription(0x02)},
+      {"unnamed_code", "[20.12.2026 17:30:00] 90 07 ", "exception 07"},
+      {"refused_answer", "[20.12.2026 17:30:00] 01 03 02  on fnc=03", ""},
+      {"time_out", "[20.12.2026 17:30:00] Time out 01 on fnc=03 query: 03 00 00 00  01 ", ""},
+      {"plain_answer_bytes", "[20.12.2026 17:30:00] 03 02 ", ""},
+      {"flag_without_code", "[20.12.2026 17:30:00] 83 ", ""},
+      {"no_stamp", "83 02", ""},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(ErrorLineHint(row.Line), row.Hint);
+  }
+}
+
 }  // namespace
 }  // namespace vorbel
