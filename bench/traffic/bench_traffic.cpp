@@ -13,7 +13,9 @@ namespace {
 
 std::vector<std::uint8_t> TcpFrame(std::uint16_t transId, std::vector<std::uint8_t> body) {
   std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(transId >> 8),
-                                  static_cast<std::uint8_t>(transId & 0xFF), 0, 0,
+                                  static_cast<std::uint8_t>(transId & 0xFF),
+                                  0,
+                                  0,
                                   static_cast<std::uint8_t>(body.size() >> 8),
                                   static_cast<std::uint8_t>(body.size() & 0xFF)};
   frame.insert(frame.end(), body.begin(), body.end());
