@@ -172,8 +172,18 @@ TTrafficWindow::TTrafficWindow(TTrafficMonitor& monitor, QWidget* parent)
     ShowStatistics();
   });
   connect(&FRefresh, &QTimer::timeout, this, [this] { Refresh(); });
-  FRefresh.start(kRefreshMs);
+  FRefresh.setInterval(kRefreshMs);
+}
+
+void TTrafficWindow::showEvent(QShowEvent* event) {
   Refresh();
+  FRefresh.start();
+  QWidget::showEvent(event);
+}
+
+void TTrafficWindow::hideEvent(QHideEvent* event) {
+  FRefresh.stop();
+  QWidget::hideEvent(event);
 }
 
 void TTrafficWindow::ApplyFilter() {

@@ -1,8 +1,9 @@
 // The traffic monitor's window: every frame of every purpose in a list (pause, clear, a filter by
 // device, purpose, function and outcome, a search in the bytes), saved as text, CSV or a pcapng
 // capture, and the per-device statistics with their reset. A window of its own beside the main
-// one (Ctrl+T there), so that it can stay open on a second screen while the pages change. It
-// looks at the monitor four times a second: the exchanges never wait for it.
+// one (Ctrl+T there), so that it can stay open on a second screen while the pages change. While
+// shown it looks at the monitor four times a second, and hidden not at all: the exchanges never
+// wait for it.
 #pragma once
 
 #include <QTimer>
@@ -37,6 +38,10 @@ class TTrafficWindow final : public QWidget {
   // Takes what the monitor recorded since the last look: the list, the counts, the statistics.
   void Refresh();
   TTrafficModel& Model() { return FModel; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void ApplyFilter();
