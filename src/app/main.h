@@ -171,6 +171,8 @@ class TMainForm final : private IQueWindow,
   void AddConsoleLine(const std::string& text) override;
   void AppendPlainErrorLine(const std::string& line) override;
   void ShowError(const std::string& text) override;
+  // The serial thread's too: to the traffic monitor.
+  void BytesDropped(const TBytes& bytes) override;
   // IConsoleHost
   bool IsOnline() const override { return FOnline; }
   void SaveCommands(const std::vector<std::string>& history) override;

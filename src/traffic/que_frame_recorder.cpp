@@ -105,6 +105,10 @@ void TQueFrameRecorder::FrameReceived(std::span<const std::uint8_t> frame, const
   }
 }
 
+void TQueFrameRecorder::BytesDropped(std::span<const std::uint8_t> bytes) {
+  Report(TFrameDirection::fdIn, TFrameOutcome::foDropped, nullptr, bytes, FClock());
+}
+
 void TQueFrameRecorder::RequestGivenUp(const TPack& request) {
   const std::int64_t now = FClock();
   FSentAt.erase(request.Key);

@@ -37,6 +37,9 @@ class TQueFrameRecorder final : public IFrameObserver {
   void FrameReceived(std::span<const std::uint8_t> frame, const TPack* request,
                      TFrameFate fate) override;
   void RequestGivenUp(const TPack& request) override;
+  // Bytes the link dropped, as they came from the line: no frame could begin there, or it never
+  // ended.
+  void BytesDropped(std::span<const std::uint8_t> bytes);
 
  private:
   // Given-up requests remembered for their late answers: far more than a link has in flight.

@@ -98,7 +98,8 @@ TEST_F(QueFrames, TcpExchangesWithTheirOutcomes) {
   TimeOut();  // given up
   Que.HandleAnswer(test::TcpFrame(3, {0x01, 0x03, 0x02, 0x00, 0x07}));
   Que.HandleAnswer(test::TcpFrame(9, {0x01, 0x03, 0x02, 0x00, 0x07}));
-  Que.HandleAnswer({0x00, 0x01});  // too short for a header
+  Que.HandleAnswer({0x00, 0x01});                                // too short for a header
+  recorder.BytesDropped(std::vector<std::uint8_t>{0x12, 0x34});  // cut out of the stream
 
   const std::vector<std::string> expected = {
       Describe({kOut, TFrameOutcome::foSent, TReqPurpose::rpRegisters,
@@ -123,6 +124,7 @@ TEST_F(QueFrames, TcpExchangesWithTheirOutcomes) {
       Describe({kIn, TFrameOutcome::foStray, std::nullopt,
                 test::TcpFrame(9, {0x01, 0x03, 0x02, 0x00, 0x07}), std::nullopt}),
       Describe({kIn, TFrameOutcome::foStray, std::nullopt, {0x00, 0x01}, std::nullopt}),
+      Describe({kIn, TFrameOutcome::foDropped, std::nullopt, {0x12, 0x34}, std::nullopt}),
   };
   EXPECT_EQ(Seen(), expected);
   const TDeviceStats* stats = monitor.Stats().Device(0x01);
@@ -133,6 +135,7 @@ TEST_F(QueFrames, TcpExchangesWithTheirOutcomes) {
   EXPECT_EQ(stats->TimeOuts, 1U);
   EXPECT_EQ(stats->Late, 1U);
   EXPECT_EQ(stats->ResponseTimes.Max(), 2'345U);
+  EXPECT_EQ(monitor.Stats().DroppedBytes(), 2U);
 }
 
 // A serial link hands the queue an answer without the CRC it checked, an ASCII link its decoded
