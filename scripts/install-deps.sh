@@ -9,9 +9,10 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev)
 # python3-pymodbus only recommends the serial modules that its server imports, and
-# --no-install-recommends leaves them out.
+# --no-install-recommends leaves them out. tshark reads the captures the program writes.
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-  python3-pymodbus python3-serial python3-serial-asyncio libmodbus-dev socat xvfb xauth procps)
+  python3-pymodbus python3-serial python3-serial-asyncio libmodbus-dev socat xvfb xauth procps
+  tshark)
 
 bench_packages=(mbpoll util-linux)
 
@@ -35,6 +36,9 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
   echo "Installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -qq
+  # wireshark-common asks whether users other than root may capture; the tests only read files.
+  echo "wireshark-common wireshark-common/install-setuid boolean false" |
+    "${sudo_cmd[@]}" debconf-set-selections
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"
 fi

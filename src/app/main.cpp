@@ -52,6 +52,7 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FView.SetActivePage(TMainPage::Registers);
   FQue = std::make_unique<TQue>(static_cast<IQueWindow&>(*this), FClock, FTiming);
   FQue->ErrorLog = this;
+  FQue->Frames = &FTrafficRecorder;
   FRegisters = std::make_unique<TQRegsClass>(FView, setup.RegisterTabs, *FQue, FClock, FDispatcher);
   FQue->Registers = FRegisters.get();
   FQue->Observer = FRegisters.get();  // the end of each read completes the tabs' CSV rows
@@ -119,6 +120,7 @@ void TMainForm::SetOnline(bool value) {
     RepaintStatusBar();
   } else if (!wasOnline && value) {
     RepaintStatusBar();
+    FTrafficRecorder.LinkOpened(TrafficLinkOf(FQue->Framing, FView.Text(TControl::AddrComboBox)));
     if (FView.Checked(TControl::CheckBox1)) FQue->Ping();
     DetectOnline();
   }
@@ -175,6 +177,7 @@ void TMainForm::StatusBarMouseUp(int x) {
 
 void TMainForm::N2Click() {
   FQue->ResetCounters();
+  FTraffic.Stats().Reset();  // the traffic monitor's per-device counts go with them
 }
 
 void TMainForm::TimeOutEditChange() {

@@ -29,6 +29,8 @@
 #include "registers/register_page.h"
 #include "registers/register_view.h"
 #include "registers/unit_RegsClass.h"
+#include "traffic/que_frame_recorder.h"
+#include "traffic/traffic_monitor.h"
 #include "view/main_view.h"
 
 namespace vorbel {
@@ -129,6 +131,7 @@ class TMainForm final : private IQueWindow,
   TWindowSize& WindowSize() { return FWindowSize; }
   TTiming& Timing() { return FTiming; }
   TQue& Que() { return *FQue; }
+  TTrafficMonitor& Traffic() { return FTraffic; }
   // The pages' own logic, whose handlers the window calls directly.
   TQRegsClass& Registers() { return *FRegisters; }
   TRegisterPage& RegisterPage() { return *FRegisterPage; }
@@ -177,6 +180,8 @@ class TMainForm final : private IQueWindow,
   void AddConsoleLine(const std::string& text) override;
   void AppendPlainErrorLine(const std::string& line) override;
   void ShowError(const std::string& text) override;
+  // The serial thread's too: to the traffic monitor.
+  void BytesDropped(const TBytes& bytes) override;
   // IConsoleHost
   bool IsOnline() const override { return FOnline; }
   void SaveCommands(const std::vector<std::string>& history) override;
@@ -199,6 +204,9 @@ class TMainForm final : private IQueWindow,
   TWindowSize FWindowSize;
   TTiming FTiming;
 
+  // Every frame of the queue, recorded from its opening on; it outlives the queue that reports.
+  TTrafficMonitor FTraffic;
+  TQueFrameRecorder FTrafficRecorder{FTraffic};
   // The queue outlives the pages' objects, which queue requests into it.
   std::unique_ptr<TQue> FQue;
   std::unique_ptr<TQRegsClass> FRegisters;

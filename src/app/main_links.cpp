@@ -44,6 +44,9 @@ class TMainForm::TSerialHost final : public ICOMthreadHost {
   void ReadyForFrame() override {
     if (Current()) FForm.SerialReadyForFrame();
   }
+  void BytesDropped(const TBytes& bytes) override {
+    if (Current()) FForm.BytesDropped(bytes);
+  }
 
  private:
   bool Current() const { return FGeneration == FForm.FSerialGeneration; }
@@ -189,6 +192,10 @@ void TMainForm::DeliverFrame(std::span<const std::uint8_t> frame) {
   // The next request goes out at once instead of at the next tick; on a serial line it waits
   // until the thread is ready again.
   if (FOnline && !FSerialLine) SendStep();
+}
+
+void TMainForm::BytesDropped(const TBytes& bytes) {
+  FTrafficRecorder.BytesDropped(bytes);
 }
 
 void TMainForm::AppendCaptionMark(const std::string& mark) {

@@ -28,7 +28,7 @@ struct TOptionEntry {
   bool TakesValue;
 };
 
-constexpr std::array<TOptionEntry, 39> kOptions{{
+constexpr std::array<TOptionEntry, 41> kOptions{{
     {"link", 'l', true},   {"device", 'd', true},  {"speed", 0, true},     {"parity", 0, true},
     {"ascii", 0, false},   {"no-crc", 0, false},   {"timeout", 0, true},   {"attempts", 0, true},
     {"help", 'h', false},  {"version", 0, false},  {"format", 0, true},    {"addr-format", 0, true},
@@ -38,7 +38,7 @@ constexpr std::array<TOptionEntry, 39> kOptions{{
     {"echo", 0, false},    {"per-coil", 0, false}, {"json", 0, false},     {"junit", 0, true},
     {"dry-run", 0, false}, {"verify", 0, false},   {"project", 0, true},   {"range", 0, true},
     {"csv", 0, true},      {"rotate", 0, true},    {"level", 0, true},     {"detect", 0, false},
-    {"speeds", 0, true},   {"parities", 0, true},
+    {"speeds", 0, true},   {"parities", 0, true},  {"trace", 0, false},    {"capture", 0, true},
 }};
 
 struct TCommandEntry {
@@ -51,15 +51,15 @@ const std::array<TCommandEntry, 18>& Commands() {
   static const std::array<TCommandEntry, 18> kCommands{{
       {"read",
        TCommand::cmRead,
-       {"format", "addr-format", "period", "polls", "quiet", "csv", "rotate"}},
+       {"format", "addr-format", "period", "polls", "quiet", "csv", "rotate", "json"}},
       {"write", TCommand::cmWrite, {"format", "coil-words"}},
-      {"send", TCommand::cmSend, {}},
+      {"send", TCommand::cmSend, {"json"}},
       {"config-write",
        TCommand::cmConfigWrite,
        {"single", "per-coil", "dry-run", "verify", "project"}},
       {"config-read", TCommand::cmConfigRead, {"nonzero", "per-coil"}},
-      {"scan", TCommand::cmScan, {"ping-func", "detect", "speeds", "parities"}},
-      {"ping", TCommand::cmPing, {"count", "ping-func"}},
+      {"scan", TCommand::cmScan, {"ping-func", "detect", "speeds", "parities", "json"}},
+      {"ping", TCommand::cmPing, {"count", "ping-func", "json"}},
       {"ident", TCommand::cmIdent, {"level"}},
       {"diag", TCommand::cmDiag, {}},
       {"server-id", TCommand::cmServerId, {}},
@@ -77,8 +77,9 @@ const std::array<TCommandEntry, 18>& Commands() {
 
 // Options that belong to the link and may go with any command.
 const std::set<std::string_view> kLinkOptions = {
-    "link",    "device",   "speed", "parity",  "ascii",     "no-crc",    "framing", "in-flight",
-    "timeout", "attempts", "help",  "version", "data-bits", "stop-bits", "echo"};
+    "link",      "device",    "speed",   "parity",   "ascii",  "no-crc",
+    "framing",   "in-flight", "timeout", "attempts", "help",   "version",
+    "data-bits", "stop-bits", "echo",    "trace",    "capture"};
 
 const TOptionEntry* FindLong(std::string_view name) {
   for (const TOptionEntry& entry : kOptions) {
@@ -274,6 +275,8 @@ void ReadLinkFraming(const TReader& reader, TLinkOptions& link) {
     link.StopBitsIndex = Choice<int>(reader.Value("stop-bits"), kStopBits, "stop bits");
   }
   link.Echo = reader.Has("echo");
+  link.Trace = reader.Has("trace");
+  if (reader.Has("capture")) link.CaptureFile = reader.Value("capture");
 }
 
 // The link options of the command line that a project's [link] may stand in for.
@@ -685,6 +688,7 @@ TCliOptions ReadCommand(const TReader& reader) {
       throw TBadArgument{"ping function '" + reader.Value("ping-func") + "' is not 0 to 4 or 8"};
     options.PingFunction = function == 8 ? 5 : function;
   }
+  options.Json = reader.Has("json");
   // A project may name the link; two snapshots need none.
   const bool projectLink = !options.Project.empty();
   const bool noLink = (options.Command == TCommand::cmDiff && !options.NewSnapshotFile.empty()) ||
@@ -736,6 +740,9 @@ Link options:
                       ascii-tcp, no limit for tcp and udp)
       --timeout MS    answer time-out in milliseconds (default 300)
       --attempts N    transmissions of one request, 1 to 10 (default 5)
+      --trace         every frame sent and received to standard error, as the traffic
+                      monitor shows it
+      --capture FILE  every frame to FILE, a pcapng capture that Wireshark reads
   -h, --help          this text
       --version       the version
 
@@ -819,6 +826,11 @@ Commands:
       writes the project's register map as CSV (address, name, type, unit, scale,
       offset, access, enum, bits; addresses such as 40001), or replaces the map of
       the project file with the one read from CSV; no link is opened
+
+--json, with read, send, scan and ping, prints one JSON object per line in place of
+the lines above: a read's values with the time and response time of their answers;
+each answer or time-out of send, scan and ping with its device, time, response time,
+outcome, summary and bytes.
 
 Device 0 on a serial line is a broadcast, which no device answers: a write is done
 when it was sent (write prints "broadcast ADDR=VALUE"), a read or a ping fails.

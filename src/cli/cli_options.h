@@ -58,6 +58,8 @@ struct TLinkOptions {
   bool Echo = false;          // the line echoes each request (EchoCheckBox)
   std::int32_t TimeOut = 300;
   std::int32_t Attempts = 5;
+  bool Trace = false;       // every frame to standard error, as the traffic monitor shows it
+  std::string CaptureFile;  // every frame to this pcapng capture; none when empty
 };
 
 struct TCliOptions {
@@ -85,6 +87,7 @@ struct TCliOptions {
   bool PollsGiven = false;
   bool Quiet = false;
   TCsvLogSettings Csv;  // read: the CSV log of the polls; no path, none
+  bool Json = false;    // read, send, scan, ping: one JSON object per line; run: a JSON document
 
   // send: the console line; config-write and config-read: the configuration file.
   std::string Text;
@@ -105,7 +108,6 @@ struct TCliOptions {
   // the command line wins over the project's (LinkGiven lists those given).
   std::string Project;
   std::set<std::string> LinkGiven;
-  bool Json = false;
   std::string JunitFile;
   // config-write: read the device first and tell what would change, sending no write; or
   // write, read back and compare.

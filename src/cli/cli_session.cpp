@@ -6,6 +6,8 @@
 #include "app/unit_config.h"
 #include "app/unit_translate.h"
 #include "engine/unit_numbers.h"
+#include "engine/unit_utils.h"
+#include "traffic/exception_text.h"
 
 namespace vorbel::cli {
 namespace {
@@ -39,6 +41,11 @@ TCliSession::TCliSession(const TLinkOptions& link, const std::string& programPat
   FForm->Que().Registers = FRecorder.get();
   FForm->Que().Observer = &FTally;
   FTally.Next = &FForm->Registers();
+  if (link.Trace || !link.CaptureFile.empty()) {
+    FTraffic = std::make_unique<TCliTraffic>(link.Trace, link.CaptureFile,
+                                             FForm->Traffic().Ring().Origin());
+    FForm->Traffic().Listener = FTraffic.get();
+  }
   ForwardControlChanges(FView, *FForm);
   FForm->FormShow([](const TTranslation&) {});
   TypeLinkOptions(link);
@@ -214,11 +221,28 @@ void TCliSession::ReportFailure(TRequestEnd end) {
     case TRequestEnd::reCleared:
       FOutput.Diagnostic("vorbel-cli: the request was dropped with the queue");
       return;
-    case TRequestEnd::reAnswered:
-    case TRequestEnd::reShortAnswer:  // the error page has said these
-    case TRequestEnd::reException:
-    case TRequestEnd::reOtherDevice:
     case TRequestEnd::reGivenUp:
+      FOutput.Diagnostic("vorbel-cli: time-out: no answer to " + std::to_string(FLink.Attempts) +
+                         " attempts");
+      return;
+    case TRequestEnd::reException: {
+      const auto answer =
+          LastFrameOf(FForm->Traffic().Ring(), TFrameOutcome::foAnswer, /*exception=*/true);
+      FOutput.Diagnostic("vorbel-cli: exception " +
+                         (answer ? ExceptionDescription(*answer->Key.Exception) : "reply"));
+      return;
+    }
+    case TRequestEnd::reOtherDevice: {
+      const auto answer = LastFrameOf(FForm->Traffic().Ring(), TFrameOutcome::foWrongDevice);
+      const std::string other = answer && answer->Key.Device ? HexByte(*answer->Key.Device) : "--";
+      FOutput.Diagnostic("vorbel-cli: wrong device: device " + other + " answered the request to " +
+                         HexByte(FLink.Device));
+      return;
+    }
+    case TRequestEnd::reShortAnswer:
+      FOutput.Diagnostic("vorbel-cli: the answer held fewer values than its byte count says");
+      return;
+    case TRequestEnd::reAnswered:
       return;
   }
 }

@@ -14,6 +14,7 @@
 #include "app/main.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
+#include "cli/cli_traffic.h"
 #include "cli/headless_tabs.h"
 #include "cli/headless_view.h"
 #include "cli/register_recorder.h"
@@ -130,6 +131,7 @@ class TCliSession final : private IHeadlessWindow {
   int FErrorBoxes = 0;
   int FBoxes = 0;
   TRequestTally FTally;
+  std::unique_ptr<TCliTraffic> FTraffic;  // --trace, --capture
   // The form uses everything above and goes first.
   std::unique_ptr<TMainForm> FForm;
   std::unique_ptr<TRegisterRecorder> FRecorder;

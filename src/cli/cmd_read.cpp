@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "cli/cli_json.h"
 #include "cli/commands.h"
 #include "engine/address_notation.h"
 #include "engine/unit_numbers.h"
@@ -36,11 +38,28 @@ std::string AddressText(const TCliOptions& options, const TQRegInfo& tab, std::u
   return FormatAddress(address, tab.AddrFormat, options.AddrNotation, tab.Func);
 }
 
+// The answer that brought each entry, for --json; empty otherwise.
+using TAnswers = std::map<std::uint16_t, TFrameView>;
+
+// One value: the address, a tab and the value, or with --json its object.
+void PrintValue(TCliSession& session, const TCliOptions& options, const TQRegInfo& tab,
+                std::uint16_t address, const std::string& value, const TAnswers& answers) {
+  const std::string text = AddressText(options, tab, address);
+  if (!options.Json) {
+    session.Output().Result(text + "\t" + value);
+    return;
+  }
+  const auto answer = answers.find(address);
+  session.Output().Result(JsonValue(text, value,
+                                    answer == answers.end() ? nullptr : &answer->second,
+                                    session.Form().Traffic().Ring().Origin()));
+}
+
 // A value over registers at its first address, once every register of it has come: the range's
 // registers from its start, a value to a group of RegistersPerValue, or the whole range as one
 // string. A value whose registers run past the range, or did not all come, is not printed.
 void PrintWide(TCliSession& session, const TCliOptions& options, const TQRegInfo& tab,
-               const TRegArray& entries) {
+               const TRegArray& entries, const TAnswers& answers) {
   std::vector<std::optional<std::uint16_t>> range;
   for (const TRegEntry& entry : entries) {
     const auto offset = static_cast<std::uint16_t>(entry.Addr - tab.StartAddr);
@@ -54,28 +73,30 @@ void PrintWide(TCliSession& session, const TCliOptions& options, const TQRegInfo
     for (std::size_t i = head; i < head + size && range[i]; ++i)
       registers.push_back(*range[i]);
     if (registers.size() != size) continue;
-    session.Output().Result(
-        AddressText(options, tab, static_cast<std::uint16_t>(tab.StartAddr + head)) + "\t" +
-        FormatWide(registers, options.Wide));
+    PrintValue(session, options, tab, static_cast<std::uint16_t>(tab.StartAddr + head),
+               FormatWide(registers, options.Wide), answers);
   }
 }
 
 // In the order of the range, whatever order the answers came in.
-void PrintEntries(TCliSession& session, const TCliOptions& options, TRegArray entries) {
+void PrintEntries(TCliSession& session, const TCliOptions& options, TRegArray entries,
+                  std::uint64_t pollSeq) {
   const TQRegInfo* tab = session.Form().Registers().ActiveRecord();
   if (tab == nullptr) return;
+  const TAnswers answers = options.Json
+                               ? AnswersOfEntries(session.Form().Traffic().Ring(), pollSeq, entries)
+                               : TAnswers{};
   const std::uint16_t start = tab->StartAddr;
   std::stable_sort(entries.begin(), entries.end(), [start](const TRegEntry& a, const TRegEntry& b) {
     return static_cast<std::uint16_t>(a.Addr - start) < static_cast<std::uint16_t>(b.Addr - start);
   });
   if (options.Wide.Kind != TWideKind::wkNone) {
-    PrintWide(session, options, *tab, entries);
+    PrintWide(session, options, *tab, entries, answers);
     return;
   }
-  for (const TRegEntry& entry : entries) {
-    session.Output().Result(AddressText(options, *tab, entry.Addr) + "\t" +
-                            FormatValue(entry.Value, tab->ValFormat));
-  }
+  for (const TRegEntry& entry : entries)
+    PrintValue(session, options, *tab, entry.Addr, FormatValue(entry.Value, tab->ValFormat),
+               answers);
 }
 
 std::string Summary(std::int32_t polls, std::int64_t exchanges, std::uint64_t elapsedMs) {
@@ -121,6 +142,7 @@ int RunRead(TCliSession& session, const TCliOptions& options) {
     }
     nextPoll = session.NowMs() + static_cast<std::uint64_t>(options.Period);
     recorder.Received.clear();
+    const std::uint64_t pollSeq = NextSeq(form.Traffic().Ring());
     const std::int64_t answersBefore = recorder.Answers;
 
     // A read to device 0 of a serial line is a broadcast, which brings no values back.
@@ -132,7 +154,7 @@ int RunRead(TCliSession& session, const TCliOptions& options) {
 
     exchanges += recorder.Answers - answersBefore;
     if (!options.Quiet && toStandardOutput) {
-      PrintEntries(session, options, recorder.Received);
+      PrintEntries(session, options, recorder.Received, pollSeq);
       if (options.PollsGiven) session.Output().Result("");
     }
     if (CsvLogStopped(session, options, sheet)) return ecFailure;

@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/cli_json.h"
 #include "cli/commands.h"
 #include "engine/unit_numbers.h"
 #include "engine/unit_utils.h"
@@ -27,6 +28,7 @@ std::variant<std::vector<std::string>, int> Search(TCliSession& session,
   session.MemoSink = [&](C memo, const std::string& line) {
     if (memo == C::DevicesMemo) found.push_back(line);
   };
+  const std::uint64_t scanSeq = NextSeq(session.Form().Traffic().Ring());
   view.SetChecked(C::SearchButton, true);
   page.SearchButtonClick();
   // The search releases its button after the last identifier. A probe whose answer does not
@@ -35,6 +37,7 @@ std::variant<std::vector<std::string>, int> Search(TCliSession& session,
       [&] { return !view.Checked(C::SearchButton) || session.Pending(TReqPurpose::rpSearch) == 0; },
       options.ScanTo - options.ScanFrom + 1);
   session.MemoSink = nullptr;
+  if (options.Json) PrintJson(session, scanSeq, TReqPurpose::rpSearch);
   if (view.Checked(C::SearchButton)) {
     const std::uint16_t stoppedAt = session.Form().Que().SearchCurrent();
     view.SetChecked(C::SearchButton, false);
@@ -77,8 +80,10 @@ int RunScan(TCliSession& session, const TCliOptions& options) {
   auto outcome = Search(session, options);
   if (const int* code = std::get_if<int>(&outcome)) return *code;
   const auto& found = std::get<std::vector<std::string>>(outcome);
-  for (const std::string& line : found)
-    session.Output().Result(line);
+  if (!options.Json) {
+    for (const std::string& line : found)
+      session.Output().Result(line);
+  }
   if (found.empty()) {
     session.Output().Diagnostic("vorbel-cli: no device answered");
     return ecFailure;
@@ -122,6 +127,7 @@ int RunPing(TCliSession& session, const TCliOptions& options) {
   bool allAnswered = true;
   for (std::int32_t ping = 1; ping <= options.PingCount; ++ping) {
     const std::uint64_t sentAt = session.NowMs();
+    const std::uint64_t pingSeq = NextSeq(session.Form().Traffic().Ring());
     tally.Start(TReqPurpose::rpPing, false);
     session.Form().Que().Ping();
     const TWaitEnd end = session.WaitForTally(1);
@@ -150,7 +156,10 @@ int RunPing(TCliSession& session, const TCliOptions& options) {
     }
     if (*tally.Last() != TRequestEnd::reAnswered && *tally.Last() != TRequestEnd::reException)
       allAnswered = false;
-    session.Output().Result("ping " + std::to_string(ping) + ": " + outcome);
+    if (options.Json)
+      PrintJson(session, pingSeq, TReqPurpose::rpPing);
+    else
+      session.Output().Result("ping " + std::to_string(ping) + ": " + outcome);
   }
   return allAnswered ? ecSuccess : ecFailure;
 }

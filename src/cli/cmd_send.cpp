@@ -1,5 +1,6 @@
 // send: a line typed into the console of the "Команды" page and sent with its button; the
 // console's log lines are the output.
+#include "cli/cli_json.h"
 #include "cli/commands.h"
 #include "engine/unit_utils.h"
 
@@ -20,8 +21,9 @@ bool IsExceptionReply(const std::string& line) {
 
 int RunSend(TCliSession& session, const TCliOptions& options) {
   bool exception = false;
+  const std::uint64_t sendSeq = NextSeq(session.Form().Traffic().Ring());
   session.ConsoleSink = [&](const std::string& line) {
-    session.Output().Result(line);
+    if (!options.Json) session.Output().Result(line);
     if (line.rfind(kAnswerMark, 0) == 0 && IsExceptionReply(line)) exception = true;
   };
   // A line to device 0 of a serial line is a broadcast: done when it has gone out.
@@ -31,6 +33,7 @@ int RunSend(TCliSession& session, const TCliOptions& options) {
   // A console request is given up after its first time-out.
   const TWaitEnd end = session.WaitForTally(1);
   session.ConsoleSink = nullptr;
+  if (options.Json) PrintJson(session, sendSeq, TReqPurpose::rpConsole);
   if (const int code = session.Verdict(end); code != ecSuccess) return code;
   if (exception) {
     session.Output().Diagnostic("vorbel-cli: the device answered with an exception reply");

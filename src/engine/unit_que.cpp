@@ -74,6 +74,7 @@ bool TQue::IsBroadcast(const TPack& pack) const {
 
 TBytes TQue::Transmit(TPack& pack) {
   TBytes frame = BuildFrame(pack, Framing);
+  if (Frames != nullptr) Frames->FrameSent(pack, frame, pack.Attempts > 1);
   if (pack.Purpose == TReqPurpose::rpConsole && ConsoleLog != nullptr)
     ConsoleLog->AddLogLine("-> " + HexDump(frame), colors::Blue);
   ++FSent;
@@ -151,6 +152,7 @@ std::size_t TQue::InFlightLimit() const {
 
 void TQue::GiveUp(std::size_t index, bool attemptsUsedUp) {
   const TPack& pack = FRequests[index];
+  if (Frames != nullptr) Frames->RequestGivenUp(pack);
   LogError("Time out " + IntToHex(pack.TransId, 2) + " on fnc=" + FunctionCodeText(pack.Pdu) +
            " query: " + HexDump(pack.Pdu));
   const TEnded ended = TakeOut(index, TRequestEnd::reGivenUp);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/clock.h"
+#include "engine/frame_observer.h"
 #include "engine/que_ports.h"
 #include "engine/timing.h"
 #include "engine/unit_frame.h"
@@ -45,6 +46,7 @@ class TQue {
   IConfigReader* Configurator = nullptr;
   IFunctionAnswers* Functions = nullptr;  // the answers of rpFunction requests
   IRequestObserver* Observer = nullptr;   // told how each request ended; none in the window
+  IFrameObserver* Frames = nullptr;       // the traffic monitor: every frame sent and received
   TFraming Framing;                       // set by link management when a link is chosen and opened
 
   // Appends a request unless an identical one is waiting or in flight (one whose answer is being

@@ -129,7 +129,10 @@ void TQue::HandleAnswer(std::span<const std::uint8_t> frame) {
     body = frame;
   } else {
     auto answer = UnwrapTcpAnswer(frame);
-    if (!answer) return;
+    if (!answer) {
+      if (Frames != nullptr) Frames->FrameReceived(frame, nullptr, TFrameFate::ffUnmatched);
+      return;
+    }
     const auto found = std::find_if(FRequests.begin(), FRequests.end(), [&](const TPack& r) {
       return r.State == TPackState::psSent && r.TransId == answer->TransId;
     });
@@ -137,6 +140,7 @@ void TQue::HandleAnswer(std::span<const std::uint8_t> frame) {
     body = answer->Body;
   }
   if (index >= FRequests.size()) {
+    if (Frames != nullptr) Frames->FrameReceived(frame, nullptr, TFrameFate::ffUnmatched);
     // Late answers to requests already given up, and answers that arrive after Clear. No count
     // changed: the panels are drawn as they are, without reading their texts again, which a
     // device that floods the link with such frames would otherwise make the dearest step.
@@ -150,6 +154,7 @@ void TQue::HandleAnswer(std::span<const std::uint8_t> frame) {
   FLastAnswer.assign(body.begin(), body.end());
 
   if (pack.Purpose == TReqPurpose::rpConsole) {
+    if (Frames != nullptr) Frames->FrameReceived(frame, &pack, TFrameFate::ffAnswer);
     FWindow.SetIndicator(colors::Green);
     if (ConsoleLog != nullptr)
       ConsoleLog->AddLogLine("<- " + HexDump(AsOnTheLine(body, Framing)), colors::Green);
@@ -160,8 +165,15 @@ void TQue::HandleAnswer(std::span<const std::uint8_t> frame) {
   }
 
   const bool rightDevice = !body.empty() && pack.Addr.size() == 1 && body[0] == pack.Addr[0];
+  const bool fits = rightDevice && AnswersRequest(body.subspan(1), pack, Framing);
+  if (Frames != nullptr) {
+    Frames->FrameReceived(frame, &pack,
+                          fits          ? TFrameFate::ffAnswer
+                          : rightDevice ? TFrameFate::ffRefused
+                                        : TFrameFate::ffWrongDevice);
+  }
   std::optional<TEnded> ended;
-  if (rightDevice && !AnswersRequest(body.subspan(1), pack, Framing))
+  if (rightDevice && !fits)
     RefuseAnswer(index, body, stateBefore);
   else if (rightDevice)
     ended = HandleRightDevice(index, body);

@@ -1,6 +1,7 @@
 #include "gui/application.h"
 
 #include <QAbstractEventDispatcher>
+#include <QShortcut>
 #include <QTabWidget>
 
 #include "app/unit_config.h"
@@ -46,11 +47,15 @@ TApplication::TApplication(const QStringList& arguments, const std::string& prog
       FProject(FForm, FWindow, FClock, FFiles.SettingsFileName),
       FProjectMenu(FWindow, FProject),
       FTrend(FForm.Registers(), FRegisterTabs, FWindow, FFiles.SettingsFileName),
-      FCsvLogMenu(FForm.Registers(), FWindow) {
+      FCsvLogMenu(FForm.Registers(), FWindow),
+      FTrafficWindow(FForm.Traffic()) {
   ConnectRegisterPage(FRegisterTabs, FForm.RegisterPage(), FForm.Registers());
   FRegisterTabs.Notes = [this](std::uint8_t function, const TRegArray& values, std::size_t at) {
     return RegisterNote(FProject.Map(), function, values, at);
   };
+  auto* traffic = new QShortcut(QKeySequence("Ctrl+T"), &FWindow);
+  QObject::connect(traffic, &QShortcut::activated, &FTrafficWindow,
+                   [this] { FTrafficWindow.setVisible(!FTrafficWindow.isVisible()); });
   SetUpTimers();
 }
 

@@ -20,6 +20,7 @@
 #include "gui/main_window_controller.h"
 #include "gui/project_menu.h"
 #include "gui/register_tabs_view.h"
+#include "gui/traffic_window.h"
 #include "gui/trend_window.h"
 #include "platform/qt_dispatcher.h"
 #include "platform/qt_socket.h"
@@ -54,6 +55,7 @@ class TApplication {
   TMainForm& Form() { return FForm; }
   TTrendWindow& Trend() { return FTrend; }
   TCsvLogMenu& CsvLogMenu() { return FCsvLogMenu; }
+  TTrafficWindow& TrafficWindow() { return FTrafficWindow; }
   const TProgramFiles& Files() const { return FFiles; }
   TProjectDocument& Project() { return FProject; }
   TProjectMenu& ProjectMenu() { return FProjectMenu; }
@@ -85,6 +87,7 @@ class TApplication {
   TProjectMenu FProjectMenu;
   TTrendWindow FTrend;
   TCsvLogMenu FCsvLogMenu;
+  TTrafficWindow FTrafficWindow;  // opened and closed with Ctrl+T in the main window
   QTimer FTimer1;
   QTimer FRegistryTick;
   QTimer FBlinkTimer;

@@ -4,10 +4,12 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -122,6 +124,23 @@ int TLogView::LineAt(const QPoint& point) const {
   if (point.y() < 0) return -1;
   const int line = verticalScrollBar()->value() + point.y() / fontMetrics().lineSpacing();
   return line < LineCount() ? line : -1;
+}
+
+QString TLogView::ToolTipAt(const QPoint& point) const {
+  const int line = LineAt(point);
+  if (!LineHint || line < 0) return {};
+  return QString::fromStdString(LineHint(FLines[static_cast<std::size_t>(line)].Text));
+}
+
+bool TLogView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QString tip = ToolTipAt(help->pos());
+  if (tip.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(help->globalPos(), tip, viewport());
+  return true;
 }
 
 int TLogView::ClampedLine(const QPoint& point) const {

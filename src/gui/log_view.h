@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ class TLogView : public QAbstractScrollArea {
   QString SelectedText() const;
   // The line under a point of the viewport, or -1 below the last line.
   int LineAt(const QPoint& point) const;
+  // A hint for a line, shown as its tooltip; none where it gives "" (the error page: the reading
+  // of an exception reply).
+  std::function<std::string(const std::string& line)> LineHint;
+  // The tooltip at a point of the viewport: the hint of the line there.
+  QString ToolTipAt(const QPoint& point) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -43,6 +49,7 @@ class TLogView : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   struct TLine {

@@ -34,6 +34,7 @@
 #include "gui/log_view.h"
 #include "gui/modal_answers.h"
 #include "gui/page_control.h"
+#include "traffic/frame_summary.h"
 #include "ui_mainwindow.h"
 
 namespace vorbel {
@@ -192,6 +193,8 @@ void TMainWindow::ConnectMenus() {
 
   ConnectLogMenu(ui.Memo1, TControl::Memo1);
   ConnectLogMenu(ui.ErrorMemo, TControl::ErrorMemo);
+  // The lines stay as they are written; an exception reply's shows its reading on hover.
+  ui.ErrorMemo->LineHint = [](const std::string& line) { return ErrorLineHint(line); };
   connect(ui.N1, &QAction::triggered, this,
           [this] { Fire([owner = FLogMenuOwner](E& events) { events.N1Click(owner); }); });
 

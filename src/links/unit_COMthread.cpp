@@ -312,10 +312,12 @@ void TCOMthread::EndAwait(std::unique_lock<std::mutex>& lock) {
 void TCOMthread::ReportDiscarded(std::unique_lock<std::mutex>& lock) {
   ICOMthreadHost* host = &FHost;
   const std::string line = DiscardedLine(FDiscarded);
-  FDiscarded.clear();
+  TBytes bytes;
+  bytes.swap(FDiscarded);
   lock.unlock();
-  FDispatcher.Post([host, line] {
+  FDispatcher.Post([host, line, bytes = std::move(bytes)] {
     host->AppendPlainErrorLine(line);
+    host->BytesDropped(bytes);
     host->CountUndefined();
   });
   lock.lock();
@@ -343,6 +345,7 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
 
   TSerialReceipt receipt;
   std::string discardedLine;
+  TBytes discarded;
   {
     std::lock_guard lock(FLock);
     FLastLineTime = now;
@@ -359,7 +362,7 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
         FDiscarded.insert(FDiscarded.end(), chunk.begin(), chunk.end());
         if (FDiscarded.size() >= LongestSerialFrame(FAscii)) {
           discardedLine = DiscardedLine(FDiscarded);
-          FDiscarded.clear();
+          discarded.swap(FDiscarded);
         }
       }
     } else {
@@ -379,10 +382,13 @@ void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count
   // This handler runs on the main thread, so the host is called directly, without the lock.
   if (receipt.SilenceMark) FHost.AppendCaptionMark(".");
   if (receipt.Frame) FHost.DeliverFrame(*receipt.Frame);
-  if (receipt.InvalidPacket)
+  if (receipt.InvalidPacket) {
     FHost.AppendPlainErrorLine("Invalid packet: [" + HexDump(*receipt.InvalidPacket) + "]");
+    FHost.BytesDropped(*receipt.InvalidPacket);
+  }
   if (!discardedLine.empty()) {
     FHost.AppendPlainErrorLine(discardedLine);
+    FHost.BytesDropped(discarded);
     FHost.CountUndefined();
   }
   if (receipt.Frame) FHost.ReadyForFrame();

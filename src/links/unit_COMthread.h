@@ -49,6 +49,9 @@ class ICOMthreadHost {
   // turnaround, or a frame dropped unsent on a busy line. The send step may run now instead of
   // at its next tick.
   virtual void ReadyForFrame() = 0;
+  // Bytes discarded (the burst of ReportDiscarded's line) or an invalid packet, as they came
+  // from the line, for the traffic monitor.
+  virtual void BytesDropped(const TBytes& /*bytes*/) {}
 };
 
 class TCOMthread {

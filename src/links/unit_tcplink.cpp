@@ -103,6 +103,7 @@ void TTcpLink::DropPending(std::size_t count) {
 void TTcpLink::ReportDropped(std::span<const std::uint8_t> bytes) {
   FHost.AppendCaptionMark("+");
   FHost.AddConsoleLine(HexDump(bytes, THexStyle::Spaced));
+  FHost.BytesDropped(TBytes(bytes.begin(), bytes.end()));
 }
 
 void TTcpLink::WSocketSessionConnected() {

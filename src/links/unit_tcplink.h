@@ -37,6 +37,9 @@ class ITcpLinkHost {
   // A line on the error page as it is, as the serial thread writes its own ("Invalid packet").
   virtual void AppendPlainErrorLine(const std::string& line) = 0;
   virtual void ShowError(const std::string& text) = 0;
+  // Bytes cut out of the stream as no frame (their dump goes to the console), for the traffic
+  // monitor.
+  virtual void BytesDropped(const TBytes& /*bytes*/) {}
 };
 
 class TTcpLink final : public ISocketEvents {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/csv_record.h"
 #include "registers/poll_outcome.h"
 #include "registers/register_grid.h"
 
@@ -16,12 +17,6 @@ namespace vorbel {
 
 // The columns before the values.
 inline constexpr std::string_view kCsvLeadColumns = "time,device,function,outcome,response_ms";
-
-// A field as RFC 4180 has it: in double quotes, its quotes doubled, when it holds a comma, a
-// quote, CR or LF; otherwise as it is.
-std::string CsvField(std::string_view text);
-// The fields joined by commas and ended by CR LF.
-std::string CsvRecord(std::span<const std::string> fields);
 
 // The system's time: milliseconds since 1970 in UTC.
 std::int64_t SystemUnixMs();

@@ -123,4 +123,15 @@ std::string FrameSummary(const TFrameView& frame, const TLinkInfo& link) {
   return PduSummary(DecodePdu(pdu, frame.Direction));
 }
 
+std::string ErrorLineHint(std::string_view line) {
+  const std::size_t stamp = line.find("] ");
+  if (stamp == std::string_view::npos) return {};
+  const std::string_view rest = line.substr(stamp + 2);
+  // Only hexadecimal pairs and blanks: the lines of refused answers and time-outs say more.
+  if (rest.find_first_not_of("0123456789ABCDEFabcdef ") != std::string_view::npos) return {};
+  const TBytes pdu = HexToBytes(KeepHexDigits(std::string(rest)));
+  if (pdu.size() < 2 || pdu[0] < 0x80) return {};
+  return PduSummary(DecodePdu(pdu, TFrameDirection::fdIn));
+}
+
 }  // namespace vorbel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "traffic/pdu_meaning.h"
 #include "traffic/traffic_ring.h"
@@ -16,5 +17,10 @@ std::string PduSummary(const TPduMeaning& meaning);
 // The summary of a recorded frame on its link: dropped bytes are "dropped 5 bytes", a frame with
 // nothing after the device address "empty".
 std::string FrameSummary(const TFrameView& frame, const TLinkInfo& link);
+
+// The error page's line of an exception reply ("[20.12.2026 17:30:00] 83 02 ": the reply's
+// function code and data) read as the monitor reads the reply: "exception 02 illegal data
+// address"; "" for any other line.
+std::string ErrorLineHint(std::string_view line);
 
 }  // namespace vorbel

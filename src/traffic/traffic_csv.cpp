@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/csv_record.h"
 #include "engine/unit_numbers.h"
 #include "engine/unit_utils.h"
 #include "traffic/frame_summary.h"
@@ -11,29 +12,11 @@ namespace vorbel {
 
 namespace {
 
-constexpr std::string_view kRowEnd = "\r\n";
-
 std::string Row(const std::array<std::string, 11>& fields) {
-  std::string row;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) row += ',';
-    row += CsvField(fields[i]);
-  }
-  row += kRowEnd;
-  return row;
+  return CsvRecord(fields);
 }
 
 }  // namespace
-
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string field = "\"";
-  for (const char c : text) {
-    if (c == '"') field += '"';
-    field += c;
-  }
-  return field + "\"";
-}
 
 std::string TrafficCsvHeader() {
   return Row({"time", "direction", "link", "device", "purpose", "transaction", "function",

@@ -16,9 +16,6 @@
 
 namespace vorbel {
 
-// The field as RFC 4180 writes it: quoted, with its quotes doubled, when it needs to be.
-std::string CsvField(std::string_view text);
-
 std::string TrafficCsvHeader();
 // One row with its CR LF.
 std::string TrafficCsvRow(const TFrameView& frame, const TLinkInfo& link,

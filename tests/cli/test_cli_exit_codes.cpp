@@ -242,8 +242,10 @@ TEST(CliAskedAgain, AReadAskedForAgainAtEveryAttemptEndsWithOne) {
   const TCliRun run = RunCli({"-l", "127.0.0.1:" + *port, "read", "3", "0", "1"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(Lines(run.Err).size(), 1U) << run.Err;
-  EXPECT_NE(run.Err.find("] 02 05 00  on fnc=03"), std::string::npos) << run.Err;
+  const std::vector<std::string> lines = Lines(run.Err);
+  ASSERT_EQ(lines.size(), 2U) << run.Err;
+  EXPECT_NE(lines[0].find("] 02 05 00  on fnc=03"), std::string::npos) << run.Err;
+  EXPECT_EQ(lines[1], "vorbel-cli: wrong device: device 02 answered the request to 01");
 }
 
 // A device one answer behind, which answers each request when the next one comes and under the

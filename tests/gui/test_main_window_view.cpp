@@ -15,6 +15,7 @@
 #include "gui/main_window.h"
 #include "gui/modal_answers.h"
 #include "gui/page_control.h"
+#include "traffic/exception_text.h"
 
 namespace vorbel::test {
 
@@ -231,6 +232,19 @@ class TestMainWindowView : public QObject {
     QCOMPARE(console->LineCount(), 0);
     QCOMPARE(window.Text(TControl::ErrorMemo), "e");
     QCOMPARE(window.Text(TControl::DevicesMemo), "1F ");
+  }
+
+  // The error page's lines stay as written; an exception reply's tells its reading on hover.
+  void ErrorLinesOfExceptionsHaveTheirReadingAsTooltip() {
+    TMainWindow& window = *FWindow;
+    window.AppendErrorLine("[01.02.2026 10:00:00] 83 02 ");
+    window.AppendErrorLine("[01.02.2026 10:00:01] Time out 01 on fnc=03 query: 03 00 00 00  01 ");
+    const auto* errors = window.findChild<TLogView*>("ErrorMemo");
+    QCOMPARE(errors->LineText(0), QString("[01.02.2026 10:00:00] 83 02 "));
+    const int spacing = errors->fontMetrics().lineSpacing();
+    QCOMPARE(errors->ToolTipAt(QPoint(5, spacing / 2)),
+             QString::fromStdString("exception " + ExceptionDescription(0x02)));
+    QCOMPARE(errors->ToolTipAt(QPoint(5, spacing + spacing / 2)), QString());
   }
 
   void BoxesTakeTheScriptedAnswers() {

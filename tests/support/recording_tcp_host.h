@@ -58,9 +58,12 @@ class TRecordingTcpHost : public ITcpLinkHost {
     Log.push_back("ErrorLine " + line);
   }
   void ShowError(const std::string& text) override { Log.push_back("Error " + text); }
+  // Apart from the log, which the tests compare whole.
+  void BytesDropped(const TBytes& bytes) override { Dropped.push_back(bytes); }
 
   std::vector<std::string> Log;
   std::vector<TBytes> Frames;
+  std::vector<TBytes> Dropped;
   bool Online = false;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/unit_frame.h"
+#include "engine/unit_utils.h"
 #include "links/unit_tcplink.h"
 #include "support/fake_socket.h"
 #include "support/recording_tcp_host.h"
@@ -44,6 +45,14 @@ TEST_P(TcpLinkCut, DeliversWholeFramesOnly) {
     socket.Receive(FrameBytes(read));
 
   EXPECT_EQ(host.Log, GetParam().Expected);
+  // Each run of dropped bytes whose dump the console shows goes to the traffic monitor as well.
+  std::vector<std::string> dumps;
+  for (const std::string& entry : GetParam().Expected)
+    if (entry.rfind("Console ", 0) == 0) dumps.push_back(entry.substr(8));
+  std::vector<std::string> dropped;
+  for (const TBytes& bytes : host.Dropped)
+    dropped.push_back(HexDump(bytes, THexStyle::Spaced));
+  EXPECT_EQ(dropped, dumps);
 }
 
 const TCutCase kCutCases[] = {

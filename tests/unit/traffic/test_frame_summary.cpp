@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A typed console request may hold anything; only answers carry exceptions.
         TSummaryRow{"request_with_exception_flag", kOut, {0x83, 0x02}, "function 83h"},
         TSummaryRow{"unknown_function", kOut, {0x41, 0x01}, "function 41h"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 // Every code the protocol names has its text, in the operator's language.
 TEST(ExceptionTexts, BuiltInAndTranslated) {
@@ -146,6 +146,29 @@ TEST(ExceptionTexts, BuiltInAndTranslated) {
   EXPECT_EQ(ExceptionDescription(0x00), "00");
   EXPECT_EQ(ExceptionDescription(0x07), "07");
   ResetMessageTexts();
+}
+
+// The error page's exception lines get the monitor's reading as their hint; no other line does.
+TEST(ErrorLineHints, ExceptionLinesOnly) {
+  ResetMessageTexts();
+  struct TRow {
+    const char* Name;
+    std::string Line;
+    std::string Hint;
+  };
+  const std::vector<TRow> rows = {
+      {"exception", "[20.12.2026 17:30:00] 83 02 ", "exception " + ExceptionDescription(0x02)},
+      {"unnamed_code", "[20.12.2026 17:30:00] 90 07 ", "exception 07"},
+      {"refused_answer", "[20.12.2026 17:30:00] 01 03 02  on fnc=03", ""},
+      {"time_out", "[20.12.2026 17:30:00] Time out 01 on fnc=03 query: 03 00 00 00  01 ", ""},
+      {"plain_answer_bytes", "[20.12.2026 17:30:00] 03 02 ", ""},
+      {"flag_without_code", "[20.12.2026 17:30:00] 83 ", ""},
+      {"no_stamp", "83 02", ""},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(ErrorLineHint(row.Line), row.Hint);
+  }
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFrameRow{"ascii_without_colon", kAsciiIn, Chars("0103F9\r\n"), {}, {}, {}, {}, {}},
         TFrameRow{"ascii_without_line_end", kAsciiIn, Chars(":010302"), {0x01, 0x03}, 1, 3, {}, {}},
         TFrameRow{"nothing", kRtuNoCrcOut, {}, {}, {}, {}, {}, {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& row) { return std::string(row.param.Name); });
 
 }  // namespace
 }  // namespace vorbel

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, Distributions,
                          testing::Values(TDistributionRow{"serial_ms", 2'000, 60'000},
                                          TDistributionRow{"loopback_us", 20, 400},
                                          TDistributionRow{"wide", 1, 0xFFFFFFFFU}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 // Slow answers among quick ones: the p99 shows them once they are more than 1 in 100.
 TEST(ResponseHistogram, P99SeesTheSlowestHundredth) {
@@ -91,10 +91,11 @@ TEST(ResponseHistogram, P99SeesTheSlowestHundredth) {
     histogram.Add(1000);
   for (int i = 0; i < 10; ++i)
     histogram.Add(250'000);
-  EXPECT_EQ(histogram.Quantile(TResponseHistogram::kP99), 1000U);
+  // 1000 µs lies in the bucket 1000 to 1003, whose middle is taken.
+  EXPECT_NEAR(*histogram.Quantile(TResponseHistogram::kP99), 1000, 1000 / 256);
   histogram.Add(250'000);
   EXPECT_NEAR(*histogram.Quantile(TResponseHistogram::kP99), 250'000, 250'000 / 256);
-  EXPECT_EQ(histogram.Quantile(TResponseHistogram::kMedian), 1000U);
+  EXPECT_NEAR(*histogram.Quantile(TResponseHistogram::kMedian), 1000, 1000 / 256);
 }
 
 TEST(ResponseHistogram, ResetForgetsAll) {

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/csv_record.h"
 #include "engine/unit_messages.h"
 #include "line_frames.h"
 #include "traffic/traffic_csv.h"
@@ -20,7 +22,7 @@ using test::TcpFrame;
 // 2025-12-20 17:00:00 UTC at steady time 0; the tests read local time as UTC.
 constexpr TTimeOrigin kOrigin{0, 1'766'250'000'000'000};
 
-class TrafficText : public testing::Test {
+class MonitorText : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     setenv("TZ", "UTC", 1);
@@ -28,15 +30,23 @@ class TrafficText : public testing::Test {
   }
   void SetUp() override { ResetMessageTexts(); }
 
-  TrafficText() : ring(kOrigin, 64) {
+  MonitorText() : ring(kOrigin, 64) {
     TLinkInfo tcpLink;
     tcpLink.Name = "plc:1502";
     tcpLink.Peer = TEndpoint{{127, 0, 0, 1}, 4, 1502};
     tcp = ring.OpenLink(tcpLink);
-    TLinkInfo rtuLink;
-    rtuLink.Kind = TLinkKind::lkRtu;
-    rtuLink.Name = "/dev/ttyUSB0";
-    rtu = ring.OpenLink(rtuLink);
+  }
+
+  // Opened when the TCP link has its frames: the ring forgets a link that carried none once
+  // another is opened.
+  TLinkId Rtu() {
+    if (!rtu) {
+      TLinkInfo rtuLink;
+      rtuLink.Kind = TLinkKind::lkRtu;
+      rtuLink.Name = "/dev/ttyUSB0";
+      rtu = ring.OpenLink(rtuLink);
+    }
+    return *rtu;
   }
 
   // The line of a frame added to the ring.
@@ -57,13 +67,13 @@ class TrafficText : public testing::Test {
 
   TTrafficRing ring;
   TLinkId tcp = 0;
-  TLinkId rtu = 0;
+  std::optional<TLinkId> rtu;
 };
 
 constexpr auto kOut = TFrameDirection::fdOut;
 constexpr auto kIn = TFrameDirection::fdIn;
 
-TEST_F(TrafficText, MonitorLines) {
+TEST_F(MonitorText, MonitorLines) {
   EXPECT_EQ(Line(tcp, 123'456, kOut, TFrameOutcome::foSent, TReqPurpose::rpRegisters,
                  TcpFrame(7, {0x01, 0x03, 0x00, 0x64, 0x00, 0x0A})),
             "2025-12-20 17:00:00.123456  ->  TCP 127.0.0.1:1502  01  registers  #0007  "
@@ -76,30 +86,31 @@ TEST_F(TrafficText, MonitorLines) {
                  TcpFrame(0x0100, {0x01, 0x03, 0x02, 0x00, 0x01})),
             "2025-12-20 17:00:02.000000  <-  TCP 127.0.0.1:1502  01  --  #0100  "
             "[stray] answer 03h 2 bytes  | 01 00 00 00  00 05 01 03  02 00 01");
-  EXPECT_EQ(Line(rtu, 3'000'000, kOut, TFrameOutcome::foRepeat, TReqPurpose::rpConfigWrite,
+  EXPECT_EQ(Line(Rtu(), 3'000'000, kOut, TFrameOutcome::foRepeat, TReqPurpose::rpConfigWrite,
                  RtuFrame({0x11, 0x06, 0x00, 0x05, 0x00, 0x2A})),
             "2025-12-20 17:00:03.000000  ->  RTU /dev/ttyUSB0  11  configurator  "
             "[repeat] write 06h 0005=002Ah  | 11 06 00 05  00 2A 1A 84");
   // A request given up was not on the line itself: its latest transmission is shown.
-  EXPECT_EQ(Line(rtu, 3'300'000, kOut, TFrameOutcome::foTimeOut, TReqPurpose::rpPing,
+  EXPECT_EQ(Line(Rtu(), 3'300'000, kOut, TFrameOutcome::foTimeOut, TReqPurpose::rpPing,
                  RtuFrame({0x11, 0x00})),
             "2025-12-20 17:00:03.300000  --  RTU /dev/ttyUSB0  11  ping  "
             "[time-out] ping 00h  | 11 00 0D E0");
-  EXPECT_EQ(Line(rtu, 4'000'000, kIn, TFrameOutcome::foDropped, std::nullopt, {0x00, 0xFF}),
+  EXPECT_EQ(Line(Rtu(), 4'000'000, kIn, TFrameOutcome::foDropped, std::nullopt, {0x00, 0xFF}),
             "2025-12-20 17:00:04.000000  <-  RTU /dev/ttyUSB0  --  --  dropped 2 bytes  | 00 FF");
-  EXPECT_EQ(Line(rtu, 5'000'000, kOut, TFrameOutcome::foSent, TReqPurpose::rpConsole, {}),
+  EXPECT_EQ(Line(Rtu(), 5'000'000, kOut, TFrameOutcome::foSent, TReqPurpose::rpConsole, {}),
             "2025-12-20 17:00:05.000000  ->  RTU /dev/ttyUSB0  --  console  empty  |");
 }
 
-TEST_F(TrafficText, TextFileHasCrLfLines) {
+TEST_F(MonitorText, TextFileHasCrLfLines) {
   Line(tcp, 0, kOut, TFrameOutcome::foSent, TReqPurpose::rpSearch, TcpFrame(1, {0x05, 0x00}));
-  Line(rtu, 1, kOut, TFrameOutcome::foSent, TReqPurpose::rpSearch, RtuFrame({0x06, 0x00}));
+  Line(Rtu(), 1, kOut, TFrameOutcome::foSent, TReqPurpose::rpSearch, RtuFrame({0x06, 0x00}));
   const std::string text = TrafficText(ring);
   EXPECT_EQ(text, TrafficLine(ring.At(0), ring.Link(tcp), kOrigin) + "\r\n" +
-                      TrafficLine(ring.At(1), ring.Link(rtu), kOrigin) + "\r\n");
+                      TrafficLine(ring.At(1), ring.Link(Rtu()), kOrigin) + "\r\n");
   TTrafficFilter onlyRtu;
   onlyRtu.Device = 0x06;
-  EXPECT_EQ(TrafficText(ring, onlyRtu), TrafficLine(ring.At(1), ring.Link(rtu), kOrigin) + "\r\n");
+  EXPECT_EQ(TrafficText(ring, onlyRtu),
+            TrafficLine(ring.At(1), ring.Link(Rtu()), kOrigin) + "\r\n");
 }
 
 TEST(LinkTexts, TheDevicesEndOrTheName) {
@@ -156,10 +167,10 @@ TEST(CsvFields, QuotedWhereRfc4180NeedsIt) {
   }
 }
 
-TEST_F(TrafficText, CsvRows) {
+TEST_F(MonitorText, CsvRows) {
   Line(tcp, 123'456, kIn, TFrameOutcome::foAnswer, TReqPurpose::rpRegisters,
        TcpFrame(7, {0x01, 0x83, 0x02}), 2345);
-  Line(rtu, 4'000'000, kIn, TFrameOutcome::foDropped, std::nullopt, {0x00, 0xFF});
+  Line(Rtu(), 4'000'000, kIn, TFrameOutcome::foDropped, std::nullopt, {0x00, 0xFF});
   TLinkInfo comma;
   comma.Kind = TLinkKind::lkAscii;
   comma.Name = "COM3,9600";
