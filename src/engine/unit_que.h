@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/clock.h"
+#include "engine/pending_index.h"
 #include "engine/que_ports.h"
 #include "engine/timing.h"
 #include "engine/unit_frame.h"
@@ -65,6 +66,11 @@ class TQue {
   // No more requests are out at a time than Framing.InFlight allows: a request due for its
   // first transmission waits while the others are awaited.
   std::optional<TBytes> SendTick();
+  // Milliseconds until SendTick has something to do at the earliest: 0 when a request may go
+  // out, or a give-up, repeat or broadcast completion is due now; the time until the earliest
+  // time-out or turnaround otherwise; nothing when the queue is empty. Unless a request is
+  // queued or answered meanwhile, a send step before then does nothing.
+  std::optional<std::int64_t> MsUntilSendTick() const;
 
   // Matches a received frame with its request (TCP: the request in flight with its transaction
   // id; a serial line: the one in flight, never a broadcast) and routes the answer by the
@@ -148,6 +154,8 @@ class TQue {
   std::optional<TEnded> RemoveAnswered(std::uint64_t key, TRequestEnd end);
   // Takes the request out of the queue.
   TEnded TakeOut(std::size_t index, TRequestEnd end);
+  // The request's state changes; the duplicate index follows whether it still counts.
+  void SetState(TPack& pack, TPackState state);
   void Notify(const TEnded& ended);
   void EnqueueProbe(TBytes address);
   std::string SearchIdText() const;
@@ -170,6 +178,8 @@ class TQue {
   // A deque keeps references stable when a consumer queues a request during an answer, and
   // removes the oldest request, the usual one to be answered, without moving the rest.
   std::deque<TPack> FRequests;
+  // The requests of FRequests not yet answered, for Enqueue's duplicate check.
+  TPendingIndex FPending;
   std::int64_t FSent = 0;
   std::int64_t FTimeOuts = 0;
   std::int64_t FRepeats = 0;
