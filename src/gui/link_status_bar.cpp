@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <algorithm>
 
 namespace vorbel {
 
@@ -17,10 +16,7 @@ const QColor kBlink(255, 0, 0);
 TLinkStatusBar::TLinkStatusBar(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   FRepaintPause.setSingleShot(true);
-  FRepaintPause.setInterval(kCounterRepaintMs);
-  connect(&FRepaintPause, &QTimer::timeout, this, [this] {
-    if (std::find(FChanged.begin(), FChanged.end(), true) != FChanged.end()) RepaintChangedPanels();
-  });
+  connect(&FRepaintPause, &QTimer::timeout, this, [this] { RepaintChangedPanels(); });
 }
 
 QSize TLinkStatusBar::sizeHint() const {
@@ -44,7 +40,14 @@ void TLinkStatusBar::SetPanelText(int panel, const QString& text) {
   if (shown == text) return;
   shown = text;
   FChanged[static_cast<std::size_t>(panel)] = true;
-  if (!FRepaintPause.isActive()) RepaintChangedPanels();
+  if (FRepaintPause.isActive()) return;
+  // The timer runs only for a change within the pause: a pause that no change follows would
+  // wake the window for nothing after every exchange.
+  const qint64 since = FLastRepaint.isValid() ? FLastRepaint.elapsed() : kCounterRepaintMs;
+  if (since >= kCounterRepaintMs)
+    RepaintChangedPanels();
+  else
+    FRepaintPause.start(static_cast<int>(kCounterRepaintMs - since));
 }
 
 void TLinkStatusBar::RepaintChangedPanels() {
@@ -53,7 +56,7 @@ void TLinkStatusBar::RepaintChangedPanels() {
     if (changed) update(PanelRect(panel));
     changed = false;
   }
-  FRepaintPause.start();
+  FLastRepaint.start();
 }
 
 QString TLinkStatusBar::PanelText(int panel) const {

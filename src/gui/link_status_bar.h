@@ -2,6 +2,7 @@
 // filled red while the offline blink asks for it), panels 1 to 5 the queue's counters.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QRect>
 #include <QString>
 #include <QTimer>
@@ -27,6 +28,8 @@ class TLinkStatusBar : public QWidget {
   // spell, and then at most every kCounterRepaintMs while the texts keep changing.
   static constexpr int kCounterRepaintMs = 50;
   void SetPanelText(int panel, const QString& text);
+  // Runs only while a changed panel waits for the end of a pause.
+  const QTimer& RepaintPause() const { return FRepaintPause; }
   QString PanelText(int panel) const;
   QRect PanelRect(int panel) const;
 
@@ -42,7 +45,7 @@ class TLinkStatusBar : public QWidget {
 
  private:
   void PaintLinkState(QPainter& painter, const QRect& rect) const;
-  // Asks for the repaint of the panels changed since the last one and starts a pause.
+  // Asks for the repaint of the panels changed since the last one; a pause starts.
   void RepaintChangedPanels();
 
   bool FOnline = false;
@@ -50,6 +53,7 @@ class TLinkStatusBar : public QWidget {
   std::array<QString, kPanelCount> FTexts;
   std::array<bool, kPanelCount> FChanged{};
   QTimer FRepaintPause;
+  QElapsedTimer FLastRepaint;  // since the last repaint of the counters; invalid before
 };
 
 }  // namespace vorbel

@@ -139,6 +139,25 @@ class TestStatusWidgets : public QObject {
     QCOMPARE(paints.Rects.size(), settled);
   }
 
+  // A repaint that no change follows leaves no timer running, so the window is not woken for
+  // nothing after every exchange; a change within the pause is repainted at its end.
+  void CounterPanelsWakeOnlyForAChangeInThePause() {
+    TLinkStatusBar bar;
+    bar.resize(600, 20);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    TPaintRecorder paints(bar);
+    QTest::qWait(2 * TLinkStatusBar::kCounterRepaintMs);
+    paints.Rects.clear();
+
+    bar.SetPanelText(2, "Sent: 0");
+    QTRY_COMPARE(paints.Rects.size(), 1);
+    QVERIFY(!bar.RepaintPause().isActive());
+    bar.SetPanelText(2, "Sent: 1");
+    QTRY_COMPARE(paints.Rects.size(), 2);
+    QVERIFY(!bar.RepaintPause().isActive());
+  }
+
   void ReleasedButtonsReportTheirPosition() {
     TLinkStatusBar bar;
     bar.resize(600, 20);
