@@ -40,14 +40,10 @@ void TLinkStatusBar::SetPanelText(int panel, const QString& text) {
   if (shown == text) return;
   shown = text;
   FChanged[static_cast<std::size_t>(panel)] = true;
-  if (FRepaintPause.isActive()) return;
-  // The timer runs only for a change within the pause: a pause that no change follows would
-  // wake the window for nothing after every exchange.
-  const qint64 since = FLastRepaint.isValid() ? FLastRepaint.elapsed() : kCounterRepaintMs;
-  if (since >= kCounterRepaintMs)
-    RepaintChangedPanels();
-  else
-    FRepaintPause.start(static_cast<int>(kCounterRepaintMs - since));
+  // One exchange changes the panels two or three times within a millisecond (queued, sent,
+  // answered): they are painted together once, at the end of the pause the first one starts.
+  // No change, no timer: the window is not woken after an exchange for nothing.
+  if (!FRepaintPause.isActive()) FRepaintPause.start(kCounterRepaintMs);
 }
 
 void TLinkStatusBar::RepaintChangedPanels() {
@@ -56,7 +52,6 @@ void TLinkStatusBar::RepaintChangedPanels() {
     if (changed) update(PanelRect(panel));
     changed = false;
   }
-  FLastRepaint.start();
 }
 
 QString TLinkStatusBar::PanelText(int panel) const {

@@ -139,9 +139,10 @@ class TestStatusWidgets : public QObject {
     QCOMPARE(paints.Rects.size(), settled);
   }
 
-  // A repaint that no change follows leaves no timer running, so the window is not woken for
-  // nothing after every exchange; a change within the pause is repainted at its end.
-  void CounterPanelsWakeOnlyForAChangeInThePause() {
+  // The changes of one exchange (queued, sent, answered) are painted together once, at the end
+  // of the pause; after it no timer runs until the next change, so the window is not woken for
+  // nothing after every exchange.
+  void CounterPanelsWakeOnlyForAChange() {
     TLinkStatusBar bar;
     bar.resize(600, 20);
     bar.show();
@@ -150,12 +151,15 @@ class TestStatusWidgets : public QObject {
     QTest::qWait(2 * TLinkStatusBar::kCounterRepaintMs);
     paints.Rects.clear();
 
-    bar.SetPanelText(2, "Sent: 0");
-    QTRY_COMPARE(paints.Rects.size(), 1);
-    QVERIFY(!bar.RepaintPause().isActive());
-    bar.SetPanelText(2, "Sent: 1");
-    QTRY_COMPARE(paints.Rects.size(), 2);
-    QVERIFY(!bar.RepaintPause().isActive());
+    for (const int round : {1, 2}) {
+      bar.SetPanelText(1, QStringLiteral("Queued: 1"));
+      bar.SetPanelText(2, QStringLiteral("Sent: %1").arg(round));
+      bar.SetPanelText(1, QStringLiteral("Queued: 0"));
+      QVERIFY(bar.RepaintPause().isActive());
+      QTRY_COMPARE(paints.Rects.size(), round);
+      QVERIFY(!bar.RepaintPause().isActive());
+      QVERIFY(paints.Rects.back().contains(bar.PanelRect(1).united(bar.PanelRect(2))));
+    }
   }
 
   void ReleasedButtonsReportTheirPosition() {
