@@ -1,10 +1,12 @@
 #include "engine/pending_index.h"
 
+#include <algorithm>
+
 namespace vorbel {
 
-// FNV-1a over the bytes that differ between the reads of one tab (the start address in the PDU
-// and Value); the rest mixes in the same way.
-std::size_t TPendingIndex::THash::operator()(const TKey& key) const {
+// FNV-1a over the PDU, the address, the value and the purpose; the mark between the PDU and the
+// address keeps a byte moved from one to the other from giving the same hash as a rule.
+std::size_t TPendingIndex::THash::operator()(const TKeyView& key) const {
   std::uint64_t hash = 14695981039346656037ULL;
   const auto mix = [&hash](std::uint64_t byte) {
     hash ^= byte;
@@ -20,9 +22,14 @@ std::size_t TPendingIndex::THash::operator()(const TKey& key) const {
   return static_cast<std::size_t>(hash);
 }
 
+bool TPendingIndex::TEqual::Same(const TKeyView& a, const TKeyView& b) {
+  return a.Value == b.Value && a.Purpose == b.Purpose && std::ranges::equal(a.Pdu, b.Pdu) &&
+         std::ranges::equal(a.Addr, b.Addr);
+}
+
 bool TPendingIndex::Contains(const TBytes& pdu, const TBytes& addr, std::int32_t value,
                              TReqPurpose purpose) const {
-  return FCounts.contains(TKey{pdu, addr, value, purpose});
+  return FCounts.contains(TKeyView{pdu, addr, value, purpose});
 }
 
 void TPendingIndex::Add(const TPack& pack) {
@@ -30,7 +37,7 @@ void TPendingIndex::Add(const TPack& pack) {
 }
 
 void TPendingIndex::Drop(const TPack& pack) {
-  const auto found = FCounts.find(KeyOf(pack));
+  const auto found = FCounts.find(TKeyView{pack.Pdu, pack.Addr, pack.Value, pack.Purpose});
   if (found == FCounts.end()) return;
   if (--found->second == 0) FCounts.erase(found);
 }

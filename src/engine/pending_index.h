@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 
 #include "engine/unit_types.h"
@@ -28,16 +29,35 @@ class TPendingIndex {
     TBytes Addr;
     std::int32_t Value = 0;
     TReqPurpose Purpose = TReqPurpose::rpConsole;
-    friend bool operator==(const TKey&, const TKey&) = default;
   };
+  // A key over bytes held elsewhere: the check looks up without copying them.
+  struct TKeyView {
+    std::span<const std::uint8_t> Pdu;
+    std::span<const std::uint8_t> Addr;
+    std::int32_t Value = 0;
+    TReqPurpose Purpose = TReqPurpose::rpConsole;
+  };
+  static TKeyView ViewOf(const TKey& key) { return {key.Pdu, key.Addr, key.Value, key.Purpose}; }
   struct THash {
-    std::size_t operator()(const TKey& key) const;
+    using is_transparent = void;
+    std::size_t operator()(const TKeyView& key) const;
+    std::size_t operator()(const TKey& key) const { return (*this)(ViewOf(key)); }
+  };
+  struct TEqual {
+    using is_transparent = void;
+    static bool Same(const TKeyView& a, const TKeyView& b);
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return Same(View(a), View(b));
+    }
+    static TKeyView View(const TKey& key) { return ViewOf(key); }
+    static const TKeyView& View(const TKeyView& key) { return key; }
   };
   static TKey KeyOf(const TPack& pack) { return {pack.Pdu, pack.Addr, pack.Value, pack.Purpose}; }
 
   // Identical requests may be queued while an earlier one's answer is being handled, so a key
   // counts its requests.
-  std::unordered_map<TKey, std::uint32_t, THash> FCounts;
+  std::unordered_map<TKey, std::uint32_t, THash, TEqual> FCounts;
 };
 
 }  // namespace vorbel
