@@ -161,8 +161,8 @@ void TQtSocket::ReadStream() {
     const std::size_t before = received.size();
     const std::size_t chunk = std::min(kReadChunk, kSliceBytes - before);
     received.resize(before + chunk);
-    count = FSocket.read(reinterpret_cast<char*>(received.data() + before),
-                         static_cast<qint64>(chunk));
+    count =
+        FSocket.read(reinterpret_cast<char*>(received.data() + before), static_cast<qint64>(chunk));
     received.resize(before + static_cast<std::size_t>(std::max<qint64>(count, 0)));
   } while (count == static_cast<qint64>(kReadChunk) && received.size() < kSliceBytes);
   if (!received.empty() && FEvents) FEvents->WSocketDataAvailable(received);
