@@ -3,6 +3,7 @@
 //
 //  - idle: the process's CPU time while its event loop runs offline, then online with the
 //    "Команды" page shown, so that no tab is polled;
+//  - the designed tab, 10 registers every 300 ms, while "Регистры" is on view: CPU time;
 //  - a tab of 1,000 registers polled every 10 ms while "Регистры" is on view: CPU time;
 //  - a tab of 65535 registers polled every 10 ms: the poll steps, the longest busy stretch of the
 //    window's thread, the lateness of a 1 ms timer and the resident memory as the polls go on;
@@ -20,7 +21,8 @@
 // given as "grid paint" (the paint of the grid's viewport, nested in the window's paint).
 //
 // Usage: vorbel_compare_window_load SECONDS [PHASES [FORMAT]]   (QT_QPA_PLATFORM=offscreen)
-// PHASES names the parts to run, by default "idle,small,large,log" (a profile takes one); "trend"
+// PHASES names the parts to run, by default "idle,slow,small,large,log" (a profile takes one);
+// "tabs1", "tabs10" and "tabs100" run the cost of 1, 10 and 100 tabs, one to a run; "trend"
 // among them first opens the trend window with 10 series of 100,000 points, all in its view and
 // fed by the polls of registers 0 to 9, so that every stretch after it has the trend open. FORMAT,
 // an item of WideFormatBox such as "f64-abcd", shows the large tab in that format once its first
@@ -68,6 +70,9 @@ constexpr int kLinkLimitMs = 10000;
 constexpr int kSettleMs = 1000;
 constexpr int kPeriodMs = 10;
 constexpr int kSmallTab = 1000;
+constexpr int kSlowTab = 10;
+constexpr int kSlowPeriodMs = 300;
+constexpr int kTabsPeriodMs = 100;
 constexpr int kLargeTab = 65535;
 constexpr int kLogLines = 1'000'000;
 // Lines added to the console log per turn of the event loop, as from a console that logs a
@@ -88,6 +93,13 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &used);
   return static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
          static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+}
+
+// The times the process's threads gave up the processor to wait: its wake-ups.
+double Waits() {
+  rusage used{};
+  getrusage(RUSAGE_SELF, &used);
+  return static_cast<double>(used.ru_nvcsw);
 }
 
 double RssMb() {
@@ -291,8 +303,49 @@ class TLoadRun {
     FRig.Window().SetActivePage(vorbel::TMainPage::Commands);
     RunFor(kSettleMs);
     const std::int64_t sent = Que().Sent();
+    const double waits = Waits();
     Result("online_idle_cpu_pct", CpuPercent(FMs));
+    Result("online_idle_wakeups_per_s", (Waits() - waits) * 1000.0 / FMs);
     Result("online_idle_reads", static_cast<double>(Que().Sent() - sent));
+  }
+
+  // The Default tab as designed, 10 registers every 300 ms, with "Регистры" on view: the window
+  // wakes for each poll and its answer, and waits otherwise.
+  void SlowTab() {
+    FRig.Window().SetActivePage(vorbel::TMainPage::Registers);
+    TypeInto(FRig.Find<QLineEdit>("Edit1"), QString::number(kSlowPeriodMs));
+    ShowTab(kSlowTab);
+    RunFor(kSettleMs);
+    const Counts before = Take();
+    const double waits = Waits();
+    Result("poll10_cpu_pct", CpuPercent(FMs));
+    Result("poll10_wakeups_per_s", (Waits() - waits) * 1000.0 / FMs);
+    Result("poll10_reads_per_s", static_cast<double>(Take().Sent - before.Sent) * 1000.0 / FMs);
+  }
+
+  // The cost as tabs are added: the Default tab and count - 1 more, each of 10 registers of
+  // its own (tab i from register 10 i) every kTabsPeriodMs, the last one on view. CPU time per
+  // exchange, and the process's peak memory (the run holds this phase only).
+  void ManyTabs(int count) {
+    FRig.Window().SetActivePage(vorbel::TMainPage::Registers);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) Form().RegisterPage().N4Click();
+      TypeInto(FRig.Find<QLineEdit>("AddrEdit"), QString::number(10 * i, 16));
+      TypeInto(FRig.Find<QLineEdit>("CntEdit"), QString::number(kSlowTab));
+      TypeInto(FRig.Find<QLineEdit>("Edit1"), QString::number(kTabsPeriodMs));
+    }
+    RunFor(kSettleMs);
+    const Counts before = Take();
+    const double cpuBefore = CpuSeconds();
+    RunFor(FMs);
+    const double cpu = CpuSeconds() - cpuBefore;
+    const auto exchanges = static_cast<double>(Take().Sent - before.Sent);
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    const std::string name = "tabs" + std::to_string(count);
+    Result((name + "_reads_per_s").c_str(), exchanges * 1000.0 / FMs);
+    Result((name + "_cpu_us_per_exchange").c_str(), exchanges > 0 ? 1e6 * cpu / exchanges : 0);
+    Result((name + "_peak_rss_mb").c_str(), static_cast<double>(used.ru_maxrss) / 1024.0);
   }
 
   // The tab of 1,000 registers, first with the slave's values standing still, then with every
@@ -514,6 +567,11 @@ int Run(int seconds, const std::string& phases, const QString& wideFormat) {
   run.GoOnline(port);
   if (phases.find("trend") != std::string::npos) run.OpenTrend();
   if (phases.find("idle") != std::string::npos) run.OnlineIdle();
+  if (phases.find("slow") != std::string::npos) run.SlowTab();
+  for (const int tabs : {1, 10, 100}) {
+    if (("," + phases + ",").find(",tabs" + std::to_string(tabs) + ",") != std::string::npos)
+      run.ManyTabs(tabs);
+  }
   if (phases.find("small") != std::string::npos) run.SmallTab();
   if (phases.find("large") != std::string::npos) run.LargeTab();
   if (phases.find("log") != std::string::npos) run.ConsoleLog();
@@ -539,7 +597,7 @@ int main(int argc, char** argv) {
   });
   TTimedApplication application(argc, argv);
   try {
-    return Run(seconds, argc >= 3 ? argv[2] : "idle,small,large,log",
+    return Run(seconds, argc >= 3 ? argv[2] : "idle,slow,small,large,log",
                argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());

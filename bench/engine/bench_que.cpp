@@ -1,7 +1,9 @@
 // The send step and the answer handler with a short queue and a long one (10 and 10,000
-// requests in flight on TCP): both walk the list, so their cost grows with its length.
+// requests in flight on TCP): both walk the list, so their cost grows with its length. And the
+// duplicate check of a poll that offers a large tab's reads again while they still wait.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -110,6 +112,29 @@ void BM_HandleAnswerNoMatch(benchmark::State& state) {
     busy.que.HandleAnswer(late);
 }
 BENCHMARK(BM_HandleAnswerNoMatch)->Arg(10)->Arg(10'000);
+
+// A poll step of a tab of all 65535 registers offers its 586 reads of at most 112 registers
+// (kMaxReadCount) while the previous poll's 586 still wait: each offer is a duplicate and is
+// refused. Today's index against the former scan of the queue for each offer.
+void BM_OfferTabReadsAllPending(benchmark::State& state) {
+  constexpr std::uint32_t kTabCount = 65535;
+  const auto offer = [](TQue& que) {
+    for (std::uint32_t start = 0; start < kTabCount; start += kMaxReadCount)
+      que.EnqueueRead(
+          static_cast<std::uint16_t>(start),
+          static_cast<std::uint16_t>(std::min<std::uint32_t>(kMaxReadCount, kTabCount - start)),
+          0x03);
+  };
+  StillClock clock;
+  TTiming timing;
+  QuietWindow window;
+  TQue que{window, clock, timing};
+  offer(que);
+  for (auto _ : state)
+    offer(que);
+  state.counters["pending"] = static_cast<double>(que.QueuedCount());
+}
+BENCHMARK(BM_OfferTabReadsAllPending)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorbel

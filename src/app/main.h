@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,13 @@ class TMainForm final : private IQueWindow,
   bool HoldsIncompleteFrame() const {
     return FOnline && !FSerialLine && FTcpLink.HasIncompleteFrame();
   }
+
+  // For a front end that arms each timer for its step's next work instead of ticking: the
+  // milliseconds until the step is due (0: now), or nothing while it has none. Until an event
+  // queues or answers a request, or changes a tab, the page or the link, a step before then does
+  // nothing, so the front end asks again after each event and each step.
+  std::optional<std::int64_t> SendStepDueInMs() const;
+  std::optional<std::int64_t> PollStepDueInMs() const;
   std::int32_t BlinkCount() const { return FBlinkCount; }
   const std::string& BaseCaption() const { return FBaseCaption; }
   const std::string& DeviceAddrHex() const { return FDeviceAddrHex; }

@@ -33,17 +33,14 @@ TQue::TQue(IQueWindow& window, const IClock& clock, const TTiming& timing)
 }
 
 void TQue::Enqueue(TBytes pdu, TBytes addr, std::int32_t value, TReqPurpose purpose) {
-  const bool duplicate = std::any_of(FRequests.begin(), FRequests.end(), [&](const TPack& r) {
-    return r.State != TPackState::psAnswered && r.Purpose == purpose && r.Value == value &&
-           r.Pdu == pdu && r.Addr == addr;
-  });
-  if (duplicate) return;
+  if (FPending.Contains(pdu, addr, value, purpose)) return;
   TPack pack;
   pack.Addr = std::move(addr);
   pack.Pdu = std::move(pdu);
   pack.Value = value;
   pack.Purpose = purpose;
   pack.Key = FNextKey++;
+  FPending.Add(pack);
   FRequests.push_back(std::move(pack));
   ShowCounters();  // the "В очереди:" panel follows every change of the queue
 }
@@ -174,9 +171,17 @@ void TQue::CompleteBroadcast(std::size_t index) {
 }
 
 TQue::TEnded TQue::TakeOut(std::size_t index, TRequestEnd end) {
+  if (FRequests[index].State != TPackState::psAnswered) FPending.Drop(FRequests[index]);
   TEnded ended{std::move(FRequests[index]), end};
-  Remove(index);
+  FRequests.erase(FRequests.begin() + static_cast<std::ptrdiff_t>(index));
   return ended;
+}
+
+void TQue::SetState(TPack& pack, TPackState state) {
+  const bool counted = pack.State != TPackState::psAnswered;
+  if (counted && state == TPackState::psAnswered) FPending.Drop(pack);
+  if (!counted && state != TPackState::psAnswered) FPending.Add(pack);
+  pack.State = state;
 }
 
 void TQue::Notify(const TEnded& ended) {
@@ -194,6 +199,7 @@ std::uint16_t TQue::NewTransId() {
 
 void TQue::Remove(std::size_t index) {
   if (index >= FRequests.size()) return;
+  if (FRequests[index].State != TPackState::psAnswered) FPending.Drop(FRequests[index]);
   FRequests.erase(FRequests.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -204,6 +210,7 @@ void TQue::Clear() {
   cleared.swap(FRequests);
   // The latest read outlives the clearing; the register tabs' own does not.
   if (std::exchange(FLatestIsRegisters, false)) FReadResult = FLastResult;
+  FPending.Clear();
   FLastResult.clear();
   ShowCounters();
   if (Observer == nullptr) return;

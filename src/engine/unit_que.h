@@ -13,6 +13,7 @@
 
 #include "engine/clock.h"
 #include "engine/frame_observer.h"
+#include "engine/pending_index.h"
 #include "engine/que_ports.h"
 #include "engine/timing.h"
 #include "engine/unit_frame.h"
@@ -75,6 +76,12 @@ class TQue {
   // event loop that steps at this moment, and after every answer, misses no step that a 1 ms
   // timer would have made count.
   std::optional<std::uint64_t> NextStepDueMs() const;
+
+  // Milliseconds until SendTick has something to do at the earliest: 0 when a request may go
+  // out, or a give-up, repeat or broadcast completion is due now; the time until the earliest
+  // time-out or turnaround otherwise; nothing when the queue is empty. Unless a request is
+  // queued or answered meanwhile, a send step before then does nothing.
+  std::optional<std::int64_t> MsUntilSendTick() const;
 
   // Matches a received frame with its request (TCP: the request in flight with its transaction
   // id; a serial line: the one in flight, never a broadcast) and routes the answer by the
@@ -168,6 +175,8 @@ class TQue {
   std::optional<TEnded> RemoveAnswered(std::uint64_t key, TRequestEnd end);
   // Takes the request out of the queue.
   TEnded TakeOut(std::size_t index, TRequestEnd end);
+  // The request's state changes; the duplicate index follows whether it still counts.
+  void SetState(TPack& pack, TPackState state);
   void Notify(const TEnded& ended);
   void EnqueueProbe(TBytes address);
   std::string SearchIdText() const;
@@ -192,6 +201,8 @@ class TQue {
   // A deque keeps references stable when a consumer queues a request during an answer, and
   // removes the oldest request, the usual one to be answered, without moving the rest.
   std::deque<TPack> FRequests;
+  // The requests of FRequests not yet answered, for Enqueue's duplicate check.
+  TPendingIndex FPending;
   std::int64_t FSent = 0;
   std::int64_t FTimeOuts = 0;
   std::int64_t FRepeats = 0;

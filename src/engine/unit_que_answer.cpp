@@ -150,7 +150,7 @@ void TQue::HandleAnswer(std::span<const std::uint8_t> frame) {
 
   TPack& pack = FRequests[index];
   const TPackState stateBefore = pack.State;
-  pack.State = TPackState::psAnswered;
+  SetState(pack, TPackState::psAnswered);
   FLastAnswer.assign(body.begin(), body.end());
 
   if (pack.Purpose == TReqPurpose::rpConsole) {
@@ -188,7 +188,7 @@ void TQue::RefuseAnswer(std::size_t index, std::span<const std::uint8_t> body,
   // Not this request's answer: the request goes on waiting for its own answer or its time-out,
   // with the transaction id and send time of its latest transmission.
   TPack& pack = FRequests[index];
-  pack.State = stateBefore;
+  SetState(pack, stateBefore);
   ++FUnDef;
   ShowCounters();
   LogError(HexDump(body) + " on fnc=" + FunctionCodeText(pack.Pdu));
@@ -316,7 +316,7 @@ std::optional<TQue::TEnded> TQue::HandleWrongDevice(std::size_t index,
     // Back to new in its place: a later send step transmits it again.
     pack.TransId = NewTransId();
     pack.SendTime = static_cast<std::int64_t>(FClock.NowMs());
-    pack.State = TPackState::psNew;
+    SetState(pack, TPackState::psNew);
     return std::nullopt;
   }
   if (second != kRefused) return EndByOtherDevice(index, body);

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QShortcut>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "app/unit_config.h"
 #include "app/unit_translate.h"
@@ -59,19 +60,23 @@ TApplication::TApplication(const QStringList& arguments, const std::string& prog
   SetUpTimers();
 }
 
-// The send and poll steps ask for 1 ms, so they run as often as the system's timers allow, but
-// only while the logic says they have work (TMainForm::SendStepWanted and PollStepWanted).
+// The send and poll steps are single shots armed for their next work (TMainForm::SendStepDueInMs
+// and PollStepDueInMs), precise to the millisecond: a tab polled every 5 s wakes the window once
+// in 5 s, not a thousand times a second.
 void TApplication::SetUpTimers() {
   for (QTimer* fast : {&FTimer1, &FRegistryTick}) {
     fast->setTimerType(Qt::PreciseTimer);
+    fast->setSingleShot(true);
     fast->setInterval(kFastIntervalMs);
   }
   QObject::connect(&FTimer1, &QTimer::timeout, &FTimer1, [this] {
     FForm.Timer1Timer();
     RunFastTimers();
   });
-  QObject::connect(&FRegistryTick, &QTimer::timeout, &FRegistryTick,
-                   [this] { FForm.RegistryTickTimer(); });
+  QObject::connect(&FRegistryTick, &QTimer::timeout, &FRegistryTick, [this] {
+    FForm.RegistryTickTimer();
+    RunFastTimers();
+  });
   QObject::connect(&FWindow, &TMainWindow::FastTimersRequested, &FTimer1,
                    [this] { RunFastTimers(); });
   auto* pages = qobject_cast<QTabWidget*>(FWindow.Control(TControl::PageControl1));
@@ -91,15 +96,21 @@ void TApplication::SetUpTimers() {
   FBlinkTimer.start();
 }
 
+// Looked at on every turn of the event loop, so a timer is started again only when its work has
+// come nearer than it is armed for; one that fires early for work that went later finds nothing
+// to do and is armed again.
 void TApplication::RunFastTimers() {
-  const auto run = [](QTimer& timer, bool running) {
-    if (running && !timer.isActive())
-      timer.start();
-    else if (!running && timer.isActive())
-      timer.stop();
+  const auto arm = [](QTimer& timer, std::optional<std::int64_t> dueInMs) {
+    if (!dueInMs) {
+      if (timer.isActive()) timer.stop();
+      return;
+    }
+    // A time-out of hours still fits the timer's int milliseconds.
+    const auto ms = static_cast<int>(std::min<std::int64_t>(*dueInMs, kLongestArmMs));
+    if (!timer.isActive() || timer.remainingTime() > ms) timer.start(ms);
   };
-  run(FTimer1, FForm.SendStepWanted());
-  run(FRegistryTick, FForm.PollStepWanted());
+  arm(FTimer1, FForm.SendStepDueInMs());
+  arm(FRegistryTick, FForm.PollStepDueInMs());
 }
 
 }  // namespace vorbel

@@ -60,10 +60,12 @@ class TApplication {
   TProjectDocument& Project() { return FProject; }
   TProjectMenu& ProjectMenu() { return FProjectMenu; }
 
-  // Timer1 and RegistryTick tick every millisecond while their steps have work (online, Timer1
-  // with a request in the queue, RegistryTick with the "Регистры" page shown; TMainForm's
-  // SendStepWanted and PollStepWanted); BlinkTimer every 300 ms from creation to exit.
+  // Timer1 and RegistryTick are single shots, armed for the next work of their steps (online,
+  // Timer1 for a request to send or a time-out, RegistryTick for the next due poll while the
+  // "Регистры" page is shown; TMainForm's SendStepDueInMs and PollStepDueInMs) and stopped
+  // while they have none; BlinkTimer every 300 ms from creation to exit.
   static constexpr int kFastIntervalMs = 1;
+  static constexpr int kLongestArmMs = 3'600'000;
   static constexpr int kBlinkIntervalMs = 300;
   const QTimer& Timer1() const { return FTimer1; }
   const QTimer& RegistryTick() const { return FRegistryTick; }

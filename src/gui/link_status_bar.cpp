@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <algorithm>
 
 namespace vorbel {
 
@@ -17,10 +16,7 @@ const QColor kBlink(255, 0, 0);
 TLinkStatusBar::TLinkStatusBar(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   FRepaintPause.setSingleShot(true);
-  FRepaintPause.setInterval(kCounterRepaintMs);
-  connect(&FRepaintPause, &QTimer::timeout, this, [this] {
-    if (std::find(FChanged.begin(), FChanged.end(), true) != FChanged.end()) RepaintChangedPanels();
-  });
+  connect(&FRepaintPause, &QTimer::timeout, this, [this] { RepaintChangedPanels(); });
 }
 
 QSize TLinkStatusBar::sizeHint() const {
@@ -44,7 +40,10 @@ void TLinkStatusBar::SetPanelText(int panel, const QString& text) {
   if (shown == text) return;
   shown = text;
   FChanged[static_cast<std::size_t>(panel)] = true;
-  if (!FRepaintPause.isActive()) RepaintChangedPanels();
+  // One exchange changes the panels two or three times within a millisecond (queued, sent,
+  // answered): they are painted together once, at the end of the pause the first one starts.
+  // No change, no timer: the window is not woken after an exchange for nothing.
+  if (!FRepaintPause.isActive()) FRepaintPause.start(kCounterRepaintMs);
 }
 
 void TLinkStatusBar::RepaintChangedPanels() {
@@ -53,7 +52,6 @@ void TLinkStatusBar::RepaintChangedPanels() {
     if (changed) update(PanelRect(panel));
     changed = false;
   }
-  FRepaintPause.start();
 }
 
 QString TLinkStatusBar::PanelText(int panel) const {

@@ -23,10 +23,13 @@ class TLinkStatusBar : public QWidget {
   bool Online() const { return FOnline; }
   bool RedFill() const { return FRedFill; }
   // Panels 1 to 5; panel 0 is drawn from the link state. The counters change at every exchange,
-  // far more often than anyone reads them: a changed panel is repainted at once after a quiet
-  // spell, and then at most every kCounterRepaintMs while the texts keep changing.
+  // far more often than anyone reads them: a changed panel is repainted kCounterRepaintMs after
+  // the first change of a quiet spell, with every change made meanwhile, and so at most every
+  // kCounterRepaintMs while the texts keep changing.
   static constexpr int kCounterRepaintMs = 50;
   void SetPanelText(int panel, const QString& text);
+  // Runs only while a changed panel waits for the end of a pause.
+  const QTimer& RepaintPause() const { return FRepaintPause; }
   QString PanelText(int panel) const;
   QRect PanelRect(int panel) const;
 
@@ -42,7 +45,7 @@ class TLinkStatusBar : public QWidget {
 
  private:
   void PaintLinkState(QPainter& painter, const QRect& rect) const;
-  // Asks for the repaint of the panels changed since the last one and starts a pause.
+  // Asks for the repaint of the panels changed since the last one.
   void RepaintChangedPanels();
 
   bool FOnline = false;

@@ -346,6 +346,11 @@ void TCommHandle::UpdateCommState() {
   if (ioctl(FHandle, TCSETS2, &t) != 0) RaiseCommError("ioctl(TCSETS2)");
 }
 
+TCommHandle::TRxArrival TCommHandle::RxArrival() const {
+  const std::chrono::steady_clock::duration since(FRxArrivalNs.load());
+  return {std::chrono::steady_clock::time_point(since), FRxArrivalWaiting.load()};
+}
+
 std::int32_t TCommHandle::QueryInQue() const {
   int waiting = 0;
   if (ioctl(FHandle, FIONREAD, &waiting) != 0) return -1;

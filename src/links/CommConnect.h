@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -201,6 +202,16 @@ class TCommHandle : public TCommunicationConnection {
   // The port's file descriptor, -1 while closed.
   int Handle() const { return FHandle; }
 
+  // What the event thread last found waiting in the driver before it ran the receive handler:
+  // how many bytes, and when it had counted them, by which time all of them had arrived. The
+  // handler runs on the main thread, often later, and times the line's silences from the
+  // arrival. Nothing counted yet: Waiting 0.
+  struct TRxArrival {
+    std::chrono::steady_clock::time_point At;
+    std::int32_t Waiting = 0;
+  };
+  TRxArrival RxArrival() const;
+
   std::int32_t InQueCount() override;
   void PurgeIn() override;
   void PurgeOut() override;
@@ -246,6 +257,9 @@ class TCommHandle : public TCommunicationConnection {
   std::atomic<std::int32_t> FErrorBits{0};
   // Bytes taken by Read so far; tells the event thread whether a handler consumes its input.
   std::atomic<std::uint64_t> FBytesRead{0};
+  // RxArrival, written by the event thread before each receive handler it runs.
+  std::atomic<std::int64_t> FRxArrivalNs{0};
+  std::atomic<std::int32_t> FRxArrivalWaiting{0};
 };
 
 class TComm : public TCommHandle {

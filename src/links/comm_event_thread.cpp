@@ -161,6 +161,9 @@ void TCommEventThread::Execute() {
     TCommEventTypes mask;
     if (watchRx) {
       const std::int32_t waiting = FOwner.QueryInQue();
+      // Taken after the count, so every byte counted had arrived by then.
+      FOwner.FRxArrivalNs.store(std::chrono::steady_clock::now().time_since_epoch().count());
+      FOwner.FRxArrivalWaiting.store(waiting);
       if (untaken > 0) {
         if (waiting > untaken)
           mask.Include(evRxChar);

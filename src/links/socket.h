@@ -30,7 +30,8 @@ class ISocketEvents {
   virtual void WSocketStartFailed(const std::string& errorText) = 0;
   // A standing connection has ended: the peer closed or reset it, or Close was called.
   virtual void WSocketSessionClosed() = 0;
-  // Bytes have arrived: all that the socket held at this moment, in stream order.
+  // Bytes have arrived, in stream order: all that the socket held at this moment, or a slice of
+  // it when a burst is larger than the socket hands on at once; the rest follows in later events.
   virtual void WSocketDataAvailable(const TBytes& data) = 0;
 };
 

@@ -82,6 +82,11 @@ std::size_t TCOMthread::BufferedCount() const {
   return FRxBuffer.size();
 }
 
+TCOMthread::TClock::time_point TCOMthread::LastLineTime() const {
+  std::lock_guard lock(FLock);
+  return FLastLineTime;
+}
+
 // A device that answers late mostly misses the time-out by a little (10 ms after 300 ms in a case
 // seen): a tenth of the time-out lets such an answer end on the line before the next request
 // goes out, instead of being taken for that request's answer. At least the inter-frame silence,
@@ -333,8 +338,15 @@ void TCOMthread::CommTxEmpty() {
 }
 
 void TCOMthread::CommRxChar(TCommunicationConnection& Sender, std::int32_t Count) {
-  const std::int64_t nowUs = NowUs();
-  const TClock::time_point now = TClock::now();
+  // The bytes arrived when the event thread counted them, unless more have come since: the main
+  // thread may run this handler much later, and at 115200 bit/s that delay added to each
+  // silence before the next request cost 2 % of the exchanges.
+  const TClock::time_point handled = TClock::now();
+  const TCommHandle::TRxArrival arrival = FComm->RxArrival();
+  const TClock::time_point now =
+      Count <= arrival.Waiting && arrival.At <= handled ? arrival.At : handled;
+  const std::int64_t nowUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
   TBytes chunk;
   try {
     Sender.ReadString(Count, chunk);

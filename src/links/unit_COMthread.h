@@ -85,6 +85,9 @@ class TCOMthread {
   TTransferState State() const;
   // Bytes kept for the search of a frame (at most the longest frame while none is awaited).
   std::size_t BufferedCount() const;
+  // When the line last moved: bytes arrived, or a write ended. The silence before the next
+  // write is timed from it.
+  std::chrono::steady_clock::time_point LastLineTime() const;
 
  private:
   using TClock = std::chrono::steady_clock;

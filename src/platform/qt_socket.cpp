@@ -129,7 +129,9 @@ void TQtSocket::OnDisconnected() {
 // out of the socket while its handler runs, in case the handler's events come back here. An
 // unbuffered socket reports the end of the connection only as a failed read, with no signal of
 // its own: the peer's close or reset ends the session here, unless the handler of the last bytes
-// has already moved on to another connection.
+// has already moved on to another connection. At most kSliceBytes are taken per notification:
+// the read itself enables the socket's notifier again, so what is left in the kernel is reported
+// in the next turn of the event loop.
 void TQtSocket::OnReadyRead() {
   if (FTransport == TSocketTransport::stDatagram)
     ReadDatagrams();
@@ -157,11 +159,12 @@ void TQtSocket::ReadStream() {
   qint64 count = 0;
   do {
     const std::size_t before = received.size();
-    received.resize(before + kReadChunk);
-    count = FSocket.read(reinterpret_cast<char*>(received.data() + before),
-                         static_cast<qint64>(kReadChunk));
+    const std::size_t chunk = std::min(kReadChunk, kSliceBytes - before);
+    received.resize(before + chunk);
+    count =
+        FSocket.read(reinterpret_cast<char*>(received.data() + before), static_cast<qint64>(chunk));
     received.resize(before + static_cast<std::size_t>(std::max<qint64>(count, 0)));
-  } while (count == static_cast<qint64>(kReadChunk));
+  } while (count == static_cast<qint64>(kReadChunk) && received.size() < kSliceBytes);
   if (!received.empty() && FEvents) FEvents->WSocketDataAvailable(received);
   if (FReceived.capacity() < received.capacity()) FReceived = std::move(received);
   if (count < 0 && FEvents && !FConnecting && FSocket.state() == QAbstractSocket::UnconnectedState)

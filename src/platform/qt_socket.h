@@ -27,6 +27,12 @@ class TQtSocket final : public ISocket {
   void Close() override;
   void Send(const TBytes& bytes) override;
 
+  // The most bytes of a stream handed on in one data event. A data event is handled whole (each
+  // answer in it stored, its grid notified and the next request sent), so a burst of answers of
+  // 112 registers, 233 bytes each, is taken 17 at a time and the event loop runs in between;
+  // the rest stays in the kernel, and the socket reports it in the next turn.
+  static constexpr std::size_t kSliceBytes = 4096;
+
  private:
   void Watch(QAbstractSocket& socket);
   QAbstractSocket& Current();

@@ -85,6 +85,10 @@ class TQRegsClass final : public IRegisterMonitor, public IRequestObserver {
 
   // The periodic step over all tabs.
   void Poll();
+  // Milliseconds until Poll finds a tab due at the earliest (0: one is due now), by the same rule:
+  // a tab with a period and a count is due once the clock has entered a later slot than that of
+  // its last poll. Nothing when no tab is polled.
+  std::optional<std::int64_t> MsUntilPoll() const;
   void StoreAnswer(const TRegArray& values, std::uint8_t function) override;
   // Only into the tabs of that function that show one item per cell.
   void StoreBits(std::uint16_t start, const std::vector<bool>& bits,

@@ -139,6 +139,29 @@ class TestStatusWidgets : public QObject {
     QCOMPARE(paints.Rects.size(), settled);
   }
 
+  // The changes of one exchange (queued, sent, answered) are painted together once, at the end
+  // of the pause; after it no timer runs until the next change, so the window is not woken for
+  // nothing after every exchange.
+  void CounterPanelsWakeOnlyForAChange() {
+    TLinkStatusBar bar;
+    bar.resize(600, 20);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    TPaintRecorder paints(bar);
+    QTest::qWait(2 * TLinkStatusBar::kCounterRepaintMs);
+    paints.Rects.clear();
+
+    for (const int round : {1, 2}) {
+      bar.SetPanelText(1, QStringLiteral("Queued: 1"));
+      bar.SetPanelText(2, QStringLiteral("Sent: %1").arg(round));
+      bar.SetPanelText(1, QStringLiteral("Queued: 0"));
+      QVERIFY(bar.RepaintPause().isActive());
+      QTRY_COMPARE(paints.Rects.size(), round);
+      QVERIFY(!bar.RepaintPause().isActive());
+      QVERIFY(paints.Rects.back().contains(bar.PanelRect(1).united(bar.PanelRect(2))));
+    }
+  }
+
   void ReleasedButtonsReportTheirPosition() {
     TLinkStatusBar bar;
     bar.resize(600, 20);

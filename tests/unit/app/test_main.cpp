@@ -106,6 +106,47 @@ TEST_F(MainFormTest, TheStepsHaveWorkOnlyOnlineWithARequestOrTheRegisterPage) {
   EXPECT_FALSE(Form->PollStepWanted());
 }
 
+// Each step is due when its next work is: the poll step at the start of the Default tab's next
+// slot (its period changed: of the new one), the send step at once for a queued request, then
+// when the request in flight times out; neither while it has none, offline or with the page
+// hidden. A step before then does nothing.
+TEST_F(MainFormTest, EachStepIsDueWhenItsNextWorkIs) {
+  View.SetActivePage(TMainPage::Registers);
+  Clock.Now = 1000;
+  EXPECT_EQ(Form->PollStepDueInMs(), std::nullopt);  // offline
+  EXPECT_EQ(Form->SendStepDueInMs(), std::nullopt);
+  OpenTcp("plc");
+  EXPECT_EQ(Form->SendStepDueInMs(), std::nullopt);
+  EXPECT_EQ(Form->PollStepDueInMs(), 0);  // 300 ms, never polled
+  Form->RegistryTickTimer();              // slot 3, and its read goes out at once
+  ASSERT_EQ(Socket.Sent.size(), 1U);
+  EXPECT_EQ(Form->PollStepDueInMs(), 200);
+  EXPECT_EQ(Form->SendStepDueInMs(), 301);  // the time-out of 300 ms has passed at 1301
+
+  Clock.Now = 1199;
+  Form->RegistryTickTimer();
+  Form->Timer1Timer();
+  EXPECT_EQ(Socket.Sent.size(), 1U);
+  EXPECT_EQ(Form->PollStepDueInMs(), 1);
+  Socket.Receive(
+      {0, 0, 0, 0, 0, 23, 1, 3, 20, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10});
+  EXPECT_EQ(Form->SendStepDueInMs(), std::nullopt);
+
+  View.SetText(TControl::Edit1, "5000");
+  EXPECT_EQ(Form->PollStepDueInMs(), 3801);
+  Clock.Now = 5000;
+  Form->RegistryTickTimer();
+  EXPECT_EQ(Socket.Sent.size(), 2U);
+  EXPECT_EQ(Form->PollStepDueInMs(), 5000);
+  EXPECT_EQ(Form->SendStepDueInMs(), 301);
+
+  View.SetActivePage(TMainPage::Commands);
+  EXPECT_EQ(Form->PollStepDueInMs(), std::nullopt);
+  View.SetActivePage(TMainPage::Registers);
+  View.SetText(TControl::CntEdit, "0");  // a tab of no registers is not polled
+  EXPECT_EQ(Form->PollStepDueInMs(), std::nullopt);
+}
+
 // Bytes of a frame whose rest never comes, with nothing queued: the send step has work until it
 // has dropped them, or they would swallow the next answer.
 TEST_F(MainFormTest, AnIncompleteFrameKeepsTheSendStepUntilItIsDropped) {
