@@ -27,6 +27,11 @@ inline constexpr std::uint16_t kMaxReadCount = 112;
 // "04h" read one item at address 0 with that function. An index outside the list (nothing
 // selected) gives the 00h ping, the list's designed item.
 TBytes PingRequest(int functionIndex);
+// The pause between the end of one ping and the next: a time-out, at least a second. Back to
+// back, a device that answers in 0.7 ms would get some 1,400 pings a second.
+constexpr std::int32_t PingPauseMs(std::int32_t timeOut) {
+  return timeOut > 1000 ? timeOut : 1000;
+}
 
 // The function code of a request as the error lines show it: two upper-case hexadecimal digits,
 // or "--" for a request without any byte (a console line without a hexadecimal digit).
@@ -132,6 +137,9 @@ class TQue {
   void CompleteBroadcast(std::size_t index);
   // The ping or the search goes on after the end of one of its requests.
   void MoveOn(TReqPurpose purpose);
+  // The next ping, queued at once and held for PingPauseMs.
+  void PingAgain();
+  static bool Held(const TPack& pack, std::uint64_t now);
   // An answer from the right device that cannot be the request's: counted and logged, and the
   // request is left as it was.
   void RefuseAnswer(std::size_t index, const TBytes& body, TPackState stateBefore);

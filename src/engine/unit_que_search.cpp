@@ -18,6 +18,15 @@ void TQue::Ping() {
   Enqueue(PingRequest(FWindow.PingFunctionIndex()), FWindow.DeviceAddr(), 0, TReqPurpose::rpPing);
 }
 
+void TQue::PingAgain() {
+  const std::size_t before = FRequests.size();
+  Ping();
+  if (FRequests.size() == before) return;  // one is still waiting
+  TPack& ping = FRequests.back();
+  ping.SendTime = static_cast<std::int64_t>(FClock.NowMs());
+  ping.HoldMs = PingPauseMs(FTiming.TimeOut.load());
+}
+
 std::string TQue::SearchIdText() const {
   std::string text = FSearchFormat;
   const std::string digits = IntToHex(FSearchCurrent, 2);

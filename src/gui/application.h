@@ -16,6 +16,7 @@
 #include "gui/form_setRegVal.h"
 #include "gui/main_window.h"
 #include "gui/main_window_controller.h"
+#include "gui/qt_texts.h"
 #include "gui/register_tabs_view.h"
 #include "platform/qt_dispatcher.h"
 #include "platform/qt_socket.h"
@@ -49,6 +50,7 @@ class TApplication {
   TSetRegForm& SetRegForm() { return FSetRegForm; }
   TMainForm& Form() { return FForm; }
   const TProgramFiles& Files() const { return FFiles; }
+  const TQtTexts& QtTexts() const { return FQtTexts; }
 
   // Timer1 and RegistryTick tick every millisecond while their steps have work (online, Timer1
   // with a request in the queue, RegistryTick with the "Регистры" page shown; TMainForm's
@@ -65,6 +67,8 @@ class TApplication {
   void RunFastTimers();
 
   const TProgramFiles FFiles;
+  // Before the window and the dialog, whose buttons take Qt's texts when they are made.
+  TQtTexts FQtTexts;
   TQtDispatcher FDispatcher;
   TSystemClock FClock;
   TQtSocket FSocket;

@@ -1,6 +1,7 @@
 #include "gui/link_status_bar.h"
 
 #include <qdrawutil.h>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@ const QColor kBlink(255, 0, 0);
 
 TLinkStatusBar::TLinkStatusBar(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  FitPanel(0);
   FRepaintPause.setSingleShot(true);
   FRepaintPause.setInterval(kCounterRepaintMs);
   connect(&FRepaintPause, &QTimer::timeout, this, [this] {
@@ -27,7 +29,7 @@ QSize TLinkStatusBar::sizeHint() const {
   QFont bold = font();
   bold.setBold(true);
   int width = 0;
-  for (const int panelWidth : kPanelWidths)
+  for (const int panelWidth : FWidths)
     width += panelWidth;
   return {width, QFontMetrics(bold).height() + 4};
 }
@@ -43,6 +45,10 @@ void TLinkStatusBar::SetPanelText(int panel, const QString& text) {
   QString& shown = FTexts[static_cast<std::size_t>(panel)];
   if (shown == text) return;
   shown = text;
+  if (FitPanel(panel)) {
+    updateGeometry();
+    update();
+  }
   FChanged[static_cast<std::size_t>(panel)] = true;
   if (!FRepaintPause.isActive()) RepaintChangedPanels();
 }
@@ -56,6 +62,43 @@ void TLinkStatusBar::RepaintChangedPanels() {
   FRepaintPause.start();
 }
 
+int TLinkStatusBar::NeededWidth(int panel) const {
+  // The shaded frame takes a pixel on each side; the text starts 2 (state: 1) pixels in.
+  constexpr int kMargins = 2 + 2 + 4;
+  if (panel == 0) {
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return kMargins + std::max(metrics.horizontalAdvance(QStringLiteral("offline")),
+                               metrics.horizontalAdvance(QStringLiteral("online")));
+  }
+  QString text = FTexts[static_cast<std::size_t>(panel)];
+  qsizetype digits = 0;
+  while (digits < text.size() && text[text.size() - 1 - digits].isDigit())
+    ++digits;
+  if (digits < kSteadyDigits) text = text.left(text.size() - digits) + QString(kSteadyDigits, u'0');
+  return kMargins + fontMetrics().horizontalAdvance(text);
+}
+
+bool TLinkStatusBar::FitPanel(int panel) {
+  int& width = FWidths[static_cast<std::size_t>(panel)];
+  if (FTexts[static_cast<std::size_t>(panel)].isEmpty() && panel > 0) return false;
+  const int needed = NeededWidth(panel);
+  if (needed <= width) return false;
+  width = needed;
+  return true;
+}
+
+void TLinkStatusBar::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::FontChange) return;
+  FWidths = kPanelWidths;
+  for (int panel = 0; panel < kPanelCount; ++panel)
+    FitPanel(panel);
+  updateGeometry();
+  update();
+}
+
 QString TLinkStatusBar::PanelText(int panel) const {
   if (panel < 0 || panel >= kPanelCount) return {};
   if (panel == 0) return FOnline ? QStringLiteral("online") : QStringLiteral("offline");
@@ -66,8 +109,8 @@ QRect TLinkStatusBar::PanelRect(int panel) const {
   if (panel < 0 || panel >= kPanelCount) return {};
   int left = 0;
   for (int i = 0; i < panel; ++i)
-    left += kPanelWidths[static_cast<std::size_t>(i)];
-  return {left, 0, kPanelWidths[static_cast<std::size_t>(panel)], height()};
+    left += FWidths[static_cast<std::size_t>(i)];
+  return {left, 0, FWidths[static_cast<std::size_t>(panel)], height()};
 }
 
 void TLinkStatusBar::paintEvent(QPaintEvent* event) {
@@ -100,7 +143,10 @@ void TLinkStatusBar::PaintLinkState(QPainter& painter, const QRect& rect) const 
 }
 
 void TLinkStatusBar::mouseReleaseEvent(QMouseEvent* event) {
-  emit MouseReleased(event->position().toPoint().x());
+  const int x = event->position().toPoint().x();
+  const int stateWidth = FWidths[0];
+  const int designed = kPanelWidths[0];
+  emit MouseReleased(x <= stateWidth ? std::min(x, designed) : std::max(x, designed + 1));
   QWidget::mouseReleaseEvent(event);
 }
 

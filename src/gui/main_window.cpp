@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "app/main.h"
@@ -80,6 +81,14 @@ bool IsEnter(const QKeyEvent* key) {
 // Whatever other modifiers are held.
 bool IsCtrlD(const QKeyEvent* key) {
   return key->key() == Qt::Key_D && (key->modifiers() & Qt::ControlModifier);
+}
+
+// The keypad's arrows count too; Shift, Ctrl and Alt with an arrow keep their usual meaning.
+std::optional<TControlEvent> ArrowEvent(const QKeyEvent* key) {
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return std::nullopt;
+  if (key->key() == Qt::Key_Up) return TControlEvent::ceUp;
+  if (key->key() == Qt::Key_Down) return TControlEvent::ceDown;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -247,6 +256,7 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
       const auto* key = static_cast<QKeyEvent*>(event);
       if (IsEnter(key) && Report(field->second, TControlEvent::ceEnter)) return true;
       if (IsCtrlD(key) && Report(field->second, TControlEvent::ceCtrlD)) return true;
+      if (const auto arrow = ArrowEvent(key); arrow && Report(field->second, *arrow)) return true;
     }
   }
   return QWidget::eventFilter(watched, event);

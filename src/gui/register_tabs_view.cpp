@@ -100,6 +100,16 @@ QToolButton* TQtRegisterTabsView::FileButton(TSheetId sheet) const {
   return found ? found->FileButton.data() : nullptr;
 }
 
+int TQtRegisterTabsView::FontColumnWidth(const QFontMetrics& metrics, int designed) {
+  const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+  return std::max(designed, (designed * digit + kDesignedDigitWidth - 1) / kDesignedDigitWidth);
+}
+
+int TQtRegisterTabsView::FontRowHeight(const QFontMetrics& metrics) {
+  // The text starts 2 pixels below the cell's top; one more keeps descenders off the line.
+  return std::max(kDefaultRowHeight, metrics.height() + 3);
+}
+
 void TQtRegisterTabsView::AttachGrid(TSheet& sheet) {
   QTableView* grid = sheet.Grid;
   // Rows and columns have the sizes the register monitor lays out; the operator cannot drag
@@ -109,7 +119,8 @@ void TQtRegisterTabsView::AttachGrid(TSheet& sheet) {
     header->setMinimumSectionSize(kGridLineWidth);
     header->setSectionResizeMode(QHeaderView::Fixed);
   }
-  grid->verticalHeader()->setDefaultSectionSize(kDefaultRowHeight + kGridLineWidth);
+  grid->verticalHeader()->setDefaultSectionSize(FontRowHeight(grid->fontMetrics()) +
+                                                kGridLineWidth);
   grid->setWordWrap(false);
 
   sheet.Model = new TRegisterTableModel(grid);
@@ -210,6 +221,7 @@ int TQtRegisterTabsView::GridDefaultRowHeight(TSheetId sheet) const {
 void TQtRegisterTabsView::SetGridColumnWidth(TSheetId sheet, int width) {
   QTableView* grid = Grid(sheet);
   if (!grid) return;
+  width = FontColumnWidth(grid->fontMetrics(), width);
   // Every layout sets the width; resizing thousands of columns only when it changes.
   QHeaderView* header = grid->horizontalHeader();
   if (header->defaultSectionSize() != width + kGridLineWidth)

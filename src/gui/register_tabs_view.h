@@ -4,6 +4,7 @@
 // it passes on through the handlers below.
 #pragma once
 
+#include <QFontMetrics>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -82,6 +83,13 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   // The grids' designed row height, and the grid line below each row and right of each column.
   static constexpr int kDefaultRowHeight = 17;
   static constexpr int kGridLineWidth = 1;
+  // The designed column widths (110 pixels for 16 binary digits, 70 for the others) and row
+  // height were made for an 8-point font whose digits are 6 pixels wide. In a wider font the
+  // columns widen in proportion to its digits and the rows grow to its line height, so that
+  // "1111111111111110" shows whole; the layout counts rows from the row height it reads back.
+  static constexpr int kDesignedDigitWidth = 6;
+  static int FontColumnWidth(const QFontMetrics& metrics, int designed);
+  static int FontRowHeight(const QFontMetrics& metrics);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

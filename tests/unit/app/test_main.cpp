@@ -50,6 +50,32 @@ TEST_F(MainFormTest, GoingOfflineFlashesRedTwiceAndEndsPlain) {
   EXPECT_FALSE(View.LinkStateOnline);
 }
 
+// Green told of the last answer on a link that has gone: offline the indicator is white again.
+TEST_F(MainFormTest, TheIndicatorIsWhiteAgainOffline) {
+  OpenTcp("127.0.0.1:1502");
+  Form->Que().EnqueueRead(0, 1, 3);
+  Form->Timer1Timer();
+  Socket.Receive({0, 0, 0, 0, 0, 5, 1, 3, 2, 0x12, 0x34});
+  ASSERT_EQ(View.Indicator, colors::Green);
+  Form->StatusBarMouseUp(10);
+  EXPECT_EQ(View.Indicator, colors::White);
+}
+
+// A first start has no stored speed: 9600 is selected and shown rather than none, which would
+// open the line after an "Unknow baudrate!" box. A stored speed stays as it was.
+TEST_F(MainFormTest, AFirstStartSelects9600AndAStoredSpeedStays) {
+  Form->FormShow([](const TTranslation&) {});
+  EXPECT_EQ(View.ItemIndex(TControl::SpeedBox), 6);
+  EXPECT_EQ(SpeedOfEntry(View.Items(TControl::SpeedBox), 6), 9600);
+
+  View.SetDesignedState();
+  test::WriteBytes(Files.Folder() + "vorbel.ini", "[main]\r\nSpeed=3\r\n");
+  TMainForm second(TMainFormSetup{View, Tabs, SetRegForm, Dispatcher, Clock, Socket, Files.Folder(),
+                                  Files.Folder() + "vorbel.ini", Files.Folder() + "language.ini"});
+  second.FormShow([](const TTranslation&) {});
+  EXPECT_EQ(View.ItemIndex(TControl::SpeedBox), 3);
+}
+
 TEST_F(MainFormTest, OnlyTheFirstFiftyPixelsOfTheStatusBarToggleTheLink) {
   View.SetText(TControl::AddrComboBox, "127.0.0.1");
   Form->StatusBarMouseUp(51);
