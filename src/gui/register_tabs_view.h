@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -42,6 +43,8 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   // double-click reports its position first.
   std::function<void(int x, int y)> OnGridMouseMove;
   std::function<void(TSheetId)> OnGridDblClick;
+  // Ctrl+C (the platform's copy keys) in a grid: what the grid menu's "copy" does.
+  std::function<void()> OnGridCopy;
   std::function<void()> OnSaveBoxClick;
   std::function<void()> OnFileButtonClick;
   // The operator switched tabs: OnTabChanging runs while ActivePage still names the tab being
@@ -111,6 +114,8 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   std::optional<TSheetId> SheetAt(int index) const;
   // The model, the cell drawing and the mouse events of a grid; the log widgets' events.
   void AttachGrid(TSheet& sheet);
+  // Enter, F2 and the copy keys in a grid; true when the key was used.
+  bool GridKeyPress(const TSheet& sheet, const QKeyEvent& key);
   void ConnectLogWidgets(const TSheet& sheet);
   void TabChanged(int index);
 
