@@ -521,16 +521,25 @@ bool TMainWindow::Ask(const std::string& text) {
 }
 
 std::optional<std::string> TMainWindow::ChooseFile(const std::string& initialName) {
+  return ChooseFileIn(initialName, false);
+}
+
+std::optional<std::string> TMainWindow::ChooseFileToOpen(const std::string& initialName) {
+  return ChooseFileIn(initialName, true);
+}
+
+std::optional<std::string> TMainWindow::ChooseFileIn(const std::string& initialName, bool open) {
   const std::string start = FLastFileName.empty() ? initialName : FLastFileName;
   std::optional<std::string> chosen;
-  if (auto scripted = TModalAnswers::TakeFileName(start)) {
+  if (auto scripted = TModalAnswers::TakeFileName(
+          start, open ? TModalKind::mkChooseFileToOpen : TModalKind::mkChooseFile)) {
     chosen = std::move(*scripted);
   } else {
     // Save style: an existing folder, a name that may be new; the logic asks before it
-    // overwrites.
+    // overwrites. Open style: an existing file.
     QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile(ToQt(start));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

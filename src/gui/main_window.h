@@ -89,6 +89,7 @@ class TMainWindow : public QWidget, public IMainView {
   bool Ask(const std::string& text) override;
   // Opens with the name chosen last time, or with initialName before any choice.
   std::optional<std::string> ChooseFile(const std::string& initialName) override;
+  std::optional<std::string> ChooseFileToOpen(const std::string& initialName) override;
   void ProcessEvents() override;
   void SetFastTimersRunning(bool running) override {
     FFastTimersRunning = running;
@@ -108,6 +109,8 @@ class TMainWindow : public QWidget, public IMainView {
   void moveEvent(QMoveEvent* event) override;
 
  private:
+  // The shared file dialog, in open or save style; the name chosen last is where it opens.
+  std::optional<std::string> ChooseFileIn(const std::string& initialName, bool open);
   template <typename Call>
   void Fire(Call&& call) {
     if (FEvents) call(*FEvents);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -19,6 +20,7 @@
 #include "gui/gui_test.h"
 #include "gui/link_status_bar.h"
 #include "gui/main_window.h"
+#include "gui/modal_answers.h"
 #include "gui/program_rig.h"
 #include "registers/unit_RegsClass.h"
 
@@ -164,6 +166,24 @@ class TestDesktopFit : public QObject {
       QVERIFY(window.grab().save(pictures.filePath(
           QStringLiteral("%1_%2_%3.png").arg(prefix).arg(page).arg(QLatin1String(pages[page])))));
     }
+  }
+
+  // The configuration written to the device is read, so it is chosen in an open dialog; the
+  // file the device is read into, in the save dialog.
+  void TheFileToWriteIsChosenToOpen() {
+    TProgramRig rig;
+    QVERIFY(rig.Start());
+    rig.Window().SetActivePage(TMainPage::Configurator);
+    TModalAnswers::QueueFileName("/tmp/to_write.txt");
+    QTest::mouseClick(rig.Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
+    TModalAnswers::QueueFileName("/tmp/read_into.txt");
+    QTest::mouseClick(rig.Find<QToolButton>("SpeedButton2"), Qt::LeftButton);
+    const std::vector<TModalShown> shown = TModalAnswers::TakeShown();
+    QCOMPARE(shown.size(), std::size_t{2});
+    QCOMPARE(shown[0].Kind, TModalKind::mkChooseFileToOpen);
+    QCOMPARE(shown[1].Kind, TModalKind::mkChooseFile);
+    QCOMPARE(rig.Find<QLineEdit>("ConfigFileEdit1")->text(), "/tmp/to_write.txt");
+    QCOMPARE(rig.Find<QLineEdit>("ConfigFileEdit2")->text(), "/tmp/read_into.txt");
   }
 
   // The first panel toggles the link wherever it is clicked, however wide its font makes it,
