@@ -154,6 +154,7 @@ void TQRegsClass::Poll() {
     if (!FillGrid(tab)) return;
     if (logging) WriteLogLine(tab);
     tab.Values.resize(tab.Count);
+    tab.Answered.resize(tab.Count, false);
     QueueReads(tab);
   }
 }
@@ -170,8 +171,13 @@ bool TQRegsClass::FillGrid(TQRegInfo& tab) {
   if (tab.Count != 0) tab.GridStartAddr = tab.StartAddr;
   const TGridFormats formats{tab.AddrFormat,   tab.ValFormat, wide,
                              tab.AddrNotation, tab.Func,      itemBits};
-  tab.Shown =
-      std::make_shared<const TGridSnapshot>(TakeSnapshot(layout, formats, tab.Values, tab.Count));
+  TGridSnapshot snapshot = TakeSnapshot(layout, formats, tab.Values, tab.Count);
+  snapshot.Answered.assign(
+      tab.Answered.begin(),
+      tab.Answered.begin() +
+          static_cast<std::ptrdiff_t>(std::min(tab.Answered.size(), snapshot.Values.size())));
+  snapshot.Answered.resize(snapshot.Values.size(), false);
+  tab.Shown = std::make_shared<const TGridSnapshot>(std::move(snapshot));
   FView.ShowGrid(tab.Sheet, tab.Shown);
   return true;
 }
@@ -222,6 +228,7 @@ void TQRegsClass::StoreAnswer(const TRegArray& values, std::uint8_t function) {
       const std::int32_t d = static_cast<std::int32_t>(entry.Addr) - tab->StartAddr;
       if (d >= 0 && d < tab->Count && static_cast<std::size_t>(d) < tab->Values.size()) {
         tab->Values[static_cast<std::size_t>(d)] = entry;
+        tab->Answered[static_cast<std::size_t>(d)] = true;
       }
     }
   }
@@ -234,8 +241,10 @@ void TQRegsClass::StoreBits(std::uint16_t start, const std::vector<bool>& bits,
     for (std::size_t i = 0; i < bits.size(); ++i) {
       const auto address = static_cast<std::uint16_t>(start + i);
       const std::int32_t d = static_cast<std::int32_t>(address) - tab->StartAddr;
-      if (d >= 0 && d < tab->Count && static_cast<std::size_t>(d) < tab->Values.size())
+      if (d >= 0 && d < tab->Count && static_cast<std::size_t>(d) < tab->Values.size()) {
         tab->Values[static_cast<std::size_t>(d)] = {address, static_cast<std::uint16_t>(bits[i])};
+        tab->Answered[static_cast<std::size_t>(d)] = true;
+      }
     }
   }
 }
@@ -306,6 +315,7 @@ void TQRegsClass::SetItemBits(bool on) {
   if (tab == nullptr || tab->ItemBits == on) return;
   tab->ItemBits = on;
   tab->Values.assign(tab->Values.size(), TRegEntry{});
+  tab->Answered.assign(tab->Answered.size(), false);
 }
 
 void TQRegsClass::RefreshGrid() {

@@ -28,6 +28,9 @@ struct TQRegInfo {
   // Entry i holds the pair last received for StartAddr + i; sized to Count at every poll, with
   // address 0 and value 0 for entries never received.
   TRegArray Values;
+  // Beside Values: whether a read has answered the entry. The grid leaves an entry that none has
+  // answered blank, where "0000" would pass for the device's value; the log line writes its 0.
+  std::vector<bool> Answered;
   TNumBase AddrFormat = TNumBase::nbHex;
   TValFormat ValFormat = TValFormat::vfHex;
   // Beyond the designed formats, which stay as they were chosen: a value over registers in
