@@ -126,6 +126,7 @@ void TMainForm::SetOnline(bool value) {
   } else if (!wasOnline && value) {
     RepaintStatusBar();
     if (FView.Checked(TControl::CheckBox1)) FQue->Ping();
+    FQue->ResumeSearch();
   }
 }
 

@@ -92,6 +92,10 @@ class TQue {
   void StartSearch(std::uint8_t from, std::uint8_t to);
   void NextSearch();
   void StopSearch();
+  // A search whose probe went with the queue (cleared as the link opened, or started offline
+  // and cleared then) probes its current identifier again; it would otherwise stay "running"
+  // with nothing sent.
+  void ResumeSearch();
 
   std::uint16_t NewTransId();
   void Remove(std::size_t index);  // an index outside the list does nothing

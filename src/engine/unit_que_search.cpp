@@ -1,5 +1,6 @@
 // The ping and the device search: both send the ping request through the queue and take their
 // next step when the previous request has ended (answered, refused or given up).
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -68,6 +69,15 @@ void TQue::NextSearch() {
 
 void TQue::StopSearch() {
   FSearchActive = false;
+}
+
+void TQue::ResumeSearch() {
+  if (!FSearchActive) return;
+  const bool probing = std::any_of(FRequests.begin(), FRequests.end(), [](const TPack& r) {
+    return r.Purpose == TReqPurpose::rpSearch;
+  });
+  if (probing) return;
+  if (auto id = TextToByte(SearchIdText(), TNumBase::nbHex)) EnqueueProbe(std::move(id->Byte));
 }
 
 }  // namespace vorbel

@@ -230,8 +230,24 @@ void TMainWindow::ConnectDigSysMenu(QLineEdit* field, TControl control) {
               Fire([control, base](IMainWindowEvents& events) { events.Bin1Click(control, base); });
             };
             Fire([control](IMainWindowEvents& events) { events.DigSysMenuPopup(control); });
+            AddFieldEditItems(field);
             FUi->DigSysMenu->popup(field->mapToGlobal(pos));
           });
+}
+
+// A number field's menu is the base menu, which replaced the field's own: the edit items come
+// back above the base items, acting on the field.
+void TMainWindow::AddFieldEditItems(QLineEdit* field) {
+  delete FFieldEditMenu;
+  FFieldEditMenu = field->createStandardContextMenu();
+  FFieldEditMenu->setParent(this, FFieldEditMenu->windowFlags());
+  QMenu* menu = FUi->DigSysMenu;
+  QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
+  menu->insertActions(first, FFieldEditMenu->actions());
+  menu->insertSeparator(first)->setParent(FFieldEditMenu);
+  // Deleting the menu takes its actions, and the separator, out of DigSysMenu.
+  connect(menu, &QMenu::aboutToHide, FFieldEditMenu, &QObject::deleteLater,
+          Qt::SingleShotConnection);
 }
 
 void TMainWindow::ConnectLogMenu(TLogView* log, TControl control) {

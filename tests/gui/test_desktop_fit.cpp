@@ -3,11 +3,15 @@
 // and Qt's own buttons speak the interface's language. Pictures of every page are saved in the
 // build folder for people to look at.
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -184,6 +188,31 @@ class TestDesktopFit : public QObject {
     QCOMPARE(shown[1].Kind, TModalKind::mkChooseFile);
     QCOMPARE(rig.Find<QLineEdit>("ConfigFileEdit1")->text(), "/tmp/to_write.txt");
     QCOMPARE(rig.Find<QLineEdit>("ConfigFileEdit2")->text(), "/tmp/read_into.txt");
+  }
+
+  // A number field's menu has its base items and, above them, the field's own edit items.
+  void NumberFieldsKeepTheirEditMenu() {
+    TProgramRig rig;
+    QVERIFY(rig.Start());
+    auto* field = rig.Find<QLineEdit>("AddrEdit");
+    field->setText("1F");
+    field->selectAll();
+    auto* menu = rig.Find<QMenu>("DigSysMenu");
+    const int baseItems = static_cast<int>(menu->actions().size());
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            field->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(field, &click);
+    QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+    QAction* copy = nullptr;
+    for (QAction* item : menu->actions())
+      if (item->text().endsWith(QKeySequence(QKeySequence::Copy).toString())) copy = item;
+    QVERIFY(copy != nullptr);
+    QVERIFY(menu->actions().size() > baseItems + 1);
+    QGuiApplication::clipboard()->clear();
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), "1F");
+    menu->close();
+    QTRY_COMPARE(static_cast<int>(menu->actions().size()), baseItems);
   }
 
   // The first panel toggles the link wherever it is clicked, however wide its font makes it,

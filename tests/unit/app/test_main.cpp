@@ -76,6 +76,23 @@ TEST_F(MainFormTest, AFirstStartSelects9600AndAStoredSpeedStays) {
   EXPECT_EQ(View.ItemIndex(TControl::SpeedBox), 3);
 }
 
+// A search started offline lost its probe when the link opened and cleared the queue, and stayed
+// "running" with nothing sent: it probes its identifier once the link is online.
+TEST_F(MainFormTest, ASearchStartedOfflineStartsWhenTheLinkComesOnline) {
+  View.SetText(TControl::SFromEdit, "5");
+  View.SetText(TControl::SToEdit, "7");
+  View.SetChecked(TControl::SearchButton, true);
+  Form->SearchPage().SearchButtonClick();
+  ASSERT_TRUE(Form->Que().SearchActive());
+  OpenTcp("127.0.0.1:1502");
+  ASSERT_EQ(Form->Que().QueuedCount(), 1U);
+  EXPECT_EQ(Form->Que().Requests()[0].Purpose, TReqPurpose::rpSearch);
+  EXPECT_EQ(Form->Que().Requests()[0].Addr, TBytes{0x05});
+  Form->Timer1Timer();
+  ASSERT_EQ(Socket.Sent.size(), 1U);
+  EXPECT_EQ(Socket.Sent[0][6], 0x05);  // the unit of the MBAP header
+}
+
 TEST_F(MainFormTest, OnlyTheFirstFiftyPixelsOfTheStatusBarToggleTheLink) {
   View.SetText(TControl::AddrComboBox, "127.0.0.1");
   Form->StatusBarMouseUp(51);
