@@ -82,7 +82,18 @@ int TLinkStatusBar::NeededWidth(int panel) const {
 
 bool TLinkStatusBar::FitPanel(int panel) {
   int& width = FWidths[static_cast<std::size_t>(panel)];
-  if (FTexts[static_cast<std::size_t>(panel)].isEmpty() && panel > 0) return false;
+  const QString& text = FTexts[static_cast<std::size_t>(panel)];
+  if (text.isEmpty() && panel > 0) return false;
+  // The counters change at every exchange, some 40,000 times a second: the text is measured
+  // only when its label or its number of digits (beyond the steady six) is new.
+  qsizetype digits = 0;
+  while (digits < text.size() && text[text.size() - 1 - digits].isDigit())
+    ++digits;
+  TPanelShape& shape = FShapes[static_cast<std::size_t>(panel)];
+  const QStringView label = QStringView(text).left(text.size() - digits);
+  const qsizetype steady = std::max<qsizetype>(digits, kSteadyDigits);
+  if (panel > 0 && shape.Measured && shape.Digits == steady && shape.Label == label) return false;
+  shape = {label.toString(), steady, true};
   const int needed = NeededWidth(panel);
   if (needed <= width) return false;
   width = needed;
@@ -93,6 +104,7 @@ void TLinkStatusBar::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::FontChange) return;
   FWidths = kPanelWidths;
+  FShapes = {};
   for (int panel = 0; panel < kPanelCount; ++panel)
     FitPanel(panel);
   updateGeometry();

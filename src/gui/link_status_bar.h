@@ -60,6 +60,13 @@ class TLinkStatusBar : public QWidget {
   std::array<QString, kPanelCount> FTexts;
   std::array<bool, kPanelCount> FChanged{};
   std::array<int, kPanelCount> FWidths = kPanelWidths;
+  // What a panel's width was last fitted to: its label and its digits, at least kSteadyDigits.
+  struct TPanelShape {
+    QString Label;
+    qsizetype Digits = 0;
+    bool Measured = false;
+  };
+  std::array<TPanelShape, kPanelCount> FShapes;
   QTimer FRepaintPause;
 };
 

@@ -132,6 +132,9 @@ void TQRegsClass::StoreControls() {
       TextToInt(FFields.Text(TControl::AddrEdit), FFields.Base(TControl::AddrEdit)));
   tab->Count = static_cast<std::uint16_t>(
       TextToInt(FFields.Text(TControl::CntEdit), FFields.Base(TControl::CntEdit)));
+  // The settings restore the start and count before their bases: the caption is made again in
+  // the bases the numbers were just read in.
+  if (tab->Retitled) Retitle(*tab);
   const int item = FFields.ItemIndex(TControl::FuncBox);
   if (item >= 0 && item < kFuncItems) tab->Func = static_cast<std::uint8_t>(item + 1);
   tab->Wide = WideFormatOfIndex(FFields.ItemIndex(TControl::WideFormatBox));
@@ -261,11 +264,12 @@ void TQRegsClass::BlinkStep() {
   if (const auto sheet = FView.ActivePage()) FView.RepaintGrid(*sheet);
 }
 
-void TQRegsClass::Retitle(const TQRegInfo& tab) {
+void TQRegsClass::Retitle(TQRegInfo& tab) {
   std::string caption = FormatWord(tab.StartAddr, FFields.Base(TControl::AddrEdit)) + "#" +
                         FormatWord(tab.Count, FFields.Base(TControl::CntEdit));
   if (!FTabs.empty() && &tab == FTabs.front().get()) caption = "Default " + caption;
   FView.SetCaption(tab.Sheet, caption);
+  tab.Retitled = true;
 }
 
 void TQRegsClass::SetStartText(const std::string& text) {

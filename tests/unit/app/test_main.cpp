@@ -93,6 +93,22 @@ TEST_F(MainFormTest, ASearchStartedOfflineStartsWhenTheLinkComesOnline) {
   EXPECT_EQ(Socket.Sent[0][6], 0x05);  // the unit of the MBAP header
 }
 
+// The settings restore the start and the count before their bases; the Default tab's caption
+// follows the bases they are shown in, and a file that leaves them as designed keeps "Default".
+TEST_F(MainFormTest, TheDefaultCaptionAfterARestartUsesTheStoredBases) {
+  test::WriteBytes(Files.Folder() + "vorbel.ini",
+                   "[Reg1]\r\nAddr=16\r\nCnt=1010\r\nAddrFrmt=1\r\nCntFrmt=0\r\n");
+  Form->FormShow([](const TTranslation&) {});
+  EXPECT_EQ(Tabs.Page(1).Caption, "Default 16#0000000000001010");
+  EXPECT_EQ(Form->Registers().GetStartAddr(), 16);
+}
+
+TEST_F(MainFormTest, ADesignedRegisterPageKeepsTheDefaultCaption) {
+  test::WriteBytes(Files.Folder() + "vorbel.ini", "[Reg1]\r\nAddr=0\r\nAddrFrmt=1\r\n");
+  Form->FormShow([](const TTranslation&) {});
+  EXPECT_EQ(Tabs.Page(1).Caption, "Default");
+}
+
 TEST_F(MainFormTest, OnlyTheFirstFiftyPixelsOfTheStatusBarToggleTheLink) {
   View.SetText(TControl::AddrComboBox, "127.0.0.1");
   Form->StatusBarMouseUp(51);
