@@ -101,7 +101,10 @@ QToolButton* TQtRegisterTabsView::FileButton(TSheetId sheet) const {
 }
 
 int TQtRegisterTabsView::FontColumnWidth(const QFontMetrics& metrics, int designed) {
-  const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+  return FontColumnWidth(metrics.horizontalAdvance(QLatin1Char('0')), designed);
+}
+
+int TQtRegisterTabsView::FontColumnWidth(int digit, int designed) {
   return std::max(designed, (designed * digit + kDesignedDigitWidth - 1) / kDesignedDigitWidth);
 }
 
@@ -225,7 +228,13 @@ int TQtRegisterTabsView::GridDefaultRowHeight(TSheetId sheet) const {
 void TQtRegisterTabsView::SetGridColumnWidth(TSheetId sheet, int width) {
   QTableView* grid = Grid(sheet);
   if (!grid) return;
-  width = FontColumnWidth(grid->fontMetrics(), width);
+  // The digit width of the grid's font, measured once per font rather than at every poll.
+  const TSheet* found = Find(sheet);
+  if (found->DigitWidth == 0 || found->DigitFont != grid->font()) {
+    found->DigitFont = grid->font();
+    found->DigitWidth = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  }
+  width = FontColumnWidth(found->DigitWidth, width);
   // Every layout sets the width; resizing thousands of columns only when it changes.
   QHeaderView* header = grid->horizontalHeader();
   if (header->defaultSectionSize() != width + kGridLineWidth)

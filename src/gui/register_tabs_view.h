@@ -4,6 +4,7 @@
 // it passes on through the handlers below.
 #pragma once
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QObject>
@@ -92,6 +93,7 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   // "1111111111111110" shows whole; the layout counts rows from the row height it reads back.
   static constexpr int kDesignedDigitWidth = 6;
   static int FontColumnWidth(const QFontMetrics& metrics, int designed);
+  static int FontColumnWidth(int digitWidth, int designed);
   static int FontRowHeight(const QFontMetrics& metrics);
 
  protected:
@@ -108,6 +110,8 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
     QPointer<QCheckBox> SaveBox;
     QPointer<QLineEdit> FileEdit;
     QPointer<QToolButton> FileButton;
+    mutable QFont DigitFont;
+    mutable int DigitWidth = 0;
   };
 
   const TSheet* Find(TSheetId sheet) const;
