@@ -103,6 +103,10 @@ constexpr std::array kControlRoutes{
                   [](TMainForm& f, C) { f.Console().DialogEditKeyDown(TEditKey::ekEnter, false); }},
     TControlRoute{C::DialogEdit, E::ceCtrlD,
                   [](TMainForm& f, C) { f.Console().DialogEditKeyDown(TEditKey::ekD, true); }},
+    TControlRoute{C::DialogEdit, E::ceUp,
+                  [](TMainForm& f, C) { f.Console().DialogEditKeyDown(TEditKey::ekUp, false); }},
+    TControlRoute{C::DialogEdit, E::ceDown,
+                  [](TMainForm& f, C) { f.Console().DialogEditKeyDown(TEditKey::ekDown, false); }},
 
     // "Конфигуратор"
     TControlRoute{C::SpeedButton1, E::ceClick,

@@ -24,6 +24,8 @@ enum class TControlEvent {
   ceDropDown,  // its list is about to open
   ceEnter,     // Enter in the field
   ceCtrlD,     // D in the field with Ctrl held, whatever else is held
+  ceUp,        // the Up arrow in the field, no modifier held
+  ceDown,      // the Down arrow in the field, no modifier held
 };
 
 // Makes every change of a control of a window without a toolkit reach form.ControlEvent, as the

@@ -92,8 +92,18 @@ void TMainForm::FormShow(const std::function<void(const TTranslation&)>& transla
   LoadLanguage(FLanguageFileName, translateWindows);
   FFirstShow = false;
   LoadSettings(FSettingsFileName, FView, FWindowSize, [this] { FRegisters->StoreControls(); });
+  SelectDefaultSpeed();
   AddrComboBoxChange();
   FQue->ShowCounters();
+}
+
+// Without a stored speed the line would open at the port's 9600 bit/s after an "Unknow
+// baudrate!" box, with no speed shown: 9600 is selected instead, and shown.
+void TMainForm::SelectDefaultSpeed() {
+  if (FView.ItemIndex(TControl::SpeedBox) >= 0) return;
+  const std::vector<std::string> items = FView.Items(TControl::SpeedBox);
+  for (int index = 0; index < static_cast<int>(items.size()); ++index)
+    if (SpeedOfEntry(items, index) == kDefaultSpeed) FView.SetItemIndex(TControl::SpeedBox, index);
 }
 
 void TMainForm::FormClose() {
@@ -116,13 +126,19 @@ void TMainForm::SetOnline(bool value) {
   FOnline = value;
   FView.SetFastTimersRunning(value);
   if (wasOnline && !value) {
+    // Green or red told of the last answer on a link that is gone.
+    FView.SetIndicator(colors::White);
     StartOfflineBlink();
     RepaintStatusBar();
   } else if (!wasOnline && value) {
     RepaintStatusBar();
     FTrafficRecorder.LinkOpened(TrafficLinkOf(FQue->Framing, FView.Text(TControl::AddrComboBox)));
     if (FView.Checked(TControl::CheckBox1)) FQue->Ping();
-    DetectOnline();
+    // A settings detection starts its own search; a search started offline goes on now.
+    if (FDetecting)
+      DetectOnline();
+    else
+      FQue->ResumeSearch();
   }
 }
 

@@ -154,9 +154,12 @@ class TMainForm final : private IQueWindow,
   static constexpr int kLinkPanelWidth = 50;
   // Roughly the time the serial I/O thread needs to close its port before a reopen.
   static constexpr int kReconnectDelayMs = 210;
+  // The line speed of a first start, selected in SpeedBox when the settings select none.
+  static constexpr std::int32_t kDefaultSpeed = 9600;
 
  private:
   class TSerialHost;
+  void SelectDefaultSpeed();
 
   void RepaintStatusBar();
   // One send step over the current link: on TCP every step, on a serial line only while the I/O

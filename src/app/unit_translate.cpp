@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "engine/unit_messages.h"
+#include "files/unit_cp1251.h"
+#include "files/unit_text_file.h"
 
 namespace vorbel {
 namespace {
@@ -23,7 +25,8 @@ std::string LanguageFileName(const std::string& programFolder, const std::string
 }
 
 TTranslation::TTranslation(const std::string& fileName) {
-  if (!FFile.Load(fileName)) FFile = TIniFile();
+  std::string bytes;
+  if (ReadWholeFile(fileName, bytes)) FFile.Parse(Cp1251OrUtf8Text(bytes));
 }
 
 std::optional<std::string> TTranslation::Lookup(std::string_view text) const {

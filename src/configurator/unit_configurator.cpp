@@ -104,8 +104,10 @@ void TConfigurator::ChooseInto(TControl edit) {
   if (name) FView.SetText(edit, *name);
 }
 
+// The file written to the device is read: chosen in an open dialog, unlike the one read into.
 void TConfigurator::SpeedButton1Click() {
-  ChooseInto(TControl::ConfigFileEdit1);
+  const std::optional<std::string> name = FView.ChooseFileToOpen("");
+  if (name) FView.SetText(TControl::ConfigFileEdit1, *name);
 }
 
 void TConfigurator::BitBtn1Click() {

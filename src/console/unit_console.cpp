@@ -1,5 +1,7 @@
 #include "console/unit_console.h"
 
+#include <algorithm>
+
 #include "console/command_history.h"
 #include "engine/unit_utils.h"
 
@@ -14,6 +16,7 @@ void TConsole::SendLine() {
     return;
   }
   const std::string text = FView.Text(TControl::DialogEdit);
+  FHistoryPlace = -1;
   std::vector<std::string> history = FView.Items(TControl::DialogEdit);
   if (AddToHistory(history, text)) {
     FView.SetItems(TControl::DialogEdit, history);
@@ -37,7 +40,22 @@ bool TConsole::DialogEditKeyDown(TEditKey key, bool ctrlHeld) {
     InsertDeviceAddr();
     return true;
   }
+  if (key == TEditKey::ekUp || key == TEditKey::ekDown) {
+    WalkHistory(key == TEditKey::ekUp);
+    return true;
+  }
   return false;
+}
+
+void TConsole::WalkHistory(bool older) {
+  const std::vector<std::string> history = FView.Items(TControl::DialogEdit);
+  const int place = std::min(FHistoryPlace, static_cast<int>(history.size()) - 1);
+  const int next = older ? place + 1 : place - 1;
+  if (next < -1 || next >= static_cast<int>(history.size())) return;
+  if (place == -1) FTypedLine = FView.Text(TControl::DialogEdit);
+  FHistoryPlace = next;
+  FView.SetText(TControl::DialogEdit,
+                next == -1 ? FTypedLine : history[static_cast<std::size_t>(next)]);
 }
 
 void TConsole::N1Click(TControl openedOn) {

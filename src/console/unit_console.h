@@ -27,7 +27,7 @@ class IConsoleHost {
 };
 
 // Keys of DialogEdit that the console handles.
-enum class TEditKey { ekEnter, ekD, ekOther };
+enum class TEditKey { ekEnter, ekD, ekUp, ekDown, ekOther };
 
 class TConsole final : public IConsoleLog {
  public:
@@ -45,12 +45,17 @@ class TConsole final : public IConsoleLog {
   void InsertDeviceAddr();
 
   // A key pressed in DialogEdit: Enter sends, D with Ctrl held (whatever else is held) inserts
-  // the device address. True when the key was used and must not reach the entry.
+  // the device address, Up and Down walk the history as a shell does (WalkHistory). True when
+  // the key was used and must not reach the entry.
   bool DialogEditKeyDown(TEditKey key, bool ctrlHeld);
 
   // The item "Очистить" of the menu shared by the console log and the error page: empties the
   // view the menu was opened on, when it is one of the two, and nothing else.
   void N1Click(TControl openedOn);
+
+  // Up (older) and Down (newer) through the history, newest first: the first Up shows the newest
+  // line, Down past it brings back the line being typed. Sending starts again from that line.
+  void WalkHistory(bool older);
 
   // IConsoleLog: a new last line of Memo1 in the colour, or in the log's default colour.
   void AddLogLine(const std::string& text, std::optional<TColor> colour) override;
@@ -59,6 +64,8 @@ class TConsole final : public IConsoleLog {
   IMainView& FView;
   TQue& FQue;
   IConsoleHost& FHost;
+  int FHistoryPlace = -1;  // the history line shown; -1 the line being typed
+  std::string FTypedLine;
 };
 
 }  // namespace vorbel

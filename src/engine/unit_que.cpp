@@ -55,6 +55,10 @@ void TQue::EnqueueConfigRead(std::uint16_t start, std::uint16_t count, std::uint
           TReqPurpose::rpConfigRead);
 }
 
+bool TQue::Held(const TPack& pack, std::uint64_t now) {
+  return pack.Attempts == 0 && pack.HoldMs > 0 && Elapsed(pack, now) < pack.HoldMs;
+}
+
 std::int64_t TQue::Elapsed(const TPack& pack, std::uint64_t now) {
   // The tick is a 32-bit millisecond counter that wraps after about 49.7 days; the difference
   // taken modulo 2^32 stays right across the wrap, whether the clock itself wraps or runs on.
@@ -94,7 +98,7 @@ std::optional<TBytes> TQue::SendTick() {
   std::size_t index = 0;
   while (index < FRequests.size()) {
     TPack& pack = FRequests[index];
-    if (pack.State == TPackState::psNew && inFlight >= limit) {
+    if (pack.State == TPackState::psNew && (inFlight >= limit || Held(pack, now))) {
       ++index;
       continue;
     }
@@ -190,7 +194,7 @@ void TQue::Notify(const TEnded& ended) {
 
 void TQue::MoveOn(TReqPurpose purpose) {
   if (purpose == TReqPurpose::rpSearch) NextSearch();
-  if (purpose == TReqPurpose::rpPing && FWindow.IsPingTicked()) Ping();
+  if (purpose == TReqPurpose::rpPing && FWindow.IsPingTicked()) PingAgain();
 }
 
 std::uint16_t TQue::NewTransId() {

@@ -30,6 +30,11 @@ inline constexpr std::uint16_t kMaxReadCount = 112;
 // return query data 0000h. An index outside the list (nothing selected) gives the 00h ping, the
 // list's designed item.
 TBytes PingRequest(int functionIndex);
+// The pause between the end of one ping and the next: a time-out, at least a second. Back to
+// back, a device that answers in 0.7 ms would get some 1,400 pings a second.
+constexpr std::int32_t PingPauseMs(std::int32_t timeOut) {
+  return timeOut > 1000 ? timeOut : 1000;
+}
 
 // The function code of a request as the error lines show it: two upper-case hexadecimal digits,
 // or "--" for a request without any byte (a console line without a hexadecimal digit).
@@ -107,6 +112,10 @@ class TQue {
   void StartSearch(std::uint8_t from, std::uint8_t to);
   void NextSearch();
   void StopSearch();
+  // A search whose probe went with the queue (cleared as the link opened, or started offline
+  // and cleared then) probes its current identifier again; it would otherwise stay "running"
+  // with nothing sent.
+  void ResumeSearch();
 
   std::uint16_t NewTransId();
   void Remove(std::size_t index);  // an index outside the list does nothing
@@ -159,6 +168,9 @@ class TQue {
   void CompleteBroadcast(std::size_t index);
   // The ping or the search goes on after the end of one of its requests.
   void MoveOn(TReqPurpose purpose);
+  // The next ping, queued at once and held for PingPauseMs.
+  void PingAgain();
+  static bool Held(const TPack& pack, std::uint64_t now);
   // An answer from the right device that cannot be the request's: counted and logged, and the
   // request is left as it was.
   void RefuseAnswer(std::size_t index, std::span<const std::uint8_t> body, TPackState stateBefore);

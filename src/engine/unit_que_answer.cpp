@@ -322,7 +322,7 @@ std::optional<TQue::TEnded> TQue::HandleWrongDevice(std::size_t index,
   if (second != kRefused) return EndByOtherDevice(index, body);
   FWindow.SetIndicator(colors::Red);
   TEnded ended = TakeOut(index, TRequestEnd::reOtherDeviceDeclined);
-  if (ended.Request.Purpose == TReqPurpose::rpPing && FWindow.IsPingTicked()) Ping();
+  if (ended.Request.Purpose == TReqPurpose::rpPing && FWindow.IsPingTicked()) PingAgain();
   return ended;
 }
 

@@ -1,5 +1,6 @@
 // The ping and the device search: both send the ping request through the queue and take their
 // next step when the previous request has ended (answered, refused or given up).
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,15 @@ TBytes PingRequest(int functionIndex) {
 
 void TQue::Ping() {
   Enqueue(PingRequest(FWindow.PingFunctionIndex()), FWindow.DeviceAddr(), 0, TReqPurpose::rpPing);
+}
+
+void TQue::PingAgain() {
+  const std::size_t before = FRequests.size();
+  Ping();
+  if (FRequests.size() == before) return;  // one is still waiting
+  TPack& ping = FRequests.back();
+  ping.SendTime = static_cast<std::int64_t>(FClock.NowMs());
+  ping.HoldMs = PingPauseMs(FTiming.TimeOut.load());
 }
 
 std::string TQue::SearchIdText() const {
@@ -62,6 +72,15 @@ void TQue::NextSearch() {
 
 void TQue::StopSearch() {
   FSearchActive = false;
+}
+
+void TQue::ResumeSearch() {
+  if (!FSearchActive) return;
+  const bool probing = std::any_of(FRequests.begin(), FRequests.end(), [](const TPack& r) {
+    return r.Purpose == TReqPurpose::rpSearch;
+  });
+  if (probing) return;
+  if (auto id = TextToByte(SearchIdText(), TNumBase::nbHex)) EnqueueProbe(std::move(id->Byte));
 }
 
 }  // namespace vorbel

@@ -39,6 +39,8 @@ struct TPack {
   std::int32_t Attempts = 0;
   TPackState State = TPackState::psNew;
   TReqPurpose Purpose = TReqPurpose::rpConsole;
+  // A request not yet sent waits this long after SendTime: the ping's pause between two pings.
+  std::int32_t HoldMs = 0;
   // Given by the queue at Enqueue, one of its own per request: finds a request again after a
   // consumer's callback has changed the queue around it.
   std::uint64_t Key = 0;

@@ -146,6 +146,21 @@ std::optional<std::string> Utf8ToCp1251Exact(std::string_view utf8) {
   return out;
 }
 
+std::string Cp1251OrUtf8Text(std::string_view bytes) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const bool marked = bytes.starts_with(kByteOrderMark);
+  if (marked) bytes.remove_prefix(kByteOrderMark.size());
+  bool wide = false;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t length = 1;
+    if (!ReadUtf8(bytes, pos, length)) return std::string(bytes);
+    wide = wide || length > 1;
+    pos += length;
+  }
+  return marked || wide ? Utf8ToCp1251(bytes) : std::string(bytes);
+}
+
 std::uint8_t Cp1251Lower(std::uint8_t byte) {
   return kLower[byte];
 }

@@ -39,6 +39,7 @@ TProgramFiles TProgramFiles::Find(const std::string& programPath,
 TApplication::TApplication(const QStringList& arguments, const std::string& programPath,
                            const std::optional<std::string>& programFolder)
     : FFiles(TProgramFiles::Find(programPath, programFolder)),
+      FQtTexts(FFiles.LanguageFileName),
       FWindow(arguments),
       FSetRegForm(FWindow),
       FRegisterTabs(FWindow),

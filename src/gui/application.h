@@ -19,6 +19,7 @@
 #include "gui/main_window.h"
 #include "gui/main_window_controller.h"
 #include "gui/project_menu.h"
+#include "gui/qt_texts.h"
 #include "gui/register_tabs_view.h"
 #include "gui/traffic_window.h"
 #include "gui/trend_window.h"
@@ -59,6 +60,7 @@ class TApplication {
   const TProgramFiles& Files() const { return FFiles; }
   TProjectDocument& Project() { return FProject; }
   TProjectMenu& ProjectMenu() { return FProjectMenu; }
+  const TQtTexts& QtTexts() const { return FQtTexts; }
 
   // Timer1 and RegistryTick are single shots, armed for the next work of their steps (online,
   // Timer1 for a request to send or a time-out, RegistryTick for the next due poll while the
@@ -77,6 +79,8 @@ class TApplication {
   void RunFastTimers();
 
   const TProgramFiles FFiles;
+  // Before the window and the dialog, whose buttons take Qt's texts when they are made.
+  TQtTexts FQtTexts;
   TQtDispatcher FDispatcher;
   TSystemClock FClock;
   TQtSocket FSocket;

@@ -1,6 +1,7 @@
 #include "gui/link_status_bar.h"
 
 #include <qdrawutil.h>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -15,6 +16,7 @@ const QColor kBlink(255, 0, 0);
 
 TLinkStatusBar::TLinkStatusBar(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  FitPanel(0);
   FRepaintPause.setSingleShot(true);
   connect(&FRepaintPause, &QTimer::timeout, this, [this] { RepaintChangedPanels(); });
 }
@@ -23,7 +25,7 @@ QSize TLinkStatusBar::sizeHint() const {
   QFont bold = font();
   bold.setBold(true);
   int width = 0;
-  for (const int panelWidth : kPanelWidths)
+  for (const int panelWidth : FWidths)
     width += panelWidth;
   return {width, QFontMetrics(bold).height() + 4};
 }
@@ -39,6 +41,10 @@ void TLinkStatusBar::SetPanelText(int panel, const QString& text) {
   QString& shown = FTexts[static_cast<std::size_t>(panel)];
   if (shown == text) return;
   shown = text;
+  if (FitPanel(panel)) {
+    updateGeometry();
+    update();
+  }
   FChanged[static_cast<std::size_t>(panel)] = true;
   // One exchange changes the panels two or three times within a millisecond (queued, sent,
   // answered): they are painted together once, at the end of the pause the first one starts.
@@ -54,6 +60,55 @@ void TLinkStatusBar::RepaintChangedPanels() {
   }
 }
 
+int TLinkStatusBar::NeededWidth(int panel) const {
+  // The shaded frame takes a pixel on each side; the text starts 2 (state: 1) pixels in.
+  constexpr int kMargins = 2 + 2 + 4;
+  if (panel == 0) {
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return kMargins + std::max(metrics.horizontalAdvance(QStringLiteral("offline")),
+                               metrics.horizontalAdvance(QStringLiteral("online")));
+  }
+  QString text = FTexts[static_cast<std::size_t>(panel)];
+  qsizetype digits = 0;
+  while (digits < text.size() && text[text.size() - 1 - digits].isDigit())
+    ++digits;
+  if (digits < kSteadyDigits) text = text.left(text.size() - digits) + QString(kSteadyDigits, u'0');
+  return kMargins + fontMetrics().horizontalAdvance(text);
+}
+
+bool TLinkStatusBar::FitPanel(int panel) {
+  int& width = FWidths[static_cast<std::size_t>(panel)];
+  const QString& text = FTexts[static_cast<std::size_t>(panel)];
+  if (text.isEmpty() && panel > 0) return false;
+  // The counters change at every exchange, some 40,000 times a second: the text is measured
+  // only when its label or its number of digits (beyond the steady six) is new.
+  qsizetype digits = 0;
+  while (digits < text.size() && text[text.size() - 1 - digits].isDigit())
+    ++digits;
+  TPanelShape& shape = FShapes[static_cast<std::size_t>(panel)];
+  const QStringView label = QStringView(text).left(text.size() - digits);
+  const qsizetype steady = std::max<qsizetype>(digits, kSteadyDigits);
+  if (panel > 0 && shape.Measured && shape.Digits == steady && shape.Label == label) return false;
+  shape = {label.toString(), steady, true};
+  const int needed = NeededWidth(panel);
+  if (needed <= width) return false;
+  width = needed;
+  return true;
+}
+
+void TLinkStatusBar::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::FontChange) return;
+  FWidths = kPanelWidths;
+  FShapes = {};
+  for (int panel = 0; panel < kPanelCount; ++panel)
+    FitPanel(panel);
+  updateGeometry();
+  update();
+}
+
 QString TLinkStatusBar::PanelText(int panel) const {
   if (panel < 0 || panel >= kPanelCount) return {};
   if (panel == 0) return FOnline ? QStringLiteral("online") : QStringLiteral("offline");
@@ -64,8 +119,8 @@ QRect TLinkStatusBar::PanelRect(int panel) const {
   if (panel < 0 || panel >= kPanelCount) return {};
   int left = 0;
   for (int i = 0; i < panel; ++i)
-    left += kPanelWidths[static_cast<std::size_t>(i)];
-  return {left, 0, kPanelWidths[static_cast<std::size_t>(panel)], height()};
+    left += FWidths[static_cast<std::size_t>(i)];
+  return {left, 0, FWidths[static_cast<std::size_t>(panel)], height()};
 }
 
 void TLinkStatusBar::paintEvent(QPaintEvent* event) {
@@ -98,7 +153,10 @@ void TLinkStatusBar::PaintLinkState(QPainter& painter, const QRect& rect) const 
 }
 
 void TLinkStatusBar::mouseReleaseEvent(QMouseEvent* event) {
-  emit MouseReleased(event->position().toPoint().x());
+  const int x = event->position().toPoint().x();
+  const int stateWidth = FWidths[0];
+  const int designed = kPanelWidths[0];
+  emit MouseReleased(x <= stateWidth ? std::min(x, designed) : std::max(x, designed + 1));
   QWidget::mouseReleaseEvent(event);
 }
 

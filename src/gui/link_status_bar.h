@@ -15,7 +15,11 @@ class TLinkStatusBar : public QWidget {
 
  public:
   static constexpr int kPanelCount = 6;
+  // The designed widths, made for an 8-point font. A panel is wider where its text needs it in
+  // the bar's font: the state's bold "offline", or a counter's label with six digits, so that
+  // it does not widen again at every power of ten. A panel never narrows while the font stays.
   static constexpr std::array<int, kPanelCount> kPanelWidths = {50, 110, 110, 110, 110, 110};
+  static constexpr int kSteadyDigits = 6;
 
   explicit TLinkStatusBar(QWidget* parent = nullptr);
 
@@ -36,22 +40,36 @@ class TLinkStatusBar : public QWidget {
   QSize sizeHint() const override;
 
  signals:
-  // Any mouse button released over the bar, at x pixels from its left edge.
+  // Any mouse button released over the bar, at x pixels from its left edge as the designed widths
+  // count them: anywhere in a widened panel 0 is at most its designed 50 pixels, anywhere right
+  // of it beyond them.
   void MouseReleased(int x);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void PaintLinkState(QPainter& painter, const QRect& rect) const;
   // Asks for the repaint of the panels changed since the last one.
   void RepaintChangedPanels();
+  int NeededWidth(int panel) const;
+  // Widens the panel when its text needs it; true when it did.
+  bool FitPanel(int panel);
 
   bool FOnline = false;
   bool FRedFill = false;
   std::array<QString, kPanelCount> FTexts;
   std::array<bool, kPanelCount> FChanged{};
+  std::array<int, kPanelCount> FWidths = kPanelWidths;
+  // What a panel's width was last fitted to: its label and its digits, at least kSteadyDigits.
+  struct TPanelShape {
+    QString Label;
+    qsizetype Digits = 0;
+    bool Measured = false;
+  };
+  std::array<TPanelShape, kPanelCount> FShapes;
   QTimer FRepaintPause;
 };
 

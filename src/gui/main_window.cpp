@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "app/main.h"
@@ -81,6 +82,14 @@ bool IsEnter(const QKeyEvent* key) {
 // Whatever other modifiers are held.
 bool IsCtrlD(const QKeyEvent* key) {
   return key->key() == Qt::Key_D && (key->modifiers() & Qt::ControlModifier);
+}
+
+// The keypad's arrows count too; Shift, Ctrl and Alt with an arrow keep their usual meaning.
+std::optional<TControlEvent> ArrowEvent(const QKeyEvent* key) {
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return std::nullopt;
+  if (key->key() == Qt::Key_Up) return TControlEvent::ceUp;
+  if (key->key() == Qt::Key_Down) return TControlEvent::ceDown;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -224,8 +233,24 @@ void TMainWindow::ConnectDigSysMenu(QLineEdit* field, TControl control) {
               Fire([control, base](IMainWindowEvents& events) { events.Bin1Click(control, base); });
             };
             Fire([control](IMainWindowEvents& events) { events.DigSysMenuPopup(control); });
+            AddFieldEditItems(field);
             FUi->DigSysMenu->popup(field->mapToGlobal(pos));
           });
+}
+
+// A number field's menu is the base menu, which replaced the field's own: the edit items come
+// back above the base items, acting on the field.
+void TMainWindow::AddFieldEditItems(QLineEdit* field) {
+  delete FFieldEditMenu;
+  FFieldEditMenu = field->createStandardContextMenu();
+  FFieldEditMenu->setParent(this, FFieldEditMenu->windowFlags());
+  QMenu* menu = FUi->DigSysMenu;
+  QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
+  menu->insertActions(first, FFieldEditMenu->actions());
+  menu->insertSeparator(first)->setParent(FFieldEditMenu);
+  // Deleting the menu takes its actions, and the separator, out of DigSysMenu.
+  connect(menu, &QMenu::aboutToHide, FFieldEditMenu, &QObject::deleteLater,
+          Qt::SingleShotConnection);
 }
 
 void TMainWindow::ConnectLogMenu(TLogView* log, TControl control) {
@@ -250,6 +275,7 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
       const auto* key = static_cast<QKeyEvent*>(event);
       if (IsEnter(key) && Report(field->second, TControlEvent::ceEnter)) return true;
       if (IsCtrlD(key) && Report(field->second, TControlEvent::ceCtrlD)) return true;
+      if (const auto arrow = ArrowEvent(key); arrow && Report(field->second, *arrow)) return true;
     }
   }
   return QWidget::eventFilter(watched, event);
@@ -514,16 +540,25 @@ bool TMainWindow::Ask(const std::string& text) {
 }
 
 std::optional<std::string> TMainWindow::ChooseFile(const std::string& initialName) {
+  return ChooseFileIn(initialName, false);
+}
+
+std::optional<std::string> TMainWindow::ChooseFileToOpen(const std::string& initialName) {
+  return ChooseFileIn(initialName, true);
+}
+
+std::optional<std::string> TMainWindow::ChooseFileIn(const std::string& initialName, bool open) {
   const std::string start = FLastFileName.empty() ? initialName : FLastFileName;
   std::optional<std::string> chosen;
-  if (auto scripted = TModalAnswers::TakeFileName(start)) {
+  if (auto scripted = TModalAnswers::TakeFileName(
+          start, open ? TModalKind::mkChooseFileToOpen : TModalKind::mkChooseFile)) {
     chosen = std::move(*scripted);
   } else {
     // Save style: an existing folder, a name that may be new; the logic asks before it
-    // overwrites.
+    // overwrites. Open style: an existing file.
     QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile(ToQt(start));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

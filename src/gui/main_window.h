@@ -3,6 +3,7 @@
 // passes on to an attached IMainWindowEvents. It holds no rule of the program.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -18,6 +19,7 @@
 
 class QAction;
 class QLineEdit;
+class QMenu;
 
 namespace Ui {
 class MainForm;
@@ -89,6 +91,7 @@ class TMainWindow : public QWidget, public IMainView {
   bool Ask(const std::string& text) override;
   // Opens with the name chosen last time, or with initialName before any choice.
   std::optional<std::string> ChooseFile(const std::string& initialName) override;
+  std::optional<std::string> ChooseFileToOpen(const std::string& initialName) override;
   void ProcessEvents() override;
   void SetFastTimersRunning(bool running) override {
     FFastTimersRunning = running;
@@ -108,6 +111,9 @@ class TMainWindow : public QWidget, public IMainView {
   void moveEvent(QMoveEvent* event) override;
 
  private:
+  // The shared file dialog, in open or save style; the name chosen last is where it opens.
+  std::optional<std::string> ChooseFileIn(const std::string& initialName, bool open);
+  void AddFieldEditItems(QLineEdit* field);
   template <typename Call>
   void Fire(Call&& call) {
     if (FEvents) call(*FEvents);
@@ -130,6 +136,9 @@ class TMainWindow : public QWidget, public IMainView {
   std::map<QObject*, TControl> FKeyFields;
   IMainWindowEvents* FEvents = nullptr;
   std::function<void(TNumBase)> FDigSysChoice;
+  // The field's own edit items (cut, copy, paste, ...) shown above the base items while
+  // DigSysMenu is open on a field of this window; gone when it closes.
+  QPointer<QMenu> FFieldEditMenu;
   TControl FLogMenuOwner = TControl::Memo1;
   std::string FLastFileName;
   bool FFastTimersRunning = false;

@@ -46,7 +46,13 @@ void TMainWindowController::FormShow() {
     }
   });
   const TWindowSize& stored = FForm.WindowSize();
-  const QSize outer(std::max(stored.Width, TMainWindow::kSmallestOuterWidth),
+  // The default size was made for an 8-point font: without a stored width the window is as wide
+  // as its status bar needs, so that the last counter panel ("UnDef:") shows.
+  int width = stored.Width;
+  if (const auto* bar = qobject_cast<const QWidget*>(FWindow.Control(TControl::StatusBar));
+      bar != nullptr && width == designed.width())
+    width = std::max(width, bar->sizeHint().width() + FFrame.left() + FFrame.right());
+  const QSize outer(std::max(width, TMainWindow::kSmallestOuterWidth),
                     std::max(stored.Height, TMainWindow::kSmallestOuterHeight));
   FWindow.resize(outer.shrunkBy(FFrame));
 }

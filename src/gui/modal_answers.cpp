@@ -46,11 +46,11 @@ std::optional<bool> TModalAnswers::TakeAnswer(TModalKind kind, const std::string
 }
 
 std::optional<std::optional<std::string>> TModalAnswers::TakeFileName(
-    const std::string& initialName) {
+    const std::string& initialName, TModalKind kind) {
   if (FileNames().empty()) return std::nullopt;
   std::optional<std::string> name = std::move(FileNames().front());
   FileNames().pop_front();
-  Shown().push_back({TModalKind::mkChooseFile, initialName});
+  Shown().push_back({kind, initialName});
   return name;
 }
 

@@ -10,7 +10,7 @@
 
 namespace vorbel {
 
-enum class TModalKind { mkMessage, mkError, mkAsk, mkChooseFile, mkSetReg };
+enum class TModalKind { mkMessage, mkError, mkAsk, mkChooseFile, mkChooseFileToOpen, mkSetReg };
 
 struct TModalShown {
   TModalKind Kind = TModalKind::mkMessage;
@@ -31,7 +31,8 @@ class TModalAnswers {
   // For the windows: the queued answer for a box about to open, recorded with its text; nothing
   // when none is queued, and the box opens.
   static std::optional<bool> TakeAnswer(TModalKind kind, const std::string& text);
-  static std::optional<std::optional<std::string>> TakeFileName(const std::string& initialName);
+  static std::optional<std::optional<std::string>> TakeFileName(
+      const std::string& initialName, TModalKind kind = TModalKind::mkChooseFile);
 
  private:
   static std::deque<bool>& Answers();

@@ -100,6 +100,19 @@ QToolButton* TQtRegisterTabsView::FileButton(TSheetId sheet) const {
   return found ? found->FileButton.data() : nullptr;
 }
 
+int TQtRegisterTabsView::FontColumnWidth(const QFontMetrics& metrics, int designed) {
+  return FontColumnWidth(metrics.horizontalAdvance(QLatin1Char('0')), designed);
+}
+
+int TQtRegisterTabsView::FontColumnWidth(int digit, int designed) {
+  return std::max(designed, (designed * digit + kDesignedDigitWidth - 1) / kDesignedDigitWidth);
+}
+
+int TQtRegisterTabsView::FontRowHeight(const QFontMetrics& metrics) {
+  // The text starts 2 pixels below the cell's top and may reach into the grid line below.
+  return std::max(kDefaultRowHeight, metrics.height() + 1);
+}
+
 void TQtRegisterTabsView::AttachGrid(TSheet& sheet) {
   QTableView* grid = sheet.Grid;
   // Rows and columns have the sizes the register monitor lays out; the operator cannot drag
@@ -109,7 +122,8 @@ void TQtRegisterTabsView::AttachGrid(TSheet& sheet) {
     header->setMinimumSectionSize(kGridLineWidth);
     header->setSectionResizeMode(QHeaderView::Fixed);
   }
-  grid->verticalHeader()->setDefaultSectionSize(kDefaultRowHeight + kGridLineWidth);
+  grid->verticalHeader()->setDefaultSectionSize(FontRowHeight(grid->fontMetrics()) +
+                                                kGridLineWidth);
   grid->setWordWrap(false);
 
   sheet.Model = new TRegisterTableModel(grid);
@@ -126,6 +140,10 @@ void TQtRegisterTabsView::AttachGrid(TSheet& sheet) {
 
   grid->viewport()->setMouseTracking(true);
   grid->viewport()->installEventFilter(this);
+  // Tab goes on to the next control, as everywhere else in the window; the arrows move between
+  // cells, Enter and F2 open the write dialog, Ctrl+C copies (GridKeyPress).
+  grid->setTabKeyNavigation(false);
+  grid->installEventFilter(this);
 }
 
 void TQtRegisterTabsView::ConnectLogWidgets(const TSheet& sheet) {
@@ -213,6 +231,13 @@ int TQtRegisterTabsView::GridDefaultRowHeight(TSheetId sheet) const {
 void TQtRegisterTabsView::SetGridColumnWidth(TSheetId sheet, int width) {
   QTableView* grid = Grid(sheet);
   if (!grid) return;
+  // The digit width of the grid's font, measured once per font rather than at every poll.
+  const TSheet* found = Find(sheet);
+  if (found->DigitWidth == 0 || found->DigitFont != grid->font()) {
+    found->DigitFont = grid->font();
+    found->DigitWidth = grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  }
+  width = FontColumnWidth(found->DigitWidth, width);
   // Every layout sets the width; resizing thousands of columns only when it changes.
   QHeaderView* header = grid->horizontalHeader();
   if (header->defaultSectionSize() != width + kGridLineWidth)
@@ -288,8 +313,35 @@ void TQtRegisterTabsView::SetFileEditEnabled(TSheetId sheet, bool enabled) {
   if (QLineEdit* field = FileEdit(sheet)) field->setEnabled(enabled);
 }
 
+bool TQtRegisterTabsView::GridKeyPress(const TSheet& sheet, const QKeyEvent& key) {
+  if (key.matches(QKeySequence::Copy)) {
+    if (OnGridCopy) OnGridCopy();
+    return true;
+  }
+  const bool plain = (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  const bool opens =
+      key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_F2;
+  if (!plain || !opens) return false;
+  const QModelIndex current = sheet.Grid->currentIndex();
+  if (!current.isValid()) return true;
+  // The dialog takes its register from the pointer position, as for a double-click: the
+  // current cell's middle stands in for it.
+  const QPoint middle = sheet.Grid->visualRect(current).center();
+  const TSheetId id = sheet.Id;
+  if (OnGridMouseMove)
+    OnGridMouseMove(middle.x() + sheet.Grid->horizontalHeader()->offset(),
+                    middle.y() + sheet.Grid->verticalHeader()->offset());
+  if (OnGridDblClick) OnGridDblClick(id);
+  return true;
+}
+
 bool TQtRegisterTabsView::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress) {
+    for (const TSheet& sheet : FSheets)
+      if (sheet.Grid == watched) return GridKeyPress(sheet, *static_cast<QKeyEvent*>(event));
+    return false;
+  }
   if (type != QEvent::MouseMove && type != QEvent::MouseButtonDblClick) return false;
   for (const TSheet& sheet : FSheets) {
     if (!sheet.Grid || sheet.Grid->viewport() != watched) continue;
@@ -312,6 +364,7 @@ void ConnectRegisterPage(TQtRegisterTabsView& tabs, TRegisterPage& page,
   tabs.Flash = [&registers]() -> const TEchoFlash& { return registers.Flash(); };
   tabs.OnGridMouseMove = [&page](int x, int y) { page.RegistryGridMouseMove(x, y); };
   tabs.OnGridDblClick = [&page](TSheetId sheet) { page.RegistryGridDblClick(sheet); };
+  tabs.OnGridCopy = [&page] { page.N3Click(); };
   tabs.OnSaveBoxClick = [&page] { page.Reg1SaveBoxClick(); };
   tabs.OnFileButtonClick = [&page] { page.btn1Click(); };
 }

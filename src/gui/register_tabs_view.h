@@ -4,6 +4,9 @@
 // it passes on through the handlers below.
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -41,6 +44,8 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   // double-click reports its position first.
   std::function<void(int x, int y)> OnGridMouseMove;
   std::function<void(TSheetId)> OnGridDblClick;
+  // Ctrl+C (the platform's copy keys) in a grid: what the grid menu's "copy" does.
+  std::function<void()> OnGridCopy;
   std::function<void()> OnSaveBoxClick;
   std::function<void()> OnFileButtonClick;
   // The operator switched tabs: OnTabChanging runs while ActivePage still names the tab being
@@ -85,6 +90,14 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   // The grids' designed row height, and the grid line below each row and right of each column.
   static constexpr int kDefaultRowHeight = 17;
   static constexpr int kGridLineWidth = 1;
+  // The designed column widths (110 pixels for 16 binary digits, 70 for the others) and row
+  // height were made for an 8-point font whose digits are 6 pixels wide. In a wider font the
+  // columns widen in proportion to its digits and the rows grow to its line height, so that
+  // "1111111111111110" shows whole; the layout counts rows from the row height it reads back.
+  static constexpr int kDesignedDigitWidth = 6;
+  static int FontColumnWidth(const QFontMetrics& metrics, int designed);
+  static int FontColumnWidth(int digitWidth, int designed);
+  static int FontRowHeight(const QFontMetrics& metrics);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,12 +113,16 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
     QPointer<QCheckBox> SaveBox;
     QPointer<QLineEdit> FileEdit;
     QPointer<QToolButton> FileButton;
+    mutable QFont DigitFont;
+    mutable int DigitWidth = 0;
   };
 
   const TSheet* Find(TSheetId sheet) const;
   std::optional<TSheetId> SheetAt(int index) const;
   // The model, the cell drawing and the mouse events of a grid; the log widgets' events.
   void AttachGrid(TSheet& sheet);
+  // Enter, F2 and the copy keys in a grid; true when the key was used.
+  bool GridKeyPress(const TSheet& sheet, const QKeyEvent& key);
   void ConnectLogWidgets(const TSheet& sheet);
   void TabChanged(int index);
 

@@ -66,8 +66,15 @@ TGridLayout LayOutGrid(int clientHeight, int defaultRowHeight, std::uint16_t cou
 
 TGridSnapshot TakeSnapshot(const TGridLayout& layout, const TGridFormats& formats,
                            const TRegArray& values, std::size_t rangeLength) {
-  TGridSnapshot snapshot{layout,       formats.AddrFormat,   formats.ValFormat, {},
-                         formats.Wide, formats.AddrNotation, formats.Function,  formats.ItemBits,
+  TGridSnapshot snapshot{layout,
+                         formats.AddrFormat,
+                         formats.ValFormat,
+                         {},
+                         {},
+                         formats.Wide,
+                         formats.AddrNotation,
+                         formats.Function,
+                         formats.ItemBits,
                          rangeLength};
   const std::size_t cells =
       static_cast<std::size_t>(layout.Rows) * static_cast<std::size_t>(layout.ColumnPairs);
@@ -124,6 +131,7 @@ std::string CellText(const TGridSnapshot& snapshot, int column, int row) {
   const int index = RegisterIndexOfCell(snapshot.Layout, column, row);
   if (index < 0 || static_cast<std::size_t>(index) >= snapshot.Values.size()) return {};
   const auto at = static_cast<std::size_t>(index);
+  if (at < snapshot.Answered.size() && !snapshot.Answered[at]) return {};
   if (column % 2 == 0) {
     return FormatAddress(snapshot.Values[at].Addr, snapshot.AddrFormat, snapshot.AddrNotation,
                          snapshot.Function);

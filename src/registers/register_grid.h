@@ -41,6 +41,9 @@ struct TGridSnapshot {
   TNumBase AddrFormat = TNumBase::nbHex;
   TValFormat ValFormat = TValFormat::vfHex;
   TRegArray Values;
+  // Whether a read has answered each entry of Values; an entry none has answered gets blank
+  // cells. Empty: every entry counts as answered.
+  std::vector<bool> Answered;
   // Beyond the designed formats: a value over registers, shown at its first register (the
   // registers of the tab's range taken in groups from its start, or the whole range as one
   // string); addresses counted from one or in the reference notation of the tab's function; and

@@ -138,6 +138,9 @@ void TQRegsClass::StoreControls() {
       TextToInt(FFields.Text(TControl::AddrEdit), FFields.Base(TControl::AddrEdit)));
   tab->Count = static_cast<std::uint16_t>(
       TextToInt(FFields.Text(TControl::CntEdit), FFields.Base(TControl::CntEdit)));
+  // The settings restore the start and count before their bases: the caption is made again in
+  // the bases the numbers were just read in.
+  if (tab->Retitled) Retitle(*tab);
   const int item = FFields.ItemIndex(TControl::FuncBox);
   if (item >= 0 && item < kFuncItems) tab->Func = static_cast<std::uint8_t>(item + 1);
   tab->Wide = WideFormatOfIndex(FFields.ItemIndex(TControl::WideFormatBox));
@@ -160,6 +163,7 @@ void TQRegsClass::Poll() {
     if (!FillGrid(tab)) return;
     if (logging) WriteLogLine(tab);
     tab.Values.resize(tab.Count);
+    tab.Answered.resize(tab.Count, false);
     QueueReads(tab);
     if (tab.Csv) StartCsvPoll(tab);
   }
@@ -177,8 +181,13 @@ bool TQRegsClass::FillGrid(TQRegInfo& tab) {
   if (tab.Count != 0) tab.GridStartAddr = tab.StartAddr;
   const TGridFormats formats{tab.AddrFormat,   tab.ValFormat, wide,
                              tab.AddrNotation, tab.Func,      itemBits};
-  tab.Shown =
-      std::make_shared<const TGridSnapshot>(TakeSnapshot(layout, formats, tab.Values, tab.Count));
+  TGridSnapshot snapshot = TakeSnapshot(layout, formats, tab.Values, tab.Count);
+  snapshot.Answered.assign(
+      tab.Answered.begin(),
+      tab.Answered.begin() +
+          static_cast<std::ptrdiff_t>(std::min(tab.Answered.size(), snapshot.Values.size())));
+  snapshot.Answered.resize(snapshot.Values.size(), false);
+  tab.Shown = std::make_shared<const TGridSnapshot>(std::move(snapshot));
   FView.ShowGrid(tab.Sheet, tab.Shown);
   return true;
 }
@@ -230,6 +239,7 @@ void TQRegsClass::StoreAnswer(const TRegArray& values, std::uint8_t function) {
       const std::int32_t d = static_cast<std::int32_t>(entry.Addr) - tab->StartAddr;
       if (d >= 0 && d < tab->Count && static_cast<std::size_t>(d) < tab->Values.size()) {
         tab->Values[static_cast<std::size_t>(d)] = entry;
+        tab->Answered[static_cast<std::size_t>(d)] = true;
       }
     }
   }
@@ -243,8 +253,10 @@ void TQRegsClass::StoreBits(std::uint16_t start, const std::vector<bool>& bits,
     for (std::size_t i = 0; i < bits.size(); ++i) {
       const auto address = static_cast<std::uint16_t>(start + i);
       const std::int32_t d = static_cast<std::int32_t>(address) - tab->StartAddr;
-      if (d >= 0 && d < tab->Count && static_cast<std::size_t>(d) < tab->Values.size())
+      if (d >= 0 && d < tab->Count && static_cast<std::size_t>(d) < tab->Values.size()) {
         tab->Values[static_cast<std::size_t>(d)] = {address, static_cast<std::uint16_t>(bits[i])};
+        tab->Answered[static_cast<std::size_t>(d)] = true;
+      }
     }
   }
 }
@@ -261,11 +273,12 @@ void TQRegsClass::BlinkStep() {
   if (const auto sheet = FView.ActivePage()) FView.RepaintGrid(*sheet);
 }
 
-void TQRegsClass::Retitle(const TQRegInfo& tab) {
+void TQRegsClass::Retitle(TQRegInfo& tab) {
   std::string caption = FormatWord(tab.StartAddr, FFields.Base(TControl::AddrEdit)) + "#" +
                         FormatWord(tab.Count, FFields.Base(TControl::CntEdit));
   if (!FTabs.empty() && &tab == FTabs.front().get()) caption = "Default " + caption;
   FView.SetCaption(tab.Sheet, caption);
+  tab.Retitled = true;
 }
 
 void TQRegsClass::SetStartText(const std::string& text) {
@@ -315,6 +328,7 @@ void TQRegsClass::SetItemBits(bool on) {
   if (tab == nullptr || tab->ItemBits == on) return;
   tab->ItemBits = on;
   tab->Values.assign(tab->Values.size(), TRegEntry{});
+  tab->Answered.assign(tab->Answered.size(), false);
 }
 
 void TQRegsClass::RefreshGrid() {

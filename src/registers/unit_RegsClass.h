@@ -31,6 +31,11 @@ struct TQRegInfo {
   // Entry i holds the pair last received for StartAddr + i; sized to Count at every poll, with
   // address 0 and value 0 for entries never received.
   TRegArray Values;
+  // Beside Values: whether a read has answered the entry. The grid leaves an entry that none has
+  // answered blank, where "0000" would pass for the device's value; the log line writes its 0.
+  std::vector<bool> Answered;
+  // The caption names the range (Retitle) rather than the designed "Default".
+  bool Retitled = false;
   TNumBase AddrFormat = TNumBase::nbHex;
   TValFormat ValFormat = TValFormat::vfHex;
   // Beyond the designed formats, which stay as they were chosen: a value over registers in
@@ -139,7 +144,7 @@ class TQRegsClass final : public IRegisterMonitor, public IRequestObserver {
 
  private:
   TQRegInfo* FindTab(TSheetId sheet) const;
-  void Retitle(const TQRegInfo& tab);
+  void Retitle(TQRegInfo& tab);
   // Layout and filling; false when the grid holds no complete row and nothing but the column
   // width changed.
   bool FillGrid(TQRegInfo& tab);

@@ -195,6 +195,11 @@ class IMainView {
   virtual void ShowError(const std::string& text) = 0;
   virtual bool Ask(const std::string& text) = 0;
   virtual std::optional<std::string> ChooseFile(const std::string& initialName) = 0;
+  // The same dialog in open style, for a file that is to be read: it offers existing files only.
+  // A view with one style of dialog gives its save-style one.
+  virtual std::optional<std::string> ChooseFileToOpen(const std::string& initialName) {
+    return ChooseFile(initialName);
+  }
 
   // Lets the window repaint and handle input while the caller waits.
   virtual void ProcessEvents() = 0;

@@ -22,6 +22,10 @@ std::string TRecordingEvents::Name(TControlEvent event) {
       return "Enter";
     case TControlEvent::ceCtrlD:
       return "CtrlD";
+    case TControlEvent::ceUp:
+      return "Up";
+    case TControlEvent::ceDown:
+      return "Down";
   }
   return "?";
 }

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 #include "gui/gui_test.h"
 #include "gui/register_page_rig.h"
 #include "gui/register_table_model.h"
+#include "gui/register_tabs_view.h"
 
 namespace vorbel::test {
 
@@ -112,6 +114,9 @@ class TestRegisterGrid : public QObject {
     QTableView& grid = rig.Grid(kDefault);
     QCOMPARE(grid.model()->rowCount(), rows);
     QCOMPARE(grid.model()->columnCount(), columns);
+    // The designed widths, widened in proportion where the font's digits are wider than 6 pixels.
+    QVERIFY(grid.fontMetrics().height() + 1 <= 17);
+    width = TQtRegisterTabsView::FontColumnWidth(grid.fontMetrics(), width);
     for (int column = 0; column < columns; ++column)
       QCOMPARE(grid.columnWidth(column), width + 1);
     for (int row = 0; row < rows; ++row)
@@ -121,9 +126,9 @@ class TestRegisterGrid : public QObject {
     QCOMPARE(cell.size(), QSize(width, 17));
   }
 
-  // A desktop font higher than a row makes Qt's smallest section higher than the designed row;
-  // the grids keep their 17 pixels and grid line all the same.
-  void RowsKeepTheirHeightWithALargeFont() {
+  // A desktop font higher than a row: the rows grow to its line height, so that no text is cut,
+  // and the layout counts the rows that fit at that height.
+  void RowsGrowToALargeFont() {
     const QFont font = QApplication::font();
     QFont large = font;
     large.setPointSize(28);
@@ -132,11 +137,14 @@ class TestRegisterGrid : public QObject {
     QApplication::setFont(font);
     QVERIFY(rig->Exposed);
     QTableView& grid = rig->Grid(kDefault);
-    QVERIFY(grid.fontMetrics().height() > 18);
-    QVERIFY(rig->SetClientHeight(kDefault, 191));
+    const int textHeight = QFontMetrics(large).height();
+    QVERIFY(textHeight > 18);
+    // The wide columns of the large font bring the scroll bar, which takes its share.
+    rig->SetClientHeight(kDefault, 400);
     rig->Tick(300);
-    QCOMPARE(grid.model()->rowCount(), 10);
-    QCOMPARE(grid.rowHeight(0), 18);
+    const int row = textHeight + 1 + 1;  // the text's height and the grid line
+    QCOMPARE(grid.rowHeight(0), row);
+    QCOMPARE(grid.model()->rowCount(), grid.viewport()->height() / row);
   }
 
   // 11 registers in 10 rows: the second pair holds register 10 in its first row, the rest of it
@@ -164,7 +172,8 @@ class TestRegisterGrid : public QObject {
     QCOMPARE(Cell(rig, kDefault, 1, 0), "-16");
     Trigger(rig.Window, "Bin3");
     QCOMPARE(Cell(rig, kDefault, 1, 0), "1111111111110000");
-    QCOMPARE(rig.Grid(kDefault).columnWidth(0), 111);
+    QCOMPARE(rig.Grid(kDefault).columnWidth(0),
+             TQtRegisterTabsView::FontColumnWidth(rig.Grid(kDefault).fontMetrics(), 110) + 1);
   }
 
   // The value 8000h in each value format, chosen in the menu and with the buttons; the other
@@ -257,8 +266,8 @@ class TestRegisterGrid : public QObject {
     QCOMPARE(rig.Background(kDefault, 2, 0), own);
   }
 
-  // The text in black from 2 pixels right of and below the cell's corner, cut at its right edge:
-  // sixteen binary digits are wider than the cell.
+  // The text in black from 2 pixels right of and below the cell's corner, inside the cell: the
+  // column is as wide as sixteen binary digits need in the grid's font.
   void TextIsBlackInsideItsCell() {
     TRegisterPageRig& rig = *FRig;
     QVERIFY(rig.SetClientHeight(kDefault, 191));
@@ -277,7 +286,9 @@ class TestRegisterGrid : public QObject {
     QVERIFY(!ink.isEmpty());
     QVERIFY(ink.left() >= cell.left() + 2 && ink.left() <= cell.left() + 4);
     QVERIFY(ink.top() >= cell.top() + 2 && ink.top() <= cell.top() + 6);
-    QVERIFY(ink.right() >= cell.right() - 3);
+    QVERIFY(ink.right() < cell.right());
+    QVERIFY(ink.right() >=
+            cell.left() + grid.fontMetrics().horizontalAdvance("0000000000000000") - 2);
     int black = 0;
     for (int y = ink.top(); y <= ink.bottom(); ++y) {
       for (int x = ink.left(); x <= ink.right(); ++x)

@@ -2,9 +2,13 @@
 // opened by a double-click on a grid cell, tabs added and removed through the tab control's
 // menu with their own grids and log widgets, and switching tabs as the operator does.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -147,6 +151,52 @@ class TestRegisterTabs : public QObject {
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, filled);
     QCOMPARE(TModalAnswers::TakeShown().size(), std::size_t{1});
     QCOMPARE(rig.Que.QueuedCount(), queued);
+  }
+
+  // The grid from the keyboard, keys sent to the focus widget as a keyboard sends them: Enter and
+  // F2 open the write dialog for the current cell (none on an empty pair), Ctrl+C copies what
+  // the menu's copy does, Tab leaves the grid.
+  void KeysOfTheGrid() {
+    TRegisterPageRig& rig = *FRig;
+    rig.Window.SetText(TControl::CntEdit, "11");
+    rig.ShowValues(Registers(0, 11, 0x0100));
+    QTableView& grid = rig.Grid(kDefault);
+    grid.activateWindow();
+    grid.setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), &grid);
+    struct TKey {
+      const char* Name;
+      Qt::Key Key;
+      int Row;
+      int Column;
+      const char* Caption;  // nothing: no dialog
+    };
+    for (const TKey& key :
+         {TKey{"F2", Qt::Key_F2, 4, 1, "0004="}, TKey{"Enter", Qt::Key_Return, 0, 2, "000A="},
+          TKey{"keypad Enter", Qt::Key_Enter, 2, 0, "0002="},
+          TKey{"Enter on an empty pair", Qt::Key_Return, 4, 3, nullptr}}) {
+      grid.setCurrentIndex(grid.model()->index(key.Row, key.Column));
+      TModalAnswers::QueueAnswer(false);
+      QTest::keyClick(QApplication::focusWidget(), key.Key);
+      const std::vector<TModalShown> shown = TModalAnswers::TakeShown();
+      TModalAnswers::Clear();
+      QVERIFY2(shown.size() == (key.Caption ? 1U : 0U), key.Name);
+      if (key.Caption) QCOMPARE(QString::fromStdString(shown[0].Text), key.Caption);
+    }
+
+    grid.setCurrentIndex(grid.model()->index(1, 1));
+    grid.selectionModel()->select(
+        QItemSelection(grid.model()->index(1, 0), grid.model()->index(2, 1)),
+        QItemSelectionModel::ClearAndSelect);
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY(!copied.isEmpty());
+    Trigger(rig.Window, "N3");
+    QCOMPARE(copied, QGuiApplication::clipboard()->text());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(QApplication::focusWidget() != &grid);
   }
 
   // "Добавить вкладку": a page after the last with the look of the Default tab, captioned and

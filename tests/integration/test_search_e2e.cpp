@@ -3,6 +3,7 @@
 // that keeps the indicator green while the device answers and turns it red once it is silent.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -112,9 +113,16 @@ TEST_P(PingOnDevice, IndicatorFollowsTheDevice) {
   rig.View.SetItemIndex(TControl::PingFncBox, kPing03h);
   rig.View.SetChecked(TControl::CheckBox1, true);
   TQue& que = rig.Que();
-  // Each answer queues the next ping at once.
+  // Each answer queues the next ping, which leaves a second after it: never more pings than
+  // seconds gone by, however fast the device answers.
+  const auto ticked = std::chrono::steady_clock::now();
   ASSERT_TRUE(
-      rig.WaitFor([&] { return rig.View.Indicator == colors::Green && que.Sent() >= 20; }, kWait));
+      rig.WaitFor([&] { return rig.View.Indicator == colors::Green && que.Sent() >= 3; }, kWait));
+  const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - ticked)
+                           .count() /
+                       1000;
+  EXPECT_LE(que.Sent(), seconds + 2);  // the first ping, and one that went out in the last second
   EXPECT_EQ(que.TimeOuts(), 0);
   EXPECT_TRUE(rig.View.ErrorLines.empty()) << rig.View.ErrorLines.front();
 

@@ -50,6 +50,65 @@ TEST_F(MainFormTest, GoingOfflineFlashesRedTwiceAndEndsPlain) {
   EXPECT_FALSE(View.LinkStateOnline);
 }
 
+// Green told of the last answer on a link that has gone: offline the indicator is white again.
+TEST_F(MainFormTest, TheIndicatorIsWhiteAgainOffline) {
+  OpenTcp("127.0.0.1:1502");
+  Form->Que().EnqueueRead(0, 1, 3);
+  Form->Timer1Timer();
+  Socket.Receive({0, 0, 0, 0, 0, 5, 1, 3, 2, 0x12, 0x34});
+  ASSERT_EQ(View.Indicator, colors::Green);
+  Form->StatusBarMouseUp(10);
+  EXPECT_EQ(View.Indicator, colors::White);
+}
+
+// A first start has no stored speed: 9600 is selected and shown rather than none, which would
+// open the line after an "Unknow baudrate!" box. A stored speed stays as it was.
+TEST_F(MainFormTest, AFirstStartSelects9600AndAStoredSpeedStays) {
+  Form->FormShow([](const TTranslation&) {});
+  EXPECT_EQ(View.ItemIndex(TControl::SpeedBox), 6);
+  EXPECT_EQ(SpeedOfEntry(View.Items(TControl::SpeedBox), 6), 9600);
+
+  View.SetDesignedState();
+  test::WriteBytes(Files.Folder() + "vorbel.ini", "[main]\r\nSpeed=3\r\n");
+  TMainForm second(TMainFormSetup{View, Tabs, SetRegForm, Dispatcher, Clock, Socket, Files.Folder(),
+                                  Files.Folder() + "vorbel.ini", Files.Folder() + "language.ini"});
+  second.FormShow([](const TTranslation&) {});
+  EXPECT_EQ(View.ItemIndex(TControl::SpeedBox), 3);
+}
+
+// A search started offline lost its probe when the link opened and cleared the queue, and stayed
+// "running" with nothing sent: it probes its identifier once the link is online.
+TEST_F(MainFormTest, ASearchStartedOfflineStartsWhenTheLinkComesOnline) {
+  View.SetText(TControl::SFromEdit, "5");
+  View.SetText(TControl::SToEdit, "7");
+  View.SetChecked(TControl::SearchButton, true);
+  Form->SearchPage().SearchButtonClick();
+  ASSERT_TRUE(Form->Que().SearchActive());
+  OpenTcp("127.0.0.1:1502");
+  ASSERT_EQ(Form->Que().QueuedCount(), 1U);
+  EXPECT_EQ(Form->Que().Requests()[0].Purpose, TReqPurpose::rpSearch);
+  EXPECT_EQ(Form->Que().Requests()[0].Addr, TBytes{0x05});
+  Form->Timer1Timer();
+  ASSERT_EQ(Socket.Sent.size(), 1U);
+  EXPECT_EQ(Socket.Sent[0][6], 0x05);  // the unit of the MBAP header
+}
+
+// The settings restore the start and the count before their bases; the Default tab's caption
+// follows the bases they are shown in, and a file that leaves them as designed keeps "Default".
+TEST_F(MainFormTest, TheDefaultCaptionAfterARestartUsesTheStoredBases) {
+  test::WriteBytes(Files.Folder() + "vorbel.ini",
+                   "[Reg1]\r\nAddr=16\r\nCnt=1010\r\nAddrFrmt=1\r\nCntFrmt=0\r\n");
+  Form->FormShow([](const TTranslation&) {});
+  EXPECT_EQ(Tabs.Page(1).Caption, "Default 16#0000000000001010");
+  EXPECT_EQ(Form->Registers().GetStartAddr(), 16);
+}
+
+TEST_F(MainFormTest, ADesignedRegisterPageKeepsTheDefaultCaption) {
+  test::WriteBytes(Files.Folder() + "vorbel.ini", "[Reg1]\r\nAddr=0\r\nAddrFrmt=1\r\n");
+  Form->FormShow([](const TTranslation&) {});
+  EXPECT_EQ(Tabs.Page(1).Caption, "Default");
+}
+
 TEST_F(MainFormTest, OnlyTheFirstFiftyPixelsOfTheStatusBarToggleTheLink) {
   View.SetText(TControl::AddrComboBox, "127.0.0.1");
   Form->StatusBarMouseUp(51);

@@ -69,6 +69,36 @@ TEST_F(Translation, InterfaceTextsAreLookedUpUnderTheirOwnWording) {
   }
 }
 
+// A Linux editor writes UTF-8, with or without the byte order mark and with LF line ends: read
+// as such, it gives the same texts as the Windows-1251 file. An ASCII-only file reads alike in
+// both, and bytes that are not UTF-8 stay Windows-1251.
+TEST_F(Translation, AFileInUtf8ReadsLikeTheSameFileInWindows1251) {
+  const std::string text = "[intf]\nАдрес:=Адрес ёЁ\nПоиск=Search\n[txt]\nНеверный №\n";
+  const std::string latin = "[intf]\nAddr=Address\n";
+  struct TRow {
+    const char* Name;
+    std::string Bytes;
+    std::string Key;
+    std::optional<std::string> Translated;
+  };
+  const std::vector<TRow> rows{
+      {"Windows-1251", Utf8ToCp1251(text), "Адрес:", "Адрес ёЁ"},
+      {"UTF-8", text, "Адрес:", "Адрес ёЁ"},
+      {"UTF-8 with the byte order mark", "\xEF\xBB\xBF" + text, "Поиск", "Search"},
+      {"ASCII only", latin, "Addr", "Address"},
+      {"ASCII with the byte order mark", "\xEF\xBB\xBF" + latin, "Addr", "Address"},
+      {"Windows-1251 letter alone in a line", "[intf]\nA=\xC0\n", "A", "А"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    test::WriteBytes(FileName, row.Bytes);
+    const TTranslation translation(FileName);
+    EXPECT_EQ(translation.Lookup(row.Key), row.Translated);
+  }
+  test::WriteBytes(FileName, text);
+  EXPECT_EQ(TTranslation(FileName).MessageTexts(), std::vector<std::string>{"Неверный №"});
+}
+
 TEST_F(Translation, MessageTextsAreThePartOfEachLineBeforeItsFirstEquals) {
   const TTranslation translation(
       WriteLanguage("[txt]\r\n"

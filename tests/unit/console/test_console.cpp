@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/unit_config.h"
@@ -158,6 +159,29 @@ TEST_F(ConsoleTest, KeysOfTheEntry) {
     EXPECT_EQ(View.Text(TControl::DialogEdit), row.After) << row.Name;
     EXPECT_EQ(Que.QueuedCount(), row.Queued) << row.Name;
   }
+}
+
+// Up walks to older lines and Down back, as in a shell; Down past the newest line brings back
+// what was being typed, and the ends of the history stop the walk. Sending starts it anew.
+TEST_F(ConsoleTest, UpWalksToOlderLinesAndDownBack) {
+  for (const char* line : {"01 03", "02 03", "03 03"})
+    Send(line);
+  ASSERT_EQ(History(), (Lines{"03 03", "02 03", "01 03"}));
+  View.SetText(TControl::DialogEdit, "04 0");
+  const std::vector<std::pair<TEditKey, const char*>> walk{
+      {TEditKey::ekDown, "04 0"},  {TEditKey::ekUp, "03 03"},  {TEditKey::ekUp, "02 03"},
+      {TEditKey::ekUp, "01 03"},   {TEditKey::ekUp, "01 03"},  {TEditKey::ekDown, "02 03"},
+      {TEditKey::ekDown, "03 03"}, {TEditKey::ekDown, "04 0"}, {TEditKey::ekDown, "04 0"},
+      {TEditKey::ekUp, "03 03"}};
+  for (std::size_t step = 0; step < walk.size(); ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_TRUE(TheConsole.DialogEditKeyDown(walk[step].first, false));
+    EXPECT_EQ(View.Text(TControl::DialogEdit), walk[step].second);
+  }
+  Send("05 03");
+  EXPECT_TRUE(TheConsole.DialogEditKeyDown(TEditKey::ekUp, false));
+  EXPECT_EQ(View.Text(TControl::DialogEdit), "05 03");
+  EXPECT_EQ(Host.Saved.size(), 4U);
 }
 
 TEST_F(ConsoleTest, LogLinesKeepTheirColours) {

@@ -115,6 +115,7 @@ TEST_F(SearchPageTest, PingIsNotDoubledByTickingAgainNorBySendStepsInBetween) {
     EXPECT_EQ(Que.QueuedCount(), 1U) << round;
     Que.HandleAnswer(TcpFrame(TransIdOf(*ping), {0x11, 0x03, 0x02, 0x00, 0x00}));
     EXPECT_EQ(Que.QueuedCount(), 1U) << round;
+    Clock.Advance(PingPauseMs(Timing.TimeOut.load()));  // the next leaves after the pause
   }
   EXPECT_EQ(Que.Sent(), 3);
 

@@ -220,9 +220,11 @@ TEST_F(QueTest, WorkedTcpSequenceOfPingAndRead) {
   for (Clock.Now = 302; Clock.Now <= 601; ++Clock.Now)
     EXPECT_EQ(Que.SendTick(), std::nullopt);
 
-  Clock.Now = 602;  // P given up; P2 queued at the end and sent in the same step with id 3
-  const auto ping2 = Que.SendTick();
+  Clock.Now = 602;  // P given up; P2 queued at the end, held for the ping's pause
+  EXPECT_EQ(Que.SendTick(), std::nullopt);
   EXPECT_EQ(Errors.Lines, std::vector<std::string>{kStamp + "Time out 02 on fnc=00 query: 00 "});
+  Clock.Now = 602 + PingPauseMs(300);  // P2 sent with id 3
+  const auto ping2 = Que.SendTick();
   EXPECT_EQ(Window.Indicators, (std::vector<TColor>{colors::Green, colors::Red}));
   EXPECT_EQ(Que.TimeOuts(), 1);
   EXPECT_EQ(ping2, (TBytes{0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x01, 0x00}));
@@ -492,6 +494,11 @@ TEST(QueBroadcast, DeviceZeroOnASerialLineIsSentOnceAndDoneAfterTheTurnaround) {
       ASSERT_EQ(rig.Que.SendTick(), std::nullopt);
     EXPECT_TRUE(rig.Observer.Ends.empty());
 
+    // The ping's next request leaves only after its pause.
+    if (row.Purpose == TReqPurpose::rpPing) {
+      ASSERT_EQ(rig.Que.SendTick(), std::nullopt);
+      rig.Clock.Now += PingPauseMs(rig.Timing.TimeOut.load());
+    }
     const auto next = rig.Que.SendTick();
     ASSERT_TRUE(next);
     EXPECT_EQ((*next)[0], row.Next[0]);

@@ -84,6 +84,51 @@ TEST_F(SearchTest, UntickedPingEndsWithItsRequest) {
   EXPECT_EQ(Que.QueuedCount(), 0U);
 }
 
+// The ticked ping goes on at a pace, not back to back: its next request is queued at once but
+// leaves only a pause (a time-out, at least a second) after the last one ended; other requests
+// pass it meanwhile.
+TEST(PingPace, TheNextPingWaitsAPauseAfterTheLastEnds) {
+  struct TRow {
+    const char* Name;
+    std::int32_t TimeOut;
+    bool Answered;
+    std::int32_t Pause;
+  };
+  for (const auto& row :
+       {TRow{"answered, short time-out", 300, true, 1000},
+        TRow{"answered, long time-out", 2500, true, 2500}, TRow{"given up", 300, false, 1000}}) {
+    SCOPED_TRACE(row.Name);
+    FakeQueRig rig;
+    rig.Timing.TimeOut = row.TimeOut;
+    rig.Timing.MaxAttempts = 1;
+    rig.Window.PingTicked = true;
+    rig.Que.Ping();
+    ASSERT_TRUE(rig.Que.SendTick());
+    rig.Clock.Advance(row.Answered ? 5 : row.TimeOut + 1);
+    if (row.Answered)
+      rig.Que.HandleAnswer(TcpFrame(0, {0x01, 0x00}));
+    else
+      ASSERT_EQ(rig.Que.SendTick(), std::nullopt);  // given up; the next ping is held
+    const std::uint64_t ended = rig.Clock.Now;
+    ASSERT_EQ(rig.Que.QueuedCount(), 1U);
+    EXPECT_EQ(rig.Que.Requests()[0].Purpose, TReqPurpose::rpPing);
+
+    rig.Que.EnqueueRead(0, 1, 3);
+    const auto read = rig.Que.SendTick();
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)[7], 0x03);
+    rig.Que.HandleAnswer(TcpFrame(1, {0x01, 0x03, 0x02, 0x00, 0x07}));
+
+    rig.Clock.Now = ended + static_cast<std::uint64_t>(row.Pause) - 1;
+    EXPECT_EQ(rig.Que.SendTick(), std::nullopt);
+    rig.Clock.Now = ended + static_cast<std::uint64_t>(row.Pause);
+    const auto ping = rig.Que.SendTick();
+    ASSERT_TRUE(ping);
+    EXPECT_EQ((*ping)[7], 0x00);
+    EXPECT_EQ(rig.Que.Sent(), 3);
+  }
+}
+
 // Waits: the answer is not the request's (another function, or none); the request stays in
 // flight and the search or the ping moves only at its own answer or time-out.
 enum class TNext { Ends, GoesOn, Waits };

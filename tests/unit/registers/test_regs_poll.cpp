@@ -212,7 +212,14 @@ TEST_F(RegsTest, FirstPollBlankSecondShowsTheValues) {
   rig.Tick(300);
   EXPECT_EQ(rig.Tabs.Cell(ts1, 0, 3), "0003");
   EXPECT_EQ(rig.Tabs.Cell(ts1, 1, 3), "0103");
-  EXPECT_EQ(rig.Tabs.Cell(ts1, 0, 4), "0000");
+  // Registers that no read has answered stay blank, where "0000" would pass for a value.
+  for (const int column : {0, 1}) {
+    EXPECT_EQ(rig.Tabs.Cell(ts1, column, 4), "");
+    EXPECT_EQ(rig.Tabs.Cell(ts1, column, 9), "");
+  }
+  Answer(Range(9, 1, 0));
+  rig.Tick(300);
+  EXPECT_EQ(rig.Tabs.Cell(ts1, 0, 9), "0009");
   EXPECT_EQ(rig.Tabs.Cell(ts1, 1, 9), "0000");
 }
 

@@ -73,7 +73,12 @@ class DoubleClick : public ::testing::Test {
     rig.Type(TControl::CntEdit, "20");
     SetFormat(TValFormat::vfHex);
     rig.Tick(1);
-    rig.Regs.StoreAnswer({{0x001D, 0xFFFE}}, 0x03);  // entry 13: pair 1, row 3
+    // The whole range answered, 0 but entry 13 (pair 1, row 3): a register never answered has
+    // blank cells, which open no dialog.
+    TRegArray answer;
+    for (std::uint16_t address = 0x10; address < 0x24; ++address)
+      answer.push_back({address, static_cast<std::uint16_t>(address == 0x1D ? 0xFFFE : 0)});
+    rig.Regs.StoreAnswer(answer, 0x03);
   }
   void SetFormat(TValFormat format) {
     rig.Page.Bin2Click(TNumBase::nbHex);

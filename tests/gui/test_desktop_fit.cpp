@@ -1,0 +1,251 @@
+// The window as a Linux desktop shows it, in Russian and in English, at the scale the run is
+// given (QT_SCALE_FACTOR) and with a larger font: no status panel or grid cell cuts its text,
+// and Qt's own buttons speak the interface's language. Pictures of every page are saved in the
+// build folder for people to look at.
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+
+#include "gui/application.h"
+#include "gui/gui_test.h"
+#include "gui/link_status_bar.h"
+#include "gui/main_window.h"
+#include "gui/modal_answers.h"
+#include "gui/program_rig.h"
+#include "registers/unit_RegsClass.h"
+
+namespace vorbel::test {
+
+namespace {
+
+QString EnglishLanguageFile() {
+  const std::filesystem::path tests = std::filesystem::path(__FILE__).parent_path().parent_path();
+  return QString::fromStdString((tests.parent_path() / "lang" / "en" / "language.ini").string());
+}
+
+QString YesButtonText() {
+  QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No);
+  return box.button(QDialogButtonBox::Yes)->text();
+}
+
+// The texts that a panel or a cell cuts, each with the width it needs and the width it has.
+QStringList ClippedStatusPanels(const TLinkStatusBar& bar) {
+  QStringList clipped;
+  for (int panel = 0; panel < TLinkStatusBar::kPanelCount; ++panel) {
+    QFont font = bar.font();
+    font.setBold(panel == 0);
+    const QString text = bar.PanelText(panel);
+    // The frame's pixel on each side and the text's 2 pixels from the left edge.
+    const int needed = QFontMetrics(font).horizontalAdvance(text) + 4;
+    const QRect rect = bar.PanelRect(panel);
+    if (needed > rect.width() || rect.right() >= bar.width())
+      clipped << QStringLiteral("panel %1 \"%2\": %3 > %4 (bar %5)")
+                     .arg(panel)
+                     .arg(text)
+                     .arg(needed)
+                     .arg(rect.width())
+                     .arg(bar.width());
+  }
+  return clipped;
+}
+
+QStringList ClippedCells(const QTableView& grid) {
+  QStringList clipped;
+  const QAbstractItemModel* model = grid.model();
+  const QFontMetrics metrics(grid.font());
+  for (int column = 0; column < model->columnCount(); ++column) {
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QString text = model->index(row, column).data().toString();
+      const int needed = metrics.horizontalAdvance(text) + 2;
+      const int width = grid.columnWidth(column) - 1;  // the grid line
+      const int height = grid.rowHeight(row) - 1;
+      if (needed > width || metrics.height() + 2 > height + 1)
+        clipped << QStringLiteral("cell %1,%2 \"%3\": %4 > %5 or %6 > %7")
+                       .arg(column)
+                       .arg(row)
+                       .arg(text)
+                       .arg(needed)
+                       .arg(width)
+                       .arg(metrics.height() + 2)
+                       .arg(height + 1);
+    }
+  }
+  return clipped;
+}
+
+}  // namespace
+
+class TestDesktopFit : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { QApplication::setFont(FFont); }
+  void initTestCase() { FFont = QApplication::font(); }
+
+  // Qt's own buttons follow the interface: Russian without a translation file, Qt's English
+  // with the English file.
+  void QtButtonsFollowTheInterfaceLanguage() {
+    {
+      TProgramRig rig;
+      QVERIFY(rig.Start());
+      if (!rig.Program().QtTexts().Russian())
+        QSKIP("Qt's Russian translations are not installed (qt6-translations-l10n)");
+      QCOMPARE(YesButtonText(), QStringLiteral("&Да"));
+    }
+    TProgramRig rig;
+    QVERIFY(QFile::copy(EnglishLanguageFile(), QString::fromStdString(rig.File("language.ini"))));
+    QVERIFY(rig.Start());
+    QVERIFY(!rig.Program().QtTexts().Russian());
+    QCOMPARE(YesButtonText(), QStringLiteral("&Yes"));
+  }
+
+  // Counters as an engineer sees them after a while, the values in binary, the window at its
+  // default size: every panel and cell holds its text, in both languages and in a 14-point font.
+  void NothingIsClipped_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("russian") << false << 0;
+    QTest::newRow("english") << true << 0;
+    QTest::newRow("russian, 14 pt") << false << 14;
+    QTest::newRow("english, 14 pt") << true << 14;
+  }
+  void NothingIsClipped() {
+    QFETCH(bool, english);
+    QFETCH(int, pointSize);
+    if (pointSize > 0) {
+      QFont font = FFont;
+      font.setPointSize(pointSize);
+      QApplication::setFont(font);
+    }
+    TProgramRig rig;
+    if (english)
+      QVERIFY(QFile::copy(EnglishLanguageFile(), QString::fromStdString(rig.File("language.ini"))));
+    QVERIFY(rig.Start());
+    TMainWindow& window = rig.Window();
+    const auto* grid = rig.Find<QTableView>("RegistryGrid");
+    window.WriteCounterPanels({english ? "Queued: 12" : "В очереди: 12",
+                               english ? "Sent: 1206" : "Отправлено: 1206", "TimeOut: 31",
+                               english ? "Repeats: 118" : "Перезапр.: 118", "UnDef: 2"});
+    QTest::mouseClick(rig.Find<QToolButton>("SpeedButton7"), Qt::LeftButton);  // binary values
+    // Two polls: the first sizes the tab's values, the second shows them, all bits set.
+    TQRegsClass& registers = rig.Program().Form().Registers();
+    registers.Poll();
+    TRegArray values;
+    for (std::uint16_t address = 0; address < 10; ++address)
+      values.push_back({address, 0xFFFF});
+    registers.StoreAnswer(values, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (registers.Poll(), grid->model()->index(0, 1).data().toString().size() == 16), 2000);
+    QCoreApplication::processEvents();
+
+    const auto* bar = rig.Find<TLinkStatusBar>("StatusBar");
+    QTRY_VERIFY2(ClippedStatusPanels(*bar).isEmpty(),
+                 qPrintable(ClippedStatusPanels(*bar).join("; ")));
+    QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("1111111111111111"));
+    QVERIFY2(ClippedCells(*grid).isEmpty(), qPrintable(ClippedCells(*grid).join("; ")));
+
+    const QDir pictures(QStringLiteral(VORBEL_GUI_PICTURES));
+    const char* pages[] = {"registers", "commands", "configurator", "search", "errors"};
+    const QString prefix = QStringLiteral("desktop_%1_x%2%3")
+                               .arg(english ? "en" : "ru")
+                               .arg(window.devicePixelRatio())
+                               .arg(pointSize > 0 ? QStringLiteral("_%1pt").arg(pointSize) : "");
+    for (int page = 0; page < 5; ++page) {
+      window.SetActivePage(static_cast<TMainPage>(page));
+      QCoreApplication::processEvents();
+      QVERIFY(window.grab().save(pictures.filePath(
+          QStringLiteral("%1_%2_%3.png").arg(prefix).arg(page).arg(QLatin1String(pages[page])))));
+    }
+  }
+
+  // The configuration written to the device is read, so it is chosen in an open dialog; the
+  // file the device is read into, in the save dialog.
+  void TheFileToWriteIsChosenToOpen() {
+    TProgramRig rig;
+    QVERIFY(rig.Start());
+    rig.Window().SetActivePage(TMainPage::Configurator);
+    TModalAnswers::QueueFileName("/tmp/to_write.txt");
+    QTest::mouseClick(rig.Find<QToolButton>("SpeedButton1"), Qt::LeftButton);
+    TModalAnswers::QueueFileName("/tmp/read_into.txt");
+    QTest::mouseClick(rig.Find<QToolButton>("SpeedButton2"), Qt::LeftButton);
+    const std::vector<TModalShown> shown = TModalAnswers::TakeShown();
+    QCOMPARE(shown.size(), std::size_t{2});
+    QCOMPARE(shown[0].Kind, TModalKind::mkChooseFileToOpen);
+    QCOMPARE(shown[1].Kind, TModalKind::mkChooseFile);
+    QCOMPARE(rig.Find<QLineEdit>("ConfigFileEdit1")->text(), "/tmp/to_write.txt");
+    QCOMPARE(rig.Find<QLineEdit>("ConfigFileEdit2")->text(), "/tmp/read_into.txt");
+  }
+
+  // A number field's menu has its base items and, above them, the field's own edit items.
+  void NumberFieldsKeepTheirEditMenu() {
+    TProgramRig rig;
+    QVERIFY(rig.Start());
+    auto* field = rig.Find<QLineEdit>("AddrEdit");
+    field->setText("1F");
+    field->selectAll();
+    auto* menu = rig.Find<QMenu>("DigSysMenu");
+    const int baseItems = static_cast<int>(menu->actions().size());
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            field->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(field, &click);
+    QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+    QAction* copy = nullptr;
+    for (QAction* item : menu->actions())
+      if (item->text().endsWith(QKeySequence(QKeySequence::Copy).toString())) copy = item;
+    QVERIFY(copy != nullptr);
+    QVERIFY(menu->actions().size() > baseItems + 1);
+    QGuiApplication::clipboard()->clear();
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), "1F");
+    menu->close();
+    QTRY_COMPARE(static_cast<int>(menu->actions().size()), baseItems);
+  }
+
+  // The first panel toggles the link wherever it is clicked, however wide its font makes it,
+  // and the next panel does not. As designed, the pixel just after the panel still counts.
+  void TheWholeStatePanelTogglesTheLink() {
+    QFont font = FFont;
+    font.setPointSize(16);
+    QApplication::setFont(font);
+    TProgramRig rig;
+    QVERIFY(rig.Start());
+    auto* bar = rig.Find<TLinkStatusBar>("StatusBar");
+    const QRect state = bar->PanelRect(0);
+    QVERIFY(state.width() > TLinkStatusBar::kPanelWidths[0]);
+    QSignalSpy released(bar, &TLinkStatusBar::MouseReleased);
+    for (const int x : {0, 50, state.right() + 1, state.right() + 2, 51 + state.width()})
+      QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(x, bar->height() / 2));
+    QCOMPARE(released.size(), 5);
+    const QList<int> designed{released[0][0].toInt(), released[1][0].toInt(),
+                              released[2][0].toInt(), released[3][0].toInt(),
+                              released[4][0].toInt()};
+    QCOMPARE(designed[0], 0);
+    QCOMPARE(designed[1], 50);
+    QCOMPARE(designed[2], 50);
+    QVERIFY(designed[3] > 50);
+    QVERIFY(designed[4] > 50);
+  }
+
+ private:
+  QFont FFont;
+};
+
+VORBEL_GUI_TEST(TestDesktopFit)
+
+}  // namespace vorbel::test
+
+#include "test_desktop_fit.moc"
