@@ -5,6 +5,7 @@
 
 #include "cli/cli_session.h"
 #include "engine/unit_utils.h"
+#include "engine/wall_time.h"
 #include "traffic/frame_summary.h"
 #include "traffic/line_frame.h"
 #include "traffic/pdu_meaning.h"
@@ -13,8 +14,6 @@
 namespace vorbel::cli {
 
 namespace {
-
-constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 
 bool EndsAnExchange(const TFrameView& frame) {
   return frame.Direction == TFrameDirection::fdIn || frame.Outcome == TFrameOutcome::foTimeOut;
@@ -52,18 +51,10 @@ std::string JsonText(std::string_view text) {
 }
 
 std::string JsonTime(std::int64_t wallUs) {
-  std::int64_t seconds = wallUs / kMicrosPerSecond;
-  std::int64_t micros = wallUs % kMicrosPerSecond;
-  if (micros < 0) {
-    --seconds;
-    micros += kMicrosPerSecond;
-  }
-  const auto time = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  gmtime_r(&time, &utc);
+  const TWallTime utc = UtcWallTime(wallUs);
   char text[48];
-  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::snprintf(text + n, sizeof text - n, ".%06lldZ", static_cast<long long>(micros));
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc.Fields);
+  std::snprintf(text + n, sizeof text - n, ".%06lldZ", static_cast<long long>(utc.Micros));
   return text;
 }
 

@@ -8,26 +8,13 @@
 #include "engine/address_notation.h"
 #include "engine/unit_numbers.h"
 #include "engine/unit_utils.h"
+#include "project/project_text.h"
 
 namespace vorbel {
 namespace {
 
 // Requests of the protocol carry at most 125 registers; the program reads 112 at a time.
 constexpr std::int32_t kMostCheckRegisters = 112;
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;

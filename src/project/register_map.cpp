@@ -6,16 +6,10 @@
 #include <limits>
 
 #include "engine/unit_numbers.h"
+#include "project/project_text.h"
 
 namespace vorbel {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 // "A; B; C" into its items without blanks; empty items are dropped.
 std::vector<std::string_view> Items(std::string_view text) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/wall_time.h"
+
 namespace vorbel {
 
 std::int64_t SystemUnixMs() {
@@ -13,20 +15,12 @@ std::int64_t SystemUnixMs() {
 }
 
 std::string IsoUtcMs(std::int64_t unixMs) {
-  // Floor division, so that a time before 1970 still gets milliseconds from 0 to 999.
-  std::int64_t seconds = unixMs / 1000;
-  std::int64_t millis = unixMs % 1000;
-  if (millis < 0) {
-    millis += 1000;
-    --seconds;
-  }
-  const auto whole = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  ::gmtime_r(&whole, &utc);
+  const TWallTime utc = UtcWallTime(unixMs * 1000);
+  const std::tm& f = utc.Fields;
   char text[80];  // 24 characters, room for any year the compiler can imagine
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                static_cast<int>(millis));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", f.tm_year + 1900,
+                f.tm_mon + 1, f.tm_mday, f.tm_hour, f.tm_min, f.tm_sec,
+                static_cast<int>(utc.Micros / 1000));
   return text;
 }
 

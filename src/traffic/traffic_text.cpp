@@ -5,6 +5,7 @@
 
 #include "engine/unit_numbers.h"
 #include "engine/unit_utils.h"
+#include "engine/wall_time.h"
 #include "traffic/frame_summary.h"
 
 namespace vorbel {
@@ -12,7 +13,6 @@ namespace vorbel {
 namespace {
 
 constexpr const char* kSeparator = "  ";
-constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 
 std::string EndpointText(const TEndpoint& end) {
   std::string text;
@@ -127,20 +127,11 @@ std::string ResponseTimeText(std::int64_t us) {
 }
 
 std::string LocalTimeText(std::int64_t wallUs) {
-  // Rounded down also before 1970, so that the microseconds are never negative.
-  std::int64_t seconds = wallUs / kMicrosPerSecond;
-  std::int64_t micros = wallUs % kMicrosPerSecond;
-  if (micros < 0) {
-    --seconds;
-    micros += kMicrosPerSecond;
-  }
-  const auto time = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&time, &local);
+  const TWallTime local = LocalWallTime(wallUs);
   char date[32];
-  const std::size_t n = std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+  const std::size_t n = std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local.Fields);
   char fraction[16];
-  std::snprintf(fraction, sizeof fraction, ".%06lld", static_cast<long long>(micros));
+  std::snprintf(fraction, sizeof fraction, ".%06lld", static_cast<long long>(local.Micros));
   return std::string(date, n) + fraction;
 }
 
