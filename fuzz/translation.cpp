@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!out.good()) std::abort();
   }
   TIniFile ini;
-  ini.Parse(bytes);
+  ini.Parse(Cp1251OrUtf8Text(bytes));  // as the program reads the file
 
   std::vector<std::string> messages;
   LoadLanguage(fileName, [&](const TTranslation& translation) {
