@@ -44,6 +44,8 @@ void TMainWindowController::FormShow() {
       if (held->isWindow() && !qobject_cast<QDialog*>(held) && !qobject_cast<QMenu*>(held))
         TranslateComponent(*held, translation);
     }
+    for (QWidget* own : FOwnWindows)
+      TranslateComponent(*own, translation);
   });
   const TWindowSize& stored = FForm.WindowSize();
   // The default size was made for an 8-point font: without a stored width the window is as wide
