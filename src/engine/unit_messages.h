@@ -8,8 +8,8 @@
 
 namespace vorbel {
 
-// Numbers 0 to 38; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 41;
+// Numbers 0 to 57; 4 and 5 belong to no message but keep their places in a translation's list.
+inline constexpr int kMessageCount = 58;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -62,9 +62,28 @@ inline constexpr int GatewayTargetFailed = 38;     // 0Bh
 // that the register's type cannot hold.
 inline constexpr int RegisterReadOnly = 39;
 inline constexpr int ValueBeyondRegister = 40;
+// The traffic monitor's counts, the trend's legend, the project's checks and the tab's CSV log
+// dialog: texts of windows built or painted after the translation at start-up.
+inline constexpr int TrafficFrames = 41;
+inline constexpr int TrafficFellOut = 42;
+inline constexpr int TrafficMissedPaused = 43;
+inline constexpr int TrendMin = 44;
+inline constexpr int TrendMax = 45;
+inline constexpr int TrendMean = 46;
+inline constexpr int TrendNoSeries = 47;
+inline constexpr int ChecksNotStarted = 48;
+inline constexpr int ChecksTitle = 49;
+inline constexpr int CsvLogTitle = 50;
+inline constexpr int CsvLogFile = 51;
+inline constexpr int CsvLogRotation = 52;
+inline constexpr int CsvLogSize = 53;
+inline constexpr int CsvLogOneFile = 54;
+inline constexpr int CsvLogBySize = 55;
+inline constexpr int CsvLogDaily = 56;
+inline constexpr int CsvLogMegabytes = 57;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 40.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 57.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

@@ -55,6 +55,7 @@ TApplication::TApplication(const QStringList& arguments, const std::string& prog
   FRegisterTabs.Notes = [this](std::uint8_t function, const TRegArray& values, std::size_t at) {
     return RegisterNote(FProject.Map(), function, values, at);
   };
+  FController.AddOwnWindow(FTrafficWindow);
   auto* traffic = new QShortcut(QKeySequence("Ctrl+T"), &FWindow);
   QObject::connect(traffic, &QShortcut::activated, &FTrafficWindow,
                    [this] { FTrafficWindow.setVisible(!FTrafficWindow.isVisible()); });

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "gui/message_text.h"
+
 namespace vorbel {
 
 namespace {
@@ -53,7 +55,7 @@ void TCsvLogMenu::Trigger() {
 
 std::optional<TCsvLogSettings> TCsvLogMenu::RunDialog() {
   QDialog dialog(&FWindow);
-  dialog.setWindowTitle(QStringLiteral("CSV-журнал вкладки"));
+  dialog.setWindowTitle(Message(msg::CsvLogTitle));
   auto* name = new QLineEdit(QStringLiteral("RegOut.csv"), &dialog);
   auto* browse = new QPushButton(QStringLiteral("…"), &dialog);
   connect(browse, &QPushButton::clicked, &dialog, [&dialog, name] {
@@ -65,19 +67,19 @@ std::optional<TCsvLogSettings> TCsvLogMenu::RunDialog() {
   fileRow->addWidget(name, 1);
   fileRow->addWidget(browse);
   auto* rotation = new QComboBox(&dialog);
-  rotation->addItems({QStringLiteral("один файл"), QStringLiteral("новый файл по размеру"),
-                      QStringLiteral("новый файл каждые сутки (UTC)")});
+  rotation->addItems(
+      {Message(msg::CsvLogOneFile), Message(msg::CsvLogBySize), Message(msg::CsvLogDaily)});
   auto* megabytes = new QSpinBox(&dialog);
   megabytes->setRange(1, 100'000);
   megabytes->setValue(10);
-  megabytes->setSuffix(QStringLiteral(" МБ"));
+  megabytes->setSuffix(QLatin1Char(' ') + Message(msg::CsvLogMegabytes));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* form = new QFormLayout(&dialog);
-  form->addRow(QStringLiteral("Файл:"), fileRow);
-  form->addRow(QStringLiteral("Новый файл:"), rotation);
-  form->addRow(QStringLiteral("Размер файла:"), megabytes);
+  form->addRow(Message(msg::CsvLogFile), fileRow);
+  form->addRow(Message(msg::CsvLogRotation), rotation);
+  form->addRow(Message(msg::CsvLogSize), megabytes);
   form->addRow(buttons);
   if (dialog.exec() != QDialog::Accepted || name->text().isEmpty()) return std::nullopt;
   return TCsvLogSettings{name->text().toStdString(),

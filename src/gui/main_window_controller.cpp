@@ -44,14 +44,20 @@ void TMainWindowController::FormShow() {
       if (held->isWindow() && !qobject_cast<QDialog*>(held) && !qobject_cast<QMenu*>(held))
         TranslateComponent(*held, translation);
     }
+    for (QWidget* own : FOwnWindows)
+      TranslateComponent(*own, translation);
   });
   const TWindowSize& stored = FForm.WindowSize();
   // The default size was made for an 8-point font: without a stored width the window is as wide
-  // as its status bar needs, so that the last counter panel ("UnDef:") shows.
+  // as its status bar needs, so that the last counter panel ("UnDef:") shows, and as its pages'
+  // rows need, so that the register page's list boxes are not squeezed below their widest item.
   int width = stored.Width;
   if (const auto* bar = qobject_cast<const QWidget*>(FWindow.Control(TControl::StatusBar));
-      bar != nullptr && width == designed.width())
-    width = std::max(width, bar->sizeHint().width() + FFrame.left() + FFrame.right());
+      bar != nullptr && width == designed.width()) {
+    const int frame = FFrame.left() + FFrame.right();
+    width = std::max(
+        {width, bar->sizeHint().width() + frame, FWindow.minimumSizeHint().width() + frame});
+  }
   const QSize outer(std::max(width, TMainWindow::kSmallestOuterWidth),
                     std::max(stored.Height, TMainWindow::kSmallestOuterHeight));
   FWindow.resize(outer.shrunkBy(FFrame));

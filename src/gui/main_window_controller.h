@@ -5,6 +5,7 @@
 
 #include <QMargins>
 #include <QSize>
+#include <vector>
 
 #include "gui/main_window_events.h"
 
@@ -22,6 +23,9 @@ class TMainWindowController final : public IMainWindowEvents {
   TMainWindowController(TMainWindow& window, QWidget& setRegForm, TMainForm& form);
   ~TMainWindowController() override;
   TMainWindowController(const TMainWindowController&) = delete;
+  // A window of its own that the main window does not hold (the traffic monitor): translated
+  // with the others at the first showing. Added before that showing.
+  void AddOwnWindow(QWidget& window) { FOwnWindows.push_back(&window); }
   TMainWindowController& operator=(const TMainWindowController&) = delete;
 
   // IMainWindowEvents
@@ -43,6 +47,7 @@ class TMainWindowController final : public IMainWindowEvents {
   TMainForm& FForm;
   bool FStarted = false;
   QMargins FFrame;
+  std::vector<QWidget*> FOwnWindows;
 };
 
 }  // namespace vorbel

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "engine/unit_messages.h"
 #include "gui/main_window.h"
 #include "gui/modal_answers.h"
 
@@ -100,8 +101,7 @@ void TProjectMenu::RunChecks() {
     QTimer::singleShot(0, this, [this, results] { ShowResults(results); });
   });
   if (!started) {
-    FWindow.ShowMessage(
-        "Проверки не запущены: связь не открыта, проверки ещё идут или в проекте их нет");
+    FWindow.ShowMessage(MessageText(msg::ChecksNotStarted));
   }
 }
 
@@ -109,7 +109,7 @@ void TProjectMenu::ShowResults(const std::vector<TCheckResult>& results) {
   auto* dialog = new QDialog(&FWindow);
   dialog->setObjectName("ChecksDialog");
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(QString::fromUtf8("Проверки"));
+  dialog->setWindowTitle(QString::fromStdString(MessageText(msg::ChecksTitle)));
   auto* layout = new QVBoxLayout(dialog);
   auto* list = new QListWidget(dialog);
   list->setObjectName("ChecksList");

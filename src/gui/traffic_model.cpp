@@ -24,6 +24,8 @@ QString Text(const std::string& text) {
 
 TTrafficModel::TTrafficModel(const TTrafficMonitor& monitor, QObject* parent)
     : QAbstractTableModel(parent), FMonitor(monitor) {
+  for (std::size_t column = 0; column < FHeaders.size(); ++column)
+    FHeaders[column] = QString::fromUtf8(kHeaders[column]);
   Rebuild();
 }
 
@@ -141,7 +143,17 @@ QVariant TTrafficModel::headerData(int section, Qt::Orientation orientation, int
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
       section >= colCount)
     return {};
-  return QString::fromUtf8(kHeaders[static_cast<std::size_t>(section)]);
+  return FHeaders[static_cast<std::size_t>(section)];
+}
+
+bool TTrafficModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                  int role) {
+  if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) ||
+      section < 0 || section >= colCount)
+    return false;
+  FHeaders[static_cast<std::size_t>(section)] = value.toString();
+  emit headerDataChanged(orientation, section, section);
+  return true;
 }
 
 }  // namespace vorbel

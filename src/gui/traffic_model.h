@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <array>
 #include <cstdint>
 #include <deque>
 
@@ -46,12 +47,16 @@ class TTrafficModel final : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // The translation at start-up gives the columns their captions.
+  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                     int role = Qt::EditRole) override;
 
  private:
   std::uint64_t FirstSeq() const;
   void Rebuild();
 
   const TTrafficMonitor& FMonitor;
+  std::array<QString, colCount> FHeaders;
   TTrafficFilter FFilter;
   std::deque<std::uint64_t> FRows;  // the frames' sequence numbers
   std::uint64_t FNextSeq = 0;       // the first frame not yet looked at

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/unit_messages.h"
 #include "engine/unit_utils.h"
 #include "traffic/pcapng_writer.h"
 #include "traffic/traffic_csv.h"
@@ -258,10 +259,12 @@ void TTrafficWindow::Save() {
 void TTrafficWindow::Refresh() {
   FModel.Sync();
   const TTrafficRing& ring = FMonitor.Ring();
-  FCounts->setText(QString::fromUtf8("Кадров: %1, выпало: %2, пропущено на паузе: %3")
-                       .arg(ring.Size())
-                       .arg(ring.FellOut())
-                       .arg(FMonitor.MissedWhilePaused()));
+  const auto count = [](int text, std::uint64_t value) {
+    return QString::fromStdString(MessageText(text)) + QLatin1Char(' ') + QString::number(value);
+  };
+  FCounts->setText(count(msg::TrafficFrames, ring.Size()) + QStringLiteral(", ") +
+                   count(msg::TrafficFellOut, ring.FellOut()) + QStringLiteral(", ") +
+                   count(msg::TrafficMissedPaused, FMonitor.MissedWhilePaused()));
   ShowStatistics();
 }
 

@@ -1,10 +1,13 @@
 #include "gui/translate_walk.h"
 
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -55,6 +58,17 @@ void TranslateItems(QComboBox& list, const TTranslation& translation) {
   list.setCurrentIndex(selected);
 }
 
+// Column captions of a list whose model takes them; the register grids' models do not, so their
+// headers keep what the program writes.
+void TranslateHeaders(QAbstractItemView& view, const TTranslation& translation) {
+  QAbstractItemModel* model = view.model();
+  if (!model) return;
+  for (int column = 0; column < model->columnCount(); ++column) {
+    TranslateText(translation, model->headerData(column, Qt::Horizontal).toString(),
+                  [&](const QString& text) { model->setHeaderData(column, Qt::Horizontal, text); });
+  }
+}
+
 // A separator is looked up under "-"; a translation other than "-" makes it an item with that
 // caption, and a translation "-" makes an item a separator, as the caption decides in the design.
 void TranslateMenuItem(QAction& item, const TTranslation& translation) {
@@ -85,6 +99,11 @@ void TranslateOwnTexts(QObject& object, const TTranslation& translation) {
     TranslateText(translation, group->title(), [&](const QString& text) { group->setTitle(text); });
   } else if (auto* list = qobject_cast<QComboBox*>(control)) {
     TranslateItems(*list, translation);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    TranslateText(translation, edit->placeholderText(),
+                  [&](const QString& text) { edit->setPlaceholderText(text); });
+  } else if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
+    TranslateHeaders(*view, translation);
   } else {
     TranslateTabCaption(*control, translation);
   }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 
+#include "gui/message_text.h"
 #include "registers/csv_rows.h"
 
 namespace vorbel {
@@ -217,8 +218,9 @@ void TTrendView::Render(QPainter& painter, const QRect& area) {
   for (std::size_t i = 0; i < series.size(); ++i) {
     QString text = QString::fromStdString(TrendSourceName(series[i]->Source()));
     if (const auto stats = StatsOfColumns(FColumns[i])) {
-      text += QStringLiteral("   мин %1  макс %2  ср %3")
-                  .arg(ValueText(stats->Min), ValueText(stats->Max), ValueText(stats->Mean));
+      text += QStringLiteral("   %1 %2  %3 %4  %5 %6")
+                  .arg(Message(msg::TrendMin), ValueText(stats->Min), Message(msg::TrendMax),
+                       ValueText(stats->Max), Message(msg::TrendMean), ValueText(stats->Mean));
     }
     if (cursor) {
       const std::optional<double> value = series[i]->ValueAt(*cursor);
@@ -226,7 +228,7 @@ void TTrendView::Render(QPainter& painter, const QRect& area) {
     }
     lines << text;
   }
-  if (series.empty()) lines << QStringLiteral("Нет рядов: «В тренд» в меню ячейки регистра");
+  if (series.empty()) lines << Message(msg::TrendNoSeries);
   int width = 0;
   for (const QString& text : lines)
     width = std::max(width, metrics.horizontalAdvance(text));

@@ -4,6 +4,7 @@
 // build folder for people to look at.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -87,6 +90,31 @@ QStringList ClippedCells(const QTableView& grid) {
   return clipped;
 }
 
+// The shown lists whose text field is narrower than one of their items: a list as wide as its
+// contents shows whichever item is chosen.
+QStringList ClippedComboBoxes(const QWidget& window) {
+  QStringList clipped;
+  for (const QComboBox* box : window.findChildren<QComboBox*>()) {
+    if (!box->isVisible() || box->isEditable()) continue;
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = false;
+    const int width =
+        box->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box)
+            .width();
+    for (int index = 0; index < box->count(); ++index) {
+      const int needed = box->fontMetrics().horizontalAdvance(box->itemText(index));
+      if (needed > width)
+        clipped << QStringLiteral("%1 \"%2\": %3 > %4")
+                       .arg(box->objectName(), box->itemText(index))
+                       .arg(needed)
+                       .arg(width);
+    }
+  }
+  return clipped;
+}
+
 }  // namespace
 
 class TestDesktopFit : public QObject {
@@ -114,7 +142,8 @@ class TestDesktopFit : public QObject {
   }
 
   // Counters as an engineer sees them after a while, the values in binary, the window at its
-  // default size: every panel and cell holds its text, in both languages and in a 14-point font.
+  // default size: every panel, cell and list box holds its text, in both languages and in a
+  // 14-point font.
   void NothingIsClipped_data() {
     QTest::addColumn<bool>("english");
     QTest::addColumn<int>("pointSize");
@@ -167,6 +196,8 @@ class TestDesktopFit : public QObject {
     for (int page = 0; page < 5; ++page) {
       window.SetActivePage(static_cast<TMainPage>(page));
       QCoreApplication::processEvents();
+      QVERIFY2(ClippedComboBoxes(window).isEmpty(),
+               qPrintable(ClippedComboBoxes(window).join("; ")));
       QVERIFY(window.grab().save(pictures.filePath(
           QStringLiteral("%1_%2_%3.png").arg(prefix).arg(page).arg(QLatin1String(pages[page])))));
     }

@@ -26,6 +26,7 @@
 #include "gui/main_window.h"
 #include "gui/program_rig.h"
 #include "gui/recording_events.h"
+#include "gui/traffic_window.h"
 #include "gui/translate_walk.h"
 #include "gui/window_probe.h"
 
@@ -279,6 +280,13 @@ class TestTranslation : public QObject {
     QVERIFY(shown.contains("StatusBar panel 1: Queued: 0"));
     QVERIFY(shown.contains("SetRegForm caption: Set register value"));
     QCOMPARE(CyrillicTexts(shown), QStringList{});
+    // The traffic monitor is a window of its own, not held by the main one, with its counts.
+    TTrafficWindow& traffic = rig.Program().TrafficWindow();
+    traffic.Refresh();
+    const QStringList trafficShown = ShownTexts(traffic);
+    QVERIFY(trafficShown.contains("TrafficWindow caption: Traffic monitor"));
+    QVERIFY(trafficShown.contains("TrafficView header 0: Time"));
+    QCOMPARE(CyrillicTexts(trafficShown), QStringList{});
 
     const QDir pictures(QStringLiteral(VORBEL_GUI_PICTURES));
     const char* pages[] = {"registers", "commands", "configurator", "search", "errors"};

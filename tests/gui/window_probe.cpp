@@ -57,7 +57,10 @@ void AddOwnTexts(QStringList& texts, QObject& object) {
     AddText(texts, button, {}, button->text());
   if (const auto* group = qobject_cast<QGroupBox*>(widget))
     AddText(texts, group, {}, group->title());
-  if (const auto* edit = qobject_cast<QLineEdit*>(widget)) AddText(texts, edit, {}, edit->text());
+  if (const auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    AddText(texts, edit, {}, edit->text());
+    AddText(texts, edit, QStringLiteral("placeholder"), edit->placeholderText());
+  }
   if (const auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
     AddText(texts, spin, {}, spin->text());
   if (const auto* menu = qobject_cast<QMenu*>(widget))
