@@ -51,6 +51,10 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "целевое устройство шлюза не отвечает",
     "Регистр только для чтения",
     "Значение не умещается в регистр",
+    "Значения устарели: нет ответа",
+    "Значения устарели: ответ с исключением",
+    "Значения устарели: связь потеряна",
+    "Значения устарели: ответ без значений",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

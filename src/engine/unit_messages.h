@@ -9,7 +9,7 @@
 namespace vorbel {
 
 // Numbers 0 to 38; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 41;
+inline constexpr int kMessageCount = 45;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -62,9 +62,15 @@ inline constexpr int GatewayTargetFailed = 38;     // 0Bh
 // that the register's type cannot hold.
 inline constexpr int RegisterReadOnly = 39;
 inline constexpr int ValueBeyondRegister = 40;
+// Why a register tab's values are stale: its last poll was not answered, was refused (followed by
+// the exception code), or its reads were dropped with the link; or it brought no values.
+inline constexpr int StaleTimeOut = 41;
+inline constexpr int StaleException = 42;
+inline constexpr int StaleLinkLost = 43;
+inline constexpr int StaleNoValues = 44;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 40.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 44.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in
