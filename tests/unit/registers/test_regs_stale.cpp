@@ -15,7 +15,8 @@ namespace {
 using testing::RegsRig;
 
 class RegsStale : public ::testing::Test {
- protected:
+  // Public: the table's rows act on the fixture.
+ public:
   RegsStale() {
     rig.Que.Que.Observer = &rig.Regs;
     rig.Que.Que.Framing.Serial = false;
