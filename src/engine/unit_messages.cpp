@@ -55,6 +55,11 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "Значения устарели: ответ с исключением",
     "Значения устарели: связь потеряна",
     "Значения устарели: ответ без значений",
+    "соединение отклонено",
+    "узел недоступен",
+    "узел не ответил вовремя",
+    "соединение не установлено",
+    "узел не найден",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

@@ -9,7 +9,7 @@
 namespace vorbel {
 
 // Numbers 0 to 38; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 45;
+inline constexpr int kMessageCount = 50;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -68,9 +68,15 @@ inline constexpr int StaleTimeOut = 41;
 inline constexpr int StaleException = 42;
 inline constexpr int StaleLinkLost = 43;
 inline constexpr int StaleNoValues = 44;
+// Why a TCP connection was not made, after CannotConnect.
+inline constexpr int ConnectRefused = 45;
+inline constexpr int HostUnreachable = 46;
+inline constexpr int ConnectTimedOut = 47;
+inline constexpr int NoConnection = 48;
+inline constexpr int HostNotFound = 49;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 44.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 49.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in
