@@ -60,6 +60,7 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "узел не ответил вовремя",
     "соединение не установлено",
     "узел не найден",
+    "Порт отключён",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

@@ -9,7 +9,7 @@
 namespace vorbel {
 
 // Numbers 0 to 38; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 50;
+inline constexpr int kMessageCount = 51;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -74,9 +74,11 @@ inline constexpr int HostUnreachable = 46;
 inline constexpr int ConnectTimedOut = 47;
 inline constexpr int NoConnection = 48;
 inline constexpr int HostNotFound = 49;
+// An open serial port that went away (an adapter unplugged), followed by the port.
+inline constexpr int PortLost = 50;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 49.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 50.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

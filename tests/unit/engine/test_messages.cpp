@@ -74,6 +74,7 @@ TEST_F(MessageTexts, BuiltinWording) {
       "узел не ответил вовремя",
       "соединение не установлено",
       "узел не найден",
+      "Порт отключён",
   };
   ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
   for (int n = 0; n < kMessageCount; ++n) {
