@@ -8,8 +8,8 @@
 
 namespace vorbel {
 
-// Numbers 0 to 57; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 58;
+// Numbers 0 to 67; 4 and 5 belong to no message but keep their places in a translation's list.
+inline constexpr int kMessageCount = 68;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -81,9 +81,23 @@ inline constexpr int CsvLogOneFile = 54;
 inline constexpr int CsvLogBySize = 55;
 inline constexpr int CsvLogDaily = 56;
 inline constexpr int CsvLogMegabytes = 57;
+// Why a register tab's values are stale: its last poll was not answered, was refused (followed by
+// the exception code), or its reads were dropped with the link; or it brought no values.
+inline constexpr int StaleTimeOut = 58;
+inline constexpr int StaleException = 59;
+inline constexpr int StaleLinkLost = 60;
+inline constexpr int StaleNoValues = 61;
+// Why a TCP connection was not made, after CannotConnect.
+inline constexpr int ConnectRefused = 62;
+inline constexpr int HostUnreachable = 63;
+inline constexpr int ConnectTimedOut = 64;
+inline constexpr int NoConnection = 65;
+inline constexpr int HostNotFound = 66;
+// An open serial port that went away (an adapter unplugged), followed by the port.
+inline constexpr int PortLost = 67;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 57.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 67.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

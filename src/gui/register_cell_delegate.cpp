@@ -8,8 +8,11 @@
 namespace vorbel {
 
 TRegisterCellDelegate::TRegisterCellDelegate(TFlashSource flash, TFollowerSource follower,
-                                             QObject* parent)
-    : QStyledItemDelegate(parent), FFlash(std::move(flash)), FFollower(std::move(follower)) {}
+                                             TStaleSource stale, QObject* parent)
+    : QStyledItemDelegate(parent),
+      FFlash(std::move(flash)),
+      FFollower(std::move(follower)),
+      FStale(std::move(stale)) {}
 
 // Only the display role is asked for: a repaint costs one data call per cell drawn.
 void TRegisterCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -39,7 +42,10 @@ void TRegisterCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->save();
     painter->setClipRect(option.rect);
   }
-  if (painter->pen() != QPen(Qt::black)) painter->setPen(Qt::black);
+  const QColor ink = FStale && FStale()
+                         ? QColor(kStaleTextColour.R, kStaleTextColour.G, kStaleTextColour.B)
+                         : QColor(Qt::black);
+  if (painter->pen() != QPen(ink)) painter->setPen(ink);
   if (painter->font() != option.font) painter->setFont(option.font);
   painter->drawStaticText(textRect.topLeft(), text);
   if (clipped) painter->restore();

@@ -1,7 +1,7 @@
 // How a register grid draws a cell: the background by the register monitor's colour rule (the
 // chequer of register pairs, the write-echo flash, the selected form; dimmed for the value cell
-// of a register that belongs to the value above it), then the cell's text in black, 2 pixels in
-// from the cell's top-left corner and clipped to the cell.
+// of a register that belongs to the value above it), then the cell's text in black (grey while
+// the tab's values are stale), 2 pixels in from the cell's top-left corner and clipped to it.
 #pragma once
 
 #include <QFont>
@@ -25,11 +25,15 @@ class TRegisterCellDelegate final : public QStyledItemDelegate {
   using TFollowerSource = std::function<bool(int column, int row)>;
   // What such a cell is drawn in, unless it is flashed or selected.
   static constexpr TColor kFollowerColour{224, 224, 224};
+  // Whether the grid's values are stale, and the colour their texts are then drawn in.
+  using TStaleSource = std::function<bool()>;
+  static constexpr TColor kStaleTextColour{128, 128, 128};
 
   // The text's distance from the cell's left and top edges.
   static constexpr int kTextOffset = 2;
 
-  TRegisterCellDelegate(TFlashSource flash, TFollowerSource follower, QObject* parent = nullptr);
+  TRegisterCellDelegate(TFlashSource flash, TFollowerSource follower, TStaleSource stale,
+                        QObject* parent = nullptr);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
@@ -44,6 +48,7 @@ class TRegisterCellDelegate final : public QStyledItemDelegate {
 
   TFlashSource FFlash;
   TFollowerSource FFollower;
+  TStaleSource FStale;
   mutable QHash<QString, QStaticText> FLaidTexts;
   mutable QHash<QString, QStaticText> FOlderTexts;
   mutable QFont FLaidFont;

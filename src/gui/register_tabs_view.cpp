@@ -136,7 +136,8 @@ void TQtRegisterTabsView::AttachGrid(TSheet& sheet) {
   const QPointer<TRegisterTableModel> model(sheet.Model);
   grid->setItemDelegate(new TRegisterCellDelegate(
       [view]() -> const TEchoFlash* { return view && view->Flash ? &view->Flash() : nullptr; },
-      [model](int column, int row) { return model && model->IsFollower(column, row); }, grid));
+      [model](int column, int row) { return model && model->IsFollower(column, row); },
+      [model] { return model && model->Snapshot() && model->Snapshot()->Stale; }, grid));
 
   grid->viewport()->setMouseTracking(true);
   grid->viewport()->installEventFilter(this);
@@ -216,6 +217,11 @@ void TQtRegisterTabsView::TabChanged(int index) {
 void TQtRegisterTabsView::SetCaption(TSheetId sheet, const std::string& caption) {
   if (const TSheet* found = Find(sheet))
     FTabs->setTabText(FTabs->indexOf(found->Page), QString::fromStdString(caption));
+}
+
+void TQtRegisterTabsView::SetPageHint(TSheetId sheet, const std::string& hint) {
+  if (const TSheet* found = Find(sheet))
+    FTabs->setTabToolTip(FTabs->indexOf(found->Page), QString::fromStdString(hint));
 }
 
 int TQtRegisterTabsView::GridClientHeight(TSheetId sheet) const {

@@ -73,6 +73,7 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   std::optional<TSheetId> ActivePage() const override { return FActive; }
   void SetActivePage(TSheetId sheet) override;
   void SetCaption(TSheetId sheet, const std::string& caption) override;
+  void SetPageHint(TSheetId sheet, const std::string& hint) override;
   int GridClientHeight(TSheetId sheet) const override;
   int GridDefaultRowHeight(TSheetId sheet) const override;
   void SetGridColumnWidth(TSheetId sheet, int width) override;

@@ -32,10 +32,27 @@ TPortFailure PortFailureOf(int errorCode, const std::string& functionName) {
   }
 }
 
+bool PortGone(int errorCode) {
+  return errorCode == EIO || errorCode == ENXIO || errorCode == ENODEV;
+}
+
+namespace {
+
+// The name as typed, and the device in brackets when the name stands for another one.
+std::string PortWithDevice(const std::string& portName) {
+  const std::string path = CommDevicePath(portName);
+  return path == portName ? portName : portName + " (" + path + ")";
+}
+
+}  // namespace
+
+std::string PortLostText(const std::string& portName) {
+  return MessageText(msg::PortLost) + ": " + PortWithDevice(portName);
+}
+
 std::string PortOpenFailureText(const std::string& portName, int errorCode,
                                 const std::string& functionName, const std::string& deviceGroup) {
-  const std::string path = CommDevicePath(portName);
-  const std::string port = path == portName ? portName : portName + " (" + path + ")";
+  const std::string port = PortWithDevice(portName);
   switch (PortFailureOf(errorCode, functionName)) {
     case TPortFailure::pfNoAccess: {
       std::string text = MessageText(msg::PortNoAccess) + ": " + port;

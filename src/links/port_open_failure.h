@@ -25,6 +25,12 @@ TPortFailure PortFailureOf(int errorCode, const std::string& functionName);
 std::string PortOpenFailureText(const std::string& portName, int errorCode,
                                 const std::string& functionName, const std::string& deviceGroup);
 
+// An open port's call failed with this error because the device has gone: a terminal hung up
+// for good (EIO) or a device no longer there (ENXIO, ENODEV).
+bool PortGone(int errorCode);
+// The line for the error page when the port has gone, the port named as for a failed opening.
+std::string PortLostText(const std::string& portName);
+
 // The name of the group that owns the device file; "" when the file or its group cannot be found.
 std::string DeviceGroupName(const std::string& devicePath);
 

@@ -15,6 +15,14 @@ namespace vorbel {
 // ends only by Close.
 enum class TSocketTransport : std::uint8_t { stStream, stDatagram };
 
+// Why an attempt that had started ended without a connection.
+enum class TConnectFailure : std::uint8_t {
+  cfRefused,      // nobody listens at the port: the host answered with a reset
+  cfUnreachable,  // no route to the host or its network
+  cfTimedOut,     // the handshake was not answered in time
+  cfOther,
+};
+
 // What the socket reports. Every event is delivered on the main thread.
 class ISocketEvents {
  public:
@@ -23,7 +31,7 @@ class ISocketEvents {
   virtual void WSocketSessionConnected() = 0;
   // An attempt that had started ended without a connection: refused, unreachable, or the
   // handshake timed out. No closed event follows.
-  virtual void WSocketConnectFailed() = 0;
+  virtual void WSocketConnectFailed(TConnectFailure failure) = 0;
   // The attempt could not be started at all: no host, a port text that is no port, a host name
   // that does not resolve. The text is the socket layer's own, for the operator. May be
   // reported before Connect returns.

@@ -177,11 +177,20 @@ void TCOMthread::Execute() {
     host->ReadyForFrame();
   });
 
+  // A port that has gone ends the loop: every later pass would fail the same way, and the link
+  // would stay online with nothing but time-outs.
+  bool lost = false;
   {
     std::unique_lock lock(FLock);
     for (;;) {
       try {
         if (!LoopPass(lock)) break;
+      } catch (const EComError& e) {
+        if (PortGone(e.ErrorCode())) {
+          lost = true;
+          break;
+        }
+        if (!lock.owns_lock()) lock.lock();
       } catch (const std::exception&) {
         // A failed pass is dropped; a frame that could not be written ends by time-out.
         if (!lock.owns_lock()) lock.lock();
@@ -196,7 +205,10 @@ void TCOMthread::Execute() {
     // Closing releases the device whatever the purges report.
   }
   FComm->Close();
-  FDispatcher.Post([host] { host->SetOnline(false); });
+  FDispatcher.Post([host, lost, port = FPortName] {
+    if (lost) host->LogError(PortLostText(port));
+    host->SetOnline(false);
+  });
   FComm.reset();
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/unit_utils.h"
+#include "links/connect_failure.h"
 #include "links/silent_answer.h"
 #include "links/stream_answers.h"
 
@@ -114,11 +115,14 @@ void TTcpLink::WSocketSessionConnected() {
 
 // The window starts its offline blink only when the link goes from online to offline, so a
 // failed attempt passes through online, as a connected event followed at once by a closed event
-// always did: the queue is cleared and the blink runs, and the window keeps a single rule.
-void TTcpLink::WSocketConnectFailed() {
+// always did: the queue is cleared and the blink runs, and the window keeps a single rule. The
+// reason goes to the error page, as a serial port that does not open does: a box would hold up
+// the window at every attempt.
+void TTcpLink::WSocketConnectFailed(TConnectFailure failure) {
   FHost.ClearQueue();
   FHost.SetOnline(true);
   FHost.SetOnline(false);
+  FHost.AppendPlainErrorLine(ConnectFailureText(failure));
 }
 
 void TTcpLink::WSocketStartFailed(const std::string& errorText) {

@@ -91,7 +91,7 @@ class TTcpLink final : public ISocketEvents {
   bool HasIncompleteFrame() const { return FRxStart < FRxBuffer.size(); }
 
   void WSocketSessionConnected() override;
-  void WSocketConnectFailed() override;
+  void WSocketConnectFailed(TConnectFailure failure) override;
   void WSocketStartFailed(const std::string& errorText) override;
   void WSocketSessionClosed() override;
   void WSocketDataAvailable(const TBytes& data) override;

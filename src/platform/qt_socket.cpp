@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/unit_messages.h"
+#include "links/connect_failure.h"
 #include "links/unit_link_address.h"
 
 namespace vorbel {
@@ -115,10 +116,22 @@ void TQtSocket::OnErrorOccurred(QAbstractSocket::SocketError error) {
   if (!FConnecting) return;
   FConnecting = false;
   if (!FEvents) return;
-  if (error == QAbstractSocket::HostNotFoundError)
-    FEvents->WSocketStartFailed(FSocket.errorString().toStdString());
-  else
-    FEvents->WSocketConnectFailed();
+  switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+      FEvents->WSocketStartFailed(HostNotFoundText());
+      return;
+    case QAbstractSocket::ConnectionRefusedError:
+      FEvents->WSocketConnectFailed(TConnectFailure::cfRefused);
+      return;
+    case QAbstractSocket::NetworkError:  // no route to the host or its network
+      FEvents->WSocketConnectFailed(TConnectFailure::cfUnreachable);
+      return;
+    case QAbstractSocket::SocketTimeoutError:
+      FEvents->WSocketConnectFailed(TConnectFailure::cfTimedOut);
+      return;
+    default:
+      FEvents->WSocketConnectFailed(TConnectFailure::cfOther);
+  }
 }
 
 void TQtSocket::OnDisconnected() {

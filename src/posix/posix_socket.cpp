@@ -12,10 +12,25 @@
 #include <utility>
 
 #include "engine/unit_messages.h"
+#include "links/connect_failure.h"
 #include "links/unit_link_address.h"
 
 namespace vorbel {
 namespace {
+
+TConnectFailure FailureOf(int error) {
+  switch (error) {
+    case ECONNREFUSED:
+      return TConnectFailure::cfRefused;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+      return TConnectFailure::cfUnreachable;
+    case ETIMEDOUT:
+      return TConnectFailure::cfTimedOut;
+    default:
+      return TConnectFailure::cfOther;
+  }
+}
 
 // The largest datagram UDP carries; a Modbus frame takes at most 260 bytes of it.
 constexpr std::size_t kLargestDatagram = 65535;
@@ -65,12 +80,12 @@ void TPosixSocket::Connect(const std::string& host, const std::string& port) {
   // The outcome comes from the loop, as it does when the kernel takes its time.
   FState = TState::stIdle;
   FLoop.Post([this, attempt = FAttempt, current = *FAttempt] {
-    if (*attempt == current && FEvents) FEvents->WSocketConnectFailed();
+    if (*attempt == current && FEvents) FEvents->WSocketConnectFailed(FailureOf(FConnectError));
   });
 }
 
-// The resolver's own words for what it could not do; a name that it does not know is "Host not
-// found", in the words the window's socket uses.
+// The resolver's own words for what it could not do; a name that it does not know is told in the
+// operator's words, as the window's socket tells it.
 std::string TPosixSocket::Resolve(const std::string& host, std::uint16_t port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -79,7 +94,8 @@ std::string TPosixSocket::Resolve(const std::string& host, std::uint16_t port) {
   addrinfo* found = nullptr;
   const int status = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
   if (status != 0) {
-    if (status == EAI_NONAME || status == EAI_NODATA || status == EAI_FAIL) return "Host not found";
+    if (status == EAI_NONAME || status == EAI_NODATA || status == EAI_FAIL)
+      return HostNotFoundText();
     if (status == EAI_SYSTEM) return std::strerror(errno);
     return ::gai_strerror(status);
   }
@@ -94,7 +110,7 @@ std::string TPosixSocket::Resolve(const std::string& host, std::uint16_t port) {
     FAddresses.push_back(address);
   }
   ::freeaddrinfo(found);
-  return FAddresses.empty() ? "Host not found" : std::string();
+  return FAddresses.empty() ? HostNotFoundText() : std::string();
 }
 
 // A stream's connect completes when the descriptor turns writable; a datagram socket's stands at
@@ -113,6 +129,7 @@ bool TPosixSocket::StartNextAttempt() {
     const int result =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address.Address), address.Length);
     if (result != 0 && errno != EINPROGRESS) {
+      FConnectError = errno;
       ::close(fd);
       continue;
     }
@@ -152,12 +169,13 @@ void TPosixSocket::OnConnectDone() {
     Established();
     return;
   }
+  FConnectError = error;
   FLoop.Unwatch(FFd);
   ::close(FFd);
   FFd = -1;
   if (StartNextAttempt()) return;
   FState = TState::stIdle;
-  if (FEvents) FEvents->WSocketConnectFailed();
+  if (FEvents) FEvents->WSocketConnectFailed(FailureOf(FConnectError));
 }
 
 void TPosixSocket::Established() {

@@ -73,6 +73,8 @@ class TPosixSocket final : public ISocket {
   int FFd = -1;
   std::vector<TAddress> FAddresses;
   std::size_t FNextAddress = 0;
+  // The error of the latest address tried, which tells why the attempt failed when it was the last.
+  int FConnectError = 0;
   // Keeps its room from one read to the next.
   TBytes FReceived;
   // What the kernel did not take at once, written when the socket is writable again.

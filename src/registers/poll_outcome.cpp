@@ -62,6 +62,11 @@ bool TPollReads::AllEnded() const {
                      [](const TRead& r) { return r.End.has_value(); });
 }
 
+bool TPollReads::AnyCleared() const {
+  return std::any_of(FReads.begin(), FReads.end(),
+                     [](const TRead& r) { return r.End == TRequestEnd::reCleared; });
+}
+
 TPollOutcome TPollReads::Outcome() const {
   TPollOutcome outcome;
   bool timedOut = false;

@@ -60,6 +60,8 @@ class TPollReads {
   TPollOutcome Outcome() const;
   // Every read of the poll has ended.
   bool AllEnded() const;
+  // A read was dropped from the queue unanswered, as when the link goes.
+  bool AnyCleared() const;
 
  private:
   struct TRead {

@@ -95,7 +95,9 @@ std::optional<TGridRect> ChangedCells(const TGridSnapshot* before, const TGridSn
   const TGridLayout& layout = after.Layout;
   if (layout.Rows <= 0 || layout.ColumnPairs <= 0) return std::nullopt;
   const TGridRect all{0, 0, layout.ColumnCount() - 1, layout.Rows - 1};
-  if (before == nullptr || !(before->Layout == layout) || !SameFormats(*before, after)) return all;
+  if (before == nullptr || !(before->Layout == layout) || !SameFormats(*before, after) ||
+      before->Stale != after.Stale)
+    return all;
   const TRegArray& old = before->Values;
   const TRegArray& now = after.Values;
   const std::size_t common = std::min(old.size(), now.size());

@@ -55,6 +55,8 @@ struct TGridSnapshot {
   // The length of the tab's range: a string is the whole range, and a value whose registers
   // run past it is shown by no cell.
   std::size_t RangeLength = 0;
+  // The tab's last poll failed: the values are those of an earlier one, drawn greyed.
+  bool Stale = false;
 };
 
 // The display settings of a tab that a snapshot carries besides its layout and values.
@@ -84,9 +86,9 @@ struct TGridRect {
 };
 
 // The block of cells whose texts may differ between two fillings: every cell without an earlier
-// filling or when the layout or a format changed; otherwise the cells from the first to the last
-// entry that changed (the rows between them in one column pair, whole column pairs across
-// several); nothing when no entry changed. Nothing for a grid without cells.
+// filling or when the layout, a format or the staleness changed; otherwise the cells from the first
+// to the last entry that changed (the rows between them in one column pair, whole column pairs
+// across several); nothing when no entry changed. Nothing for a grid without cells.
 std::optional<TGridRect> ChangedCells(const TGridSnapshot* before, const TGridSnapshot& after);
 
 // Index of the register whose cell pair holds the cell; -1 for a cell outside the layout.

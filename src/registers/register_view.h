@@ -34,6 +34,9 @@ class IRegisterTabsView {
   // Makes the page active without the PageControl2Changing and PageControl2Change handlers.
   virtual void SetActivePage(TSheetId sheet) = 0;
   virtual void SetCaption(TSheetId sheet, const std::string& caption) = 0;
+  // The tool tip of the page's tab: why its values are stale, "" while they are fresh. Only a
+  // view with tabs to point at needs it.
+  virtual void SetPageHint(TSheetId /*sheet*/, const std::string& /*hint*/) {}
 
   // The page's grid.
   virtual int GridClientHeight(TSheetId sheet) const = 0;

@@ -7,6 +7,7 @@
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 #include "registers/register_log.h"
+#include "registers/stale_hint.h"
 #include "view/format_groups.h"
 
 namespace vorbel {
@@ -165,6 +166,7 @@ void TQRegsClass::Poll() {
     tab.Values.resize(tab.Count);
     tab.Answered.resize(tab.Count, false);
     QueueReads(tab);
+    tab.Reads.Start(PollReads(tab.Func, tab.StartAddr, tab.Count));
     if (tab.Csv) StartCsvPoll(tab);
   }
 }
@@ -187,6 +189,7 @@ bool TQRegsClass::FillGrid(TQRegInfo& tab) {
       tab.Answered.begin() +
           static_cast<std::ptrdiff_t>(std::min(tab.Answered.size(), snapshot.Values.size())));
   snapshot.Answered.resize(snapshot.Values.size(), false);
+  snapshot.Stale = !tab.StaleHint.empty();
   tab.Shown = std::make_shared<const TGridSnapshot>(std::move(snapshot));
   FView.ShowGrid(tab.Sheet, tab.Shown);
   return true;
@@ -201,6 +204,15 @@ void TQRegsClass::QueueReads(const TQRegInfo& tab) {
     remaining = static_cast<std::uint16_t>(remaining - kMaxReadCount);
   }
   FQue.EnqueueRead(address, remaining, tab.Func);
+}
+
+void TQRegsClass::TakePollEnd(TQRegInfo& tab) {
+  std::string hint = StaleHint(tab.Reads);
+  if (hint == tab.StaleHint) return;
+  tab.StaleHint = std::move(hint);
+  FView.SetPageHint(tab.Sheet, tab.StaleHint);
+  // Refilled with the values it holds; a tab that never filled its grid waits for its next poll.
+  if (tab.Shown) FillGrid(tab);
 }
 
 void TQRegsClass::WriteLogLine(TQRegInfo& tab) {

@@ -59,6 +59,10 @@ struct TQRegInfo {
   bool ErrorBoxOpen = false;
   // The CSV log beside the designed one, while it runs.
   std::unique_ptr<TCsvTabLog> Csv;
+  // The reads of the latest poll, and why the values are stale since a poll whose reads all
+  // ended failed ("" while fresh): kept until a poll is answered in full.
+  TPollReads Reads;
+  std::string StaleHint;
 };
 
 // The items of WideFormatBox and AddrNoteBox: a format's place in AllWideFormats (0 for one
@@ -159,6 +163,8 @@ class TQRegsClass final : public IRegisterMonitor, public IRequestObserver {
   // its file name field enabled), so that an unusable file is reported once, not at each poll.
   void ShowFileError(TSheetId sheet);
 
+  // The tab's poll ended: its grid and tab tell a change between fresh and stale at once.
+  void TakePollEnd(TQRegInfo& tab);
   void StartCsvPoll(TQRegInfo& tab);
   void WriteCsvRow(TQRegInfo& tab);
   void ReportCsvError(TQRegInfo& tab);

@@ -51,6 +51,10 @@ void TQRegsClass::RequestEnded(const TPack& request, TRequestEnd end) {
   const auto response = static_cast<std::int64_t>(FClock.NowMs()) - request.SendTime;
   const std::uint8_t code = end == TRequestEnd::reException ? FQue.LastExceptionCode() : 0;
   for (const auto& tab : FTabs) {
+    if (!tab->Reads.AllEnded()) {
+      tab->Reads.Take(*read, end, response, code);
+      if (tab->Reads.AllEnded()) TakePollEnd(*tab);
+    }
     if (!tab->Csv || !tab->Csv->RowDue) continue;
     tab->Csv->Reads.Take(*read, end, response, code);
     if (tab->Csv->Reads.AllEnded()) WriteCsvRow(*tab);

@@ -311,7 +311,9 @@ TEST(CliLinks, ALinkThatDoesNotOpenEndsWithOneAndItsReason) {
     std::vector<std::string> Reasons;
   };
   const std::vector<TCase> cases = {
-      {refused, {"vorbel-cli: the link to " + refused + " could not be opened"}},
+      {refused,
+       {"Не удаётся подключиться: соединение отклонено",
+        "vorbel-cli: the link to " + refused + " could not be opened"}},
       // The port's reason is an error line, time-stamped.
       {"/dev/vorbel-no-such-port",
        {"Нет такого порта: /dev/vorbel-no-such-port",

@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <utility>
 
+#include "engine/unit_messages.h"
 #include "gui/gui_test.h"
 #include "gui/register_page_rig.h"
 #include "gui/register_table_model.h"
@@ -300,6 +302,32 @@ class TestRegisterGrid : public QObject {
     QVERIFY(line != skyBlue);
     for (int y = cell.top(); y <= cell.bottom(); ++y)
       QCOMPARE(image.pixelColor(cell.right() + 1, y), line);
+  }
+
+  // A poll whose reads are dropped with the link: the values stay, greyed, and the tab's tool tip
+  // says why.
+  void StaleValuesAreGreyedWithTheReasonOnTheTab() {
+    TRegisterPageRig& rig = *FRig;
+    QVERIFY(rig.SetClientHeight(kDefault, 191));
+    rig.ShowValues({{0, 0x1234}});
+    const auto inkOf = [&rig] {
+      QTableView& grid = rig.Grid(kDefault);
+      const QImage image =
+          grid.viewport()->grab(grid.visualRect(grid.model()->index(0, 1))).toImage();
+      int black = 0;
+      int grey = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          black += image.pixelColor(x, y) == QColor(Qt::black) ? 1 : 0;
+          grey += image.pixelColor(x, y) == QColor(128, 128, 128) ? 1 : 0;
+        }
+      }
+      return std::pair{black, grey};
+    };
+    QVERIFY(inkOf().first > 0);
+    rig.Que.Clear();
+    QTRY_VERIFY(inkOf().first == 0 && inkOf().second > 0);
+    QCOMPARE(rig.TabControl().tabToolTip(0).toStdString(), MessageText(msg::StaleLinkLost));
   }
 
   // Writing register 5 of a tab at 0 with 10 rows flashes pair 0, row 5 twice at the blink

@@ -4,6 +4,7 @@
 // A late answer, and a device that disappears while the link is open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/unit_utils.h"
+#include "links/port_open_failure.h"
 #include "links_test_support.h"
 #include "support/fault_scenarios.h"
 #include "support/line_simulator.h"
@@ -264,15 +266,16 @@ TEST(SerialLateAnswer, IsDiscardedAndTheNextReadGetsItsOwnAnswer) {
 }
 
 // The pseudo-terminal goes away under the open port, as a USB adapter that is pulled out: the
-// link stays open and the read is given up; closing the link ends it without a hang, and a new
-// line works.
-TEST(SerialDeviceGone, LinkClosesCleanlyAndTheNextLineWorks) {
+// next read finds it gone, the link goes offline by itself with the reason on the error page, and
+// a new line works.
+TEST(SerialDeviceGone, TheLinkGoesOfflineWithTheReasonAndTheNextLineWorks) {
   auto line = std::make_unique<TLineSimulator>(TLineSettings{9600, false, false});
   auto slave = std::make_unique<TPymodbusPeer>(TPeerFraming::pfRtu, line->PeerPath());
   TMainFormRig rig;  // after the line: its serial thread ends first
   rig.View.SetText(TControl::TimeOutEdit, "300");
   rig.View.SetText(TControl::AttemptsEdit, "1");
-  ASSERT_TRUE(rig.OpenLink(line->ProgramPath(), TPeerFraming::pfRtu, kWait, kSpeed9600));
+  const std::string port = line->ProgramPath();
+  ASSERT_TRUE(rig.OpenLink(port, TPeerFraming::pfRtu, kWait, kSpeed9600));
   rig.Que().EnqueueRead(kFaultRead, kReadCount, 0x03);
   ASSERT_TRUE(rig.WaitIdle(kWait));
   ASSERT_EQ(rig.Que().LastResult(), SlaveRegisters(kFaultRead, kReadCount));
@@ -280,13 +283,11 @@ TEST(SerialDeviceGone, LinkClosesCleanlyAndTheNextLineWorks) {
   slave.reset();
   line.reset();
   rig.Que().EnqueueRead(kGoodRead, kReadCount, 0x03);
-  ASSERT_TRUE(rig.WaitIdle(kWait));
-  EXPECT_EQ(CountersOf(rig.Que()), (TCounters{2, 0, 1, 0}));
-  EXPECT_EQ(ErrorTexts(rig.View),
-            std::vector<std::string>{"Time out 01 on fnc=03 query: 03 00 20 00  02 "});
+  ASSERT_TRUE(rig.WaitFor([&] { return !rig.Form->Online(); }, kWait))
+      << "online with time-outs after the port has gone";
+  const std::vector<std::string> errors = ErrorTexts(rig.View);
+  EXPECT_NE(std::find(errors.begin(), errors.end(), PortLostText(port)), errors.end());
   EXPECT_EQ(rig.Que().LastResult(), SlaveRegisters(kFaultRead, kReadCount));
-  rig.Form->AddrComboBoxKeyPress();
-  ASSERT_TRUE(rig.WaitFor([&] { return !rig.Form->Online(); }, kWait));
 
   line = std::make_unique<TLineSimulator>(TLineSettings{9600, false, false});
   slave = std::make_unique<TPymodbusPeer>(TPeerFraming::pfRtu, line->PeerPath());

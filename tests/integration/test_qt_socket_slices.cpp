@@ -77,7 +77,7 @@ class TBurstPeer {
 class TSliceRecorder final : public ISocketEvents {
  public:
   void WSocketSessionConnected() override { Connected = true; }
-  void WSocketConnectFailed() override {}
+  void WSocketConnectFailed(TConnectFailure) override {}
   void WSocketStartFailed(const std::string&) override {}
   void WSocketSessionClosed() override { Closed = true; }
   void WSocketDataAvailable(const TBytes& data) override {

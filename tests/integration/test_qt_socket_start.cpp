@@ -25,8 +25,9 @@ TEST(QtSocketAttempt, RefusedConnectionEndsOfflineWithTheQueueCleared) {
 
   link.Connect("127.0.0.1", std::to_string(port.Port()));
   EXPECT_TRUE(host.Log.empty()) << "the outcome is reported by the event loop";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return host.Log.size() >= 3; }, 10000));
-  EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.Log.size() >= 4; }, 10000));
+  EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0",
+                           "ErrorLine Не удаётся подключиться: соединение отклонено"}));
 }
 
 struct TStartCase {
@@ -100,7 +101,7 @@ TEST(QtSocketAttempt, HostNameThatCannotBeResolvedShowsTheSocketTextAndStaysOffl
   link.Connect("no such host", "502");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !host.Log.empty(); }, 10000));
   ASSERT_EQ(host.Log.size(), 1u);
-  EXPECT_EQ(host.Log[0], "Error Host not found");
+  EXPECT_EQ(host.Log[0], "Error Не удаётся подключиться: узел не найден");
   EXPECT_FALSE(host.Online);
 }
 
@@ -112,8 +113,9 @@ TEST(QtSocketAttempt, PortTextWithBlanksAroundTheNumberIsAccepted) {
   TTcpLink link(socket, host);
 
   link.Connect("127.0.0.1", " " + std::to_string(port.Port()) + " ");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return host.Log.size() >= 3; }, 10000));
-  EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.Log.size() >= 4; }, 10000));
+  EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0",
+                           "ErrorLine Не удаётся подключиться: соединение отклонено"}));
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ class TReadCounter final : public ISocketEvents {
   TReadCounter& operator=(const TReadCounter&) = delete;
 
   void WSocketSessionConnected() override { FLink.WSocketSessionConnected(); }
-  void WSocketConnectFailed() override { FLink.WSocketConnectFailed(); }
+  void WSocketConnectFailed(TConnectFailure failure) override {
+    FLink.WSocketConnectFailed(failure);
+  }
   void WSocketStartFailed(const std::string& text) override { FLink.WSocketStartFailed(text); }
   void WSocketSessionClosed() override { FLink.WSocketSessionClosed(); }
   void WSocketDataAvailable(const TBytes& data) override {

@@ -2,6 +2,7 @@
 // dialog with scripted answers.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -60,6 +61,7 @@ class FakeTabsView final : public IRegisterTabsView {
   int GridClientHeight(TSheetId sheet) const override { return Page(sheet).ClientHeight; }
   int GridDefaultRowHeight(TSheetId sheet) const override { return Page(sheet).RowHeight; }
   void SetGridColumnWidth(TSheetId sheet, int width) override { Page(sheet).ColumnWidth = width; }
+  void SetPageHint(TSheetId sheet, const std::string& hint) override { Hints[sheet] = hint; }
   void ShowGrid(TSheetId sheet, std::shared_ptr<const TGridSnapshot> snapshot) override {
     Page(sheet).Shown = std::move(snapshot);
     ++Page(sheet).Fillings;
@@ -104,6 +106,8 @@ class FakeTabsView final : public IRegisterTabsView {
 
   std::vector<TPage> Pages;
   std::optional<TSheetId> Active = 1;
+  // The hint of each page's tab (its tool tip); none set yet: no entry.
+  std::map<TSheetId, std::string> Hints;
   std::string Clipboard;
   TSheetId LastId = 1;
 };

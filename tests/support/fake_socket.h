@@ -30,7 +30,9 @@ class TFakeSocket final : public ISocket {
     Connected = true;
     Events->WSocketSessionConnected();
   }
-  void Refuse() { Events->WSocketConnectFailed(); }
+  void Refuse(TConnectFailure failure = TConnectFailure::cfRefused) {
+    Events->WSocketConnectFailed(failure);
+  }
   void FailStart(const std::string& errorText) { Events->WSocketStartFailed(errorText); }
   void PeerCloses() {
     Connected = false;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/unit_messages.h"
 #include "links/unit_tcplink.h"
 #include "support/fake_socket.h"
 #include "support/recording_tcp_host.h"
@@ -41,7 +43,28 @@ TEST_F(TcpLinkSession, HandshakeClearsTheQueueThenGoesOnline) {
 TEST_F(TcpLinkSession, RefusedConnectionEndsOfflineThroughOnlineSoThatTheBlinkStarts) {
   link.Connect("127.0.0.1", "1");
   socket.Refuse();
-  EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0"}));
+  EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0",
+                           "ErrorLine " + MessageText(msg::CannotConnect) + ": " +
+                               MessageText(msg::ConnectRefused)}));
+}
+
+// Each way an attempt fails is told on the error page in the operator's words.
+TEST_F(TcpLinkSession, AFailedAttemptSaysWhy) {
+  const std::pair<TConnectFailure, int> cases[] = {
+      {TConnectFailure::cfRefused, msg::ConnectRefused},
+      {TConnectFailure::cfUnreachable, msg::HostUnreachable},
+      {TConnectFailure::cfTimedOut, msg::ConnectTimedOut},
+      {TConnectFailure::cfOther, msg::NoConnection},
+  };
+  for (const auto& [failure, message] : cases) {
+    SCOPED_TRACE(message);
+    host.Log.clear();
+    link.Connect("127.0.0.1", "1");
+    socket.Refuse(failure);
+    ASSERT_FALSE(host.Log.empty());
+    EXPECT_EQ(host.Log.back(),
+              "ErrorLine " + MessageText(msg::CannotConnect) + ": " + MessageText(message));
+  }
 }
 
 TEST_F(TcpLinkSession, AttemptThatCannotStartShowsTheSocketTextAndStaysOffline) {

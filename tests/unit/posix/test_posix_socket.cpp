@@ -64,7 +64,9 @@ class TReadCounter final : public ISocketEvents {
   TReadCounter& operator=(const TReadCounter&) = delete;
 
   void WSocketSessionConnected() override { FLink.WSocketSessionConnected(); }
-  void WSocketConnectFailed() override { FLink.WSocketConnectFailed(); }
+  void WSocketConnectFailed(TConnectFailure failure) override {
+    FLink.WSocketConnectFailed(failure);
+  }
   void WSocketStartFailed(const std::string& text) override { FLink.WSocketStartFailed(text); }
   void WSocketSessionClosed() override { FLink.WSocketSessionClosed(); }
   void WSocketDataAvailable(const TBytes& data) override {
@@ -203,8 +205,9 @@ TEST(PosixSocketAttempt, RefusedConnectionEndsOfflineWithTheQueueCleared) {
   TTcpLink link(socket, host);
   link.Connect("127.0.0.1", " " + std::to_string(port.Port()) + " ");  // blanks are no reason
   EXPECT_TRUE(host.Log.empty()) << "the outcome is reported by the loop";
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Log.size() >= 3; }));
-  EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0"}));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Log.size() >= 4; }));
+  EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0",
+                           "ErrorLine Не удаётся подключиться: соединение отклонено"}));
 }
 
 struct TStartCase {
@@ -226,7 +229,7 @@ TEST(PosixSocketStart, ShowsTheReasonAndStaysOffline) {
        "Не удаётся подключиться: \"0\" не является номером TCP-порта"},
       {"PortAbove65535", "127.0.0.1", "65536",
        "Не удаётся подключиться: \"65536\" не является номером TCP-порта"},
-      {"HostNotFound", "no such host", "502", "Host not found"},
+      {"HostNotFound", "no such host", "502", "Не удаётся подключиться: узел не найден"},
   };
   for (const TStartCase& row : cases) {
     SCOPED_TRACE(row.Name);

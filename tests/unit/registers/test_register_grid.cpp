@@ -132,6 +132,8 @@ TEST(ChangedCells, BlockFromTheFirstToTheLastChange) {
       {"value format", [](TGridSnapshot& s) { s.ValFormat = vfInt; }, all},
       {"address format", [](TGridSnapshot& s) { s.AddrFormat = nbDec; }, all},
       {"column width", [](TGridSnapshot& s) { s.Layout.ColumnWidth = 110; }, all},
+      // The same texts drawn greyed, or no longer.
+      {"stale", [](TGridSnapshot& s) { s.Stale = true; }, all},
   };
   TRegArray values;
   for (std::uint16_t i = 0; i < 40; ++i)
