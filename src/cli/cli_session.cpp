@@ -111,8 +111,9 @@ bool TCliSession::RunDueSendStep() {
 std::optional<std::uint64_t> TCliSession::NextSendStepMs() const {
   if (!FForm || !FForm->SendStepWanted()) return std::nullopt;
   const std::uint64_t paced = FLastSendStepMs ? *FLastSendStepMs + kTimer1Ms : 0;
-  std::optional<std::uint64_t> due = FForm->Que().NextStepDueMs();
-  if (due) due = std::max(*due, paced);
+  std::optional<std::uint64_t> due;
+  if (const std::optional<std::int64_t> inMs = FForm->Que().MsUntilSendTick())
+    due = std::max(NowMs() + static_cast<std::uint64_t>(*inMs), paced);
   if (FForm->HoldsIncompleteFrame()) due = std::min(due.value_or(paced), paced);
   return due;
 }

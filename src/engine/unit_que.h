@@ -75,17 +75,13 @@ class TQue {
   // No more requests are out at a time than Framing.InFlight allows: a request due for its
   // first transmission waits while the others are awaited.
   std::optional<TBytes> SendTick();
-  // When a send step next has work, by SendTick's rules: now (NowMs) while a request can go out;
-  // else the first moment a request in flight has waited its whole time-out, or a broadcast its
-  // turnaround. Nothing while the queue is empty or holds only requests that wait for room. An
-  // event loop that steps at this moment, and after every answer, misses no step that a 1 ms
-  // timer would have made count.
-  std::optional<std::uint64_t> NextStepDueMs() const;
-
-  // Milliseconds until SendTick has something to do at the earliest: 0 when a request may go
-  // out, or a give-up, repeat or broadcast completion is due now; the time until the earliest
-  // time-out or turnaround otherwise; nothing when the queue is empty. Unless a request is
-  // queued or answered meanwhile, a send step before then does nothing.
+  // Milliseconds until SendTick has something to do at the earliest, by its rules: 0 when a
+  // request may go out, or a give-up, repeat or broadcast completion is due now; otherwise the
+  // time until the earliest time-out, broadcast turnaround or end of a ping's pause; nothing
+  // when the queue is empty. Unless a request is queued or answered meanwhile, a send step
+  // before then does nothing, and one then does something: an event loop that steps at this
+  // moment, and after every answer, misses no step that a 1 ms timer would have made count, and
+  // a timer armed for 0 cannot spin.
   std::optional<std::int64_t> MsUntilSendTick() const;
 
   // Matches a received frame with its request (TCP: the request in flight with its transaction

@@ -1,5 +1,5 @@
-// When the send step next has work: the front ends arm their send timer for it instead of
-// ticking every millisecond while a request waits for its answer.
+// When the send step next has work: the front ends wait for it instead of ticking every
+// millisecond while a request waits for its answer.
 #include <algorithm>
 
 #include "engine/unit_que.h"
@@ -23,8 +23,13 @@ std::optional<std::int64_t> TQue::MsUntilSendTick() const {
   };
   for (const TPack& pack : FRequests) {
     if (pack.State == TPackState::psNew) {
-      if (inFlight < limit) return 0;
-      continue;
+      if (inFlight >= limit) continue;
+      // The next ping waits out its pause (1 s at least) while the requests behind it go out.
+      if (Held(pack, now)) {
+        atLeast(pack.HoldMs - Elapsed(pack, now));
+        continue;
+      }
+      return 0;
     }
     if (pack.State != TPackState::psSent) continue;
     const std::int64_t elapsed = Elapsed(pack, now);

@@ -1,4 +1,4 @@
-// When the send step next has work (TQue::NextStepDueMs): an event loop that steps only then and
+// When the send step next has work (TQue::MsUntilSendTick): an event loop that steps only then and
 // after answers must miss nothing that a step every millisecond would have done. Each row puts
 // the queue in a state, and the step just before the moment given must do nothing, the step at
 // it something (send, repeat, give up or complete a broadcast).
@@ -34,6 +34,18 @@ auto Activity(const TQue& que) {
 
 void EnqueueRead(FakeQueRig& rig, std::uint8_t device = 1, std::int32_t value = 0) {
   rig.Que.Enqueue(kRead, {device}, value, TReqPurpose::rpRegisters);
+}
+
+// A ping to every device on a serial line ends with its turnaround, and the next ping is queued
+// held for the pause between two pings.
+void PingBroadcastOnce(FakeQueRig& rig) {
+  rig.Que.Framing.Serial = true;
+  rig.Window.PingTicked = true;
+  rig.Window.Device = {kBroadcastAddress};
+  rig.Que.Ping();
+  rig.Que.SendTick();
+  rig.Clock.Advance(kBroadcastTurnaroundMs);
+  rig.Que.SendTick();
 }
 
 TEST(QueSchedule, StepAtTheDueMomentHasWorkAndNoStepBeforeItHas) {
@@ -88,6 +100,18 @@ TEST(QueSchedule, StepAtTheDueMomentHasWorkAndNoStepBeforeItHas) {
          rig.Clock.Advance(5 * kTimeOut);
        },
        1000 + 5 * kTimeOut},
+      {"NextPingWaitsOutItsPause",
+       [](FakeQueRig& rig) {
+         PingBroadcastOnce(rig);
+         rig.Clock.Advance(30);
+       },
+       1000 + kBroadcastTurnaroundMs + PingPauseMs(kTimeOut)},
+      {"RequestBehindAHeldPingGoesOutAtOnce",
+       [](FakeQueRig& rig) {
+         PingBroadcastOnce(rig);
+         EnqueueRead(rig);
+       },
+       1000 + kBroadcastTurnaroundMs},
   };
   for (const TScheduleCase& row : cases) {
     SCOPED_TRACE(row.Name);
@@ -96,7 +120,11 @@ TEST(QueSchedule, StepAtTheDueMomentHasWorkAndNoStepBeforeItHas) {
     rig.Timing.MaxAttempts = 3;
     rig.Clock.Now = 1000;
     row.Arrange(rig);
-    const std::optional<std::uint64_t> due = rig.Que.NextStepDueMs();
+    std::optional<std::uint64_t> due;
+    if (const std::optional<std::int64_t> inMs = rig.Que.MsUntilSendTick()) {
+      ASSERT_GE(*inMs, 0);
+      due = rig.Clock.Now + static_cast<std::uint64_t>(*inMs);
+    }
     ASSERT_EQ(due, row.Due);
     if (!due) {
       rig.Clock.Advance(10 * kTimeOut);
