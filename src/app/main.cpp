@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "app/tab_settings.h"
 #include "build_info.h"
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
@@ -36,6 +37,7 @@ std::int32_t SpeedOfEntry(const std::vector<std::string>& items, int index) {
 
 TMainForm::TMainForm(const TMainFormSetup& setup)
     : FView(setup.View),
+      FRegisterTabs(setup.RegisterTabs),
       FDispatcher(setup.Dispatcher),
       FClock(setup.Clock),
       FProgramFolder(setup.ProgramFolder),
@@ -92,6 +94,7 @@ void TMainForm::FormShow(const std::function<void(const TTranslation&)>& transla
   LoadLanguage(FLanguageFileName, translateWindows);
   FFirstShow = false;
   LoadSettings(FSettingsFileName, FView, FWindowSize, [this] { FRegisters->StoreControls(); });
+  LoadAddedTabs(FSettingsFileName, *FRegisters, FView, FRegisterTabs);
   SelectDefaultSpeed();
   AddrComboBoxChange();
   FQue->ShowCounters();
@@ -107,7 +110,9 @@ void TMainForm::SelectDefaultSpeed() {
 }
 
 void TMainForm::FormClose() {
+  const int onView = ShowDefaultTab(*FRegisters, FRegisterTabs);
   SaveSettings(FSettingsFileName, FView, FWindowSize);
+  SaveAddedTabs(FSettingsFileName, *FRegisters, FRegisterTabs, onView);
 }
 
 // The offline blink fills the panel red at its second and fourth steps; the step 0 at which it

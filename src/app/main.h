@@ -198,6 +198,7 @@ class TMainForm final : private IQueWindow,
   void SaveCommands(const std::vector<std::string>& history) override;
 
   IMainView& FView;
+  IRegisterTabsView& FRegisterTabs;
   IDispatcher& FDispatcher;
   const IClock& FClock;
   const std::string FProgramFolder;
