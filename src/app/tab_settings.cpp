@@ -56,7 +56,7 @@ void LoadTab(const TIniFile& ini, const std::string& section, TQRegsClass& regis
 void LoadAddedTabs(const std::string& fileName, TQRegsClass& registers, IMainView& fields,
                    IRegisterTabsView& tabs) {
   TIniFile ini;
-  if (!ini.Load(fileName) || !ini.SectionExists(kTabs)) return;
+  if (!ini.Load(fileName)) return;
   const std::int32_t added = ini.ReadInteger(kTabs, "Added", 0);
   for (std::int32_t i = 1; i <= added; ++i) {
     const std::string section = TabSection(static_cast<std::size_t>(i));
@@ -64,6 +64,9 @@ void LoadAddedTabs(const std::string& fileName, TQRegsClass& registers, IMainVie
     registers.AddTab();
     LoadTab(ini, section, registers, fields, tabs);
   }
+  // With no tab added the Default tab is still on view, and its fields keep the texts as "Reg1"
+  // gave them; showing it again would write them anew in the fields' own form ("0040" for "40").
+  if (registers.Tabs().size() == 1) return;
   const std::int32_t active = ini.ReadInteger(kTabs, "Active", 0);
   const auto& records = registers.Tabs();
   const std::size_t shown = active > 0 && static_cast<std::size_t>(active) < records.size()

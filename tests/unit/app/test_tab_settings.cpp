@@ -113,6 +113,7 @@ TEST_F(TabSettingsTest, StoredTabsThatDoNotReadKeepTheAddedTabDefaults) {
   };
   const TCase cases[] = {
       {"an older file", "", 1},
+      {"no tab added at the last close", "[RegTabs]\r\nAdded=0\r\nActive=0\r\n", 1},
       {"more tabs counted than stored", "[RegTabs]\r\nAdded=1000000\r\n[Reg2]\r\n", 2},
       {"a negative count", "[RegTabs]\r\nAdded=-3\r\n[Reg2]\r\n", 1},
       {"a tab whose keys do not read",
@@ -122,13 +123,17 @@ TEST_F(TabSettingsTest, StoredTabsThatDoNotReadKeepTheAddedTabDefaults) {
   };
   for (const TCase& row : cases) {
     SCOPED_TRACE(row.Name);
-    WriteBytes(SettingsFile(), std::string("[Reg1]\r\nAddr=0040\r\n") + row.Text);
+    WriteBytes(SettingsFile(), std::string("[Reg1]\r\nAddr=40\r\n") + row.Text);
     TNextRun run(Files.Folder());
     ASSERT_EQ(run.Form->Registers().Tabs().size(), row.Tabs);
     EXPECT_EQ(run.Tabs.ActivePage(), run.Tabs.DesignedSheet());
     // "Reg1" loads as ever, before and beside the added sections.
     EXPECT_EQ(run.Tabs.Page(run.Tabs.DesignedSheet()).Caption, "Default 0040#10");
-    if (row.Tabs < 2) continue;
+    // Without an added tab the page's fields keep the texts as stored.
+    if (row.Tabs < 2) {
+      EXPECT_EQ(run.View.Text(C::AddrEdit), "40");
+      continue;
+    }
     const TQRegInfo& added = run.Tab(1);
     EXPECT_EQ(added.StartAddr, 0);
     EXPECT_EQ(added.Count, 10);
