@@ -57,13 +57,17 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FQue->Frames = &FTrafficRecorder;
   FRegisters = std::make_unique<TQRegsClass>(FView, setup.RegisterTabs, *FQue, FClock, FDispatcher);
   FQue->Registers = FRegisters.get();
-  FQue->Observer = FRegisters.get();  // the end of each read completes the tabs' CSV rows
   FRegisterPage =
       std::make_unique<TRegisterPage>(*FRegisters, FView, setup.RegisterTabs, setup.SetRegForm,
                                       *FQue, static_cast<const IQueWindow&>(*this));
   FConfigurator = std::make_unique<TConfigurator>(
       FView, *FQue, static_cast<const IQueWindow&>(*this), FDispatcher);
   FQue->Configurator = FConfigurator.get();
+  // The end of each read completes the tabs' CSV rows; that of each configuration write counts
+  // towards the configurator's summary.
+  FRequestObservers = std::make_unique<TRequestObservers>(
+      std::vector<IRequestObserver*>{FRegisters.get(), FConfigurator.get()});
+  FQue->Observer = FRequestObservers.get();
   FConsole = std::make_unique<TConsole>(FView, *FQue, static_cast<IConsoleHost&>(*this));
   FQue->ConsoleLog = FConsole.get();
   FSearchPage = std::make_unique<TSearchPage>(FView, *FQue);

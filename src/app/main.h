@@ -21,6 +21,7 @@
 #include "engine/clock.h"
 #include "engine/dispatcher.h"
 #include "engine/que_ports.h"
+#include "engine/request_observers.h"
 #include "engine/timing.h"
 #include "engine/unit_que.h"
 #include "links/socket.h"
@@ -227,6 +228,7 @@ class TMainForm final : private IQueWindow,
   std::unique_ptr<TConsole> FConsole;
   std::unique_ptr<TSearchPage> FSearchPage;
   std::unique_ptr<TIdentPage> FIdentPage;
+  std::unique_ptr<TRequestObservers> FRequestObservers;
   // The serial settings detection: the settings to try (SpeedBox and ParityBox items), the one
   // being tried, and the devices found at it.
   void DetectApply();

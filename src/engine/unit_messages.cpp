@@ -51,6 +51,8 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "целевое устройство шлюза не отвечает",
     "Регистр только для чтения",
     "Значение не умещается в регистр",
+    "Все записи конфигурации подтверждены устройством",
+    "Записи конфигурации без подтверждения:",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

@@ -9,7 +9,7 @@
 namespace vorbel {
 
 // Numbers 0 to 38; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 41;
+inline constexpr int kMessageCount = 43;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -62,9 +62,12 @@ inline constexpr int GatewayTargetFailed = 38;     // 0Bh
 // that the register's type cannot hold.
 inline constexpr int RegisterReadOnly = 39;
 inline constexpr int ValueBeyondRegister = 40;
+// The end of a configuration write: every request answered, or how many of how many were not.
+inline constexpr int ConfigWritesAnswered = 41;
+inline constexpr int ConfigWritesFailed = 42;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 40.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 42.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/unit_messages.h"
 #include "main_form_fixture.h"
 
 namespace vorbel {
@@ -341,6 +342,27 @@ TEST_F(MainFormTest, TheNumberBaseMenuConvertsTheFieldsText) {
   Form->Bin1Click(TControl::DeviceEdit, TNumBase::nbDec);
   EXPECT_EQ(View.Text(TControl::DeviceEdit), "XYZ");
   EXPECT_EQ(View.Base(TControl::DeviceEdit), TNumBase::nbDec);
+}
+
+// The window's queue tells the configurator, beside the register tabs, of each request's end.
+TEST_F(MainFormTest, AConfigurationWriteEndsWithItsBox) {
+  Form->FormShow([](const TTranslation&) {});
+  const std::string config = Files.Folder() + "dev_config.txt";
+  test::WriteBytes(config, "[3]\r\n100=1\r\n");
+  View.SetText(TControl::ConfigFileEdit1, config);
+  OpenTcp("127.0.0.1:1502");
+  ASSERT_TRUE(Form->Online());
+  Press(TControl::BitBtn1, TControlEvent::ceClick);
+  Form->Timer1Timer();
+  ASSERT_FALSE(Socket.Sent.empty());
+  TBytes echo(Socket.Sent.back().begin(), Socket.Sent.back().begin() + 12);
+  echo[4] = 0;
+  echo[5] = 6;  // unit, function, address and count or value
+  const std::size_t boxes = View.Boxes.size();
+  Socket.Receive(echo);
+  Dispatcher.RunPending();
+  ASSERT_EQ(View.Boxes.size(), boxes + 1);
+  EXPECT_EQ(View.Boxes.back().Text, MessageText(msg::ConfigWritesAnswered));
 }
 
 TEST(MainFormFunctions, TopSwitchInAnyCaseOnly) {

@@ -65,6 +65,8 @@ TEST_F(MessageTexts, BuiltinWording) {
       "целевое устройство шлюза не отвечает",
       "Регистр только для чтения",
       "Значение не умещается в регистр",
+      "Все записи конфигурации подтверждены устройством",
+      "Записи конфигурации без подтверждения:",
   };
   ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
   for (int n = 0; n < kMessageCount; ++n) {
