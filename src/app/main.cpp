@@ -6,6 +6,7 @@
 
 #include "app/tab_settings.h"
 #include "build_info.h"
+#include "console/search_progress.h"
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 #include "links/unit_com_ports.h"
@@ -247,6 +248,8 @@ void TMainForm::RestoreBaseCaption() {
 
 void TMainForm::ClearSearchResults() {
   FView.ClearLog(TControl::DevicesMemo);
+  FSearchStartMs = FClock.NowMs();
+  FSearchFound = 0;
   if (FView.Checked(TControl::SearchIdentCheckBox)) FView.ClearLog(TControl::IdentMemo);
 }
 
@@ -254,10 +257,14 @@ void TMainForm::AddSearchResult(const std::string& line) {
   FView.AppendLine(TControl::DevicesMemo, line);
   FIdentPage->DeviceFound(line);
   ++FDetectFound;
+  ++FSearchFound;
 }
 
 void TMainForm::SetSearchProgress(const std::string& text) {
   FView.SetText(TControl::Label14, text);
+  FView.SetText(TControl::SearchProgressLabel,
+                SearchProgressText({FQue->SearchFrom(), FQue->SearchTo(), FQue->SearchCurrent(),
+                                    FSearchFound, FClock.NowMs() - FSearchStartMs}));
 }
 
 void TMainForm::ReleaseSearchButton() {

@@ -238,6 +238,9 @@ class TMainForm final : private IQueWindow,
   std::size_t FDetectIndex = 0;
   bool FDetecting = false;
   int FDetectFound = 0;
+  // The devices found by the search running or last run, and the time it started.
+  std::size_t FSearchFound = 0;
+  std::uint64_t FSearchStartMs = 0;
   TTcpLink FTcpLink;
   std::unique_ptr<TCOMthread> FComThread;
   // Each opening of a serial link gets a host of its own; events of a thread that a newer one

@@ -53,6 +53,9 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "Значение не умещается в регистр",
     "Все записи конфигурации подтверждены устройством",
     "Записи конфигурации без подтверждения:",
+    "найдено",
+    "осталось",
+    "с",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

@@ -9,7 +9,7 @@
 namespace vorbel {
 
 // Numbers 0 to 38; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 43;
+inline constexpr int kMessageCount = 46;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -65,9 +65,13 @@ inline constexpr int ValueBeyondRegister = 40;
 // The end of a configuration write: every request answered, or how many of how many were not.
 inline constexpr int ConfigWritesAnswered = 41;
 inline constexpr int ConfigWritesFailed = 42;
+// The words of a device search's progress: devices found, the time left, in seconds.
+inline constexpr int SearchFound = 43;
+inline constexpr int SearchLeft = 44;
+inline constexpr int SearchSeconds = 45;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 42.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 45.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

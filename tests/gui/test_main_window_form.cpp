@@ -128,6 +128,7 @@ const TDesigned kDesign[] = {
     {TControl::SToEdit, "QSpinBox", "FF"},
     {TControl::SearchButton, "QToolButton", ""},
     {TControl::Label14, "QLabel", ""},
+    {TControl::SearchProgressLabel, "QLabel", ""},
     {TControl::DevicesMemo, "vorbel::TLogView", ""},
     {TControl::IdentLevelBox, "QComboBox", "Основные",
      "Объекты идентификации устройства (2Bh/0Eh)"},

@@ -365,6 +365,25 @@ TEST_F(MainFormTest, AConfigurationWriteEndsWithItsBox) {
   EXPECT_EQ(View.Boxes.back().Text, MessageText(msg::ConfigWritesAnswered));
 }
 
+// Beside the designed label of the identifier, the search tells the devices found so far and the
+// time left at the pace of the probes so far.
+TEST_F(MainFormTest, TheSearchShowsItsProgress) {
+  Form->FormShow([](const TTranslation&) {});
+  View.SetItemIndex(TControl::PingFncBox, 3);  // a read of register 0
+  OpenTcp("127.0.0.1:1502");
+  ASSERT_TRUE(Form->Online());
+  Form->Que().StartSearch(0x10, 0x13);
+  EXPECT_EQ(View.Text(TControl::Label14), "10 ");
+  EXPECT_EQ(View.Text(TControl::SearchProgressLabel), "10: найдено 0");
+  Form->Timer1Timer();
+  ASSERT_FALSE(Socket.Sent.empty());
+  const TBytes& probe = Socket.Sent.back();
+  Clock.Advance(2000);
+  Socket.Receive({probe[0], probe[1], 0, 0, 0, 5, 0x10, 3, 2, 0, 42});
+  EXPECT_EQ(View.Text(TControl::Label14), "11");
+  EXPECT_EQ(View.Text(TControl::SearchProgressLabel), "11: найдено 1, осталось 6 с");
+}
+
 TEST(MainFormFunctions, TopSwitchInAnyCaseOnly) {
   EXPECT_TRUE(HasTopSwitch({"/usr/bin/vorbel", "-top"}));
   EXPECT_TRUE(HasTopSwitch({"vorbel", "-TOP"}));

@@ -67,6 +67,9 @@ TEST_F(MessageTexts, BuiltinWording) {
       "Значение не умещается в регистр",
       "Все записи конфигурации подтверждены устройством",
       "Записи конфигурации без подтверждения:",
+      "найдено",
+      "осталось",
+      "с",
   };
   ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
   for (int n = 0; n < kMessageCount; ++n) {
