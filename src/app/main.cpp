@@ -4,7 +4,9 @@
 #include <cctype>
 #include <optional>
 
+#include "app/tab_settings.h"
 #include "build_info.h"
+#include "console/search_progress.h"
 #include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 #include "links/unit_com_ports.h"
@@ -36,6 +38,7 @@ std::int32_t SpeedOfEntry(const std::vector<std::string>& items, int index) {
 
 TMainForm::TMainForm(const TMainFormSetup& setup)
     : FView(setup.View),
+      FRegisterTabs(setup.RegisterTabs),
       FDispatcher(setup.Dispatcher),
       FClock(setup.Clock),
       FProgramFolder(setup.ProgramFolder),
@@ -55,13 +58,17 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FQue->Frames = &FTrafficRecorder;
   FRegisters = std::make_unique<TQRegsClass>(FView, setup.RegisterTabs, *FQue, FClock, FDispatcher);
   FQue->Registers = FRegisters.get();
-  FQue->Observer = FRegisters.get();  // the end of each read completes the tabs' CSV rows
   FRegisterPage =
       std::make_unique<TRegisterPage>(*FRegisters, FView, setup.RegisterTabs, setup.SetRegForm,
                                       *FQue, static_cast<const IQueWindow&>(*this));
   FConfigurator = std::make_unique<TConfigurator>(
       FView, *FQue, static_cast<const IQueWindow&>(*this), FDispatcher);
   FQue->Configurator = FConfigurator.get();
+  // The end of each read completes the tabs' CSV rows; that of each configuration write counts
+  // towards the configurator's summary.
+  FRequestObservers = std::make_unique<TRequestObservers>(
+      std::vector<IRequestObserver*>{FRegisters.get(), FConfigurator.get()});
+  FQue->Observer = FRequestObservers.get();
   FConsole = std::make_unique<TConsole>(FView, *FQue, static_cast<IConsoleHost&>(*this));
   FQue->ConsoleLog = FConsole.get();
   FSearchPage = std::make_unique<TSearchPage>(FView, *FQue);
@@ -92,6 +99,7 @@ void TMainForm::FormShow(const std::function<void(const TTranslation&)>& transla
   LoadLanguage(FLanguageFileName, translateWindows);
   FFirstShow = false;
   LoadSettings(FSettingsFileName, FView, FWindowSize, [this] { FRegisters->StoreControls(); });
+  LoadAddedTabs(FSettingsFileName, *FRegisters, FView, FRegisterTabs);
   SelectDefaultSpeed();
   AddrComboBoxChange();
   FQue->ShowCounters();
@@ -107,7 +115,9 @@ void TMainForm::SelectDefaultSpeed() {
 }
 
 void TMainForm::FormClose() {
+  const int onView = ShowDefaultTab(*FRegisters, FRegisterTabs);
   SaveSettings(FSettingsFileName, FView, FWindowSize);
+  SaveAddedTabs(FSettingsFileName, *FRegisters, FRegisterTabs, onView);
 }
 
 // The offline blink fills the panel red at its second and fourth steps; the step 0 at which it
@@ -238,6 +248,8 @@ void TMainForm::RestoreBaseCaption() {
 
 void TMainForm::ClearSearchResults() {
   FView.ClearLog(TControl::DevicesMemo);
+  FSearchStartMs = FClock.NowMs();
+  FSearchFound = 0;
   if (FView.Checked(TControl::SearchIdentCheckBox)) FView.ClearLog(TControl::IdentMemo);
 }
 
@@ -245,10 +257,14 @@ void TMainForm::AddSearchResult(const std::string& line) {
   FView.AppendLine(TControl::DevicesMemo, line);
   FIdentPage->DeviceFound(line);
   ++FDetectFound;
+  ++FSearchFound;
 }
 
 void TMainForm::SetSearchProgress(const std::string& text) {
   FView.SetText(TControl::Label14, text);
+  FView.SetText(TControl::SearchProgressLabel,
+                SearchProgressText({FQue->SearchFrom(), FQue->SearchTo(), FQue->SearchCurrent(),
+                                    FSearchFound, FClock.NowMs() - FSearchStartMs}));
 }
 
 void TMainForm::ReleaseSearchButton() {

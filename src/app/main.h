@@ -21,6 +21,7 @@
 #include "engine/clock.h"
 #include "engine/dispatcher.h"
 #include "engine/que_ports.h"
+#include "engine/request_observers.h"
 #include "engine/timing.h"
 #include "engine/unit_que.h"
 #include "links/socket.h"
@@ -198,6 +199,7 @@ class TMainForm final : private IQueWindow,
   void SaveCommands(const std::vector<std::string>& history) override;
 
   IMainView& FView;
+  IRegisterTabsView& FRegisterTabs;
   IDispatcher& FDispatcher;
   const IClock& FClock;
   const std::string FProgramFolder;
@@ -226,6 +228,7 @@ class TMainForm final : private IQueWindow,
   std::unique_ptr<TConsole> FConsole;
   std::unique_ptr<TSearchPage> FSearchPage;
   std::unique_ptr<TIdentPage> FIdentPage;
+  std::unique_ptr<TRequestObservers> FRequestObservers;
   // The serial settings detection: the settings to try (SpeedBox and ParityBox items), the one
   // being tried, and the devices found at it.
   void DetectApply();
@@ -235,6 +238,9 @@ class TMainForm final : private IQueWindow,
   std::size_t FDetectIndex = 0;
   bool FDetecting = false;
   int FDetectFound = 0;
+  // The devices found by the search running or last run, and the time it started.
+  std::size_t FSearchFound = 0;
+  std::uint64_t FSearchStartMs = 0;
   TTcpLink FTcpLink;
   std::unique_ptr<TCOMthread> FComThread;
   // Each opening of a serial link gets a host of its own; events of a thread that a newer one

@@ -53,9 +53,28 @@ void TConfigurator::WriteToDevice() {
   FGroups = std::move(reading.Groups);
 
   const TBytes device = FWindow.DeviceAddr();
+  const std::size_t before = FQue.Requests().size();
   for (const TConfigGroup& group : FGroups) {
     for (TBytes& pdu : WriteRequests(group, FSingleWrites, FWriteCoilLayout))
       FQue.Enqueue(std::move(pdu), device, 0, TReqPurpose::rpConfigWrite);
+  }
+  FWritesQueued = FQue.Requests().size() - before;
+  FWritesPending = FWritesQueued;
+  FWritesFailed = 0;
+}
+
+// A broadcast awaits no answer and counts as done; a cleared request (the link closed) as failed.
+void TConfigurator::RequestEnded(const TPack& request, TRequestEnd end) {
+  if (request.Purpose != TReqPurpose::rpConfigWrite || FWritesPending == 0) return;
+  --FWritesPending;
+  if (end != TRequestEnd::reAnswered && end != TRequestEnd::reBroadcast) ++FWritesFailed;
+  if (FWritesPending > 0) return;
+  if (FWritesFailed == 0) {
+    PostBox(MessageText(msg::ConfigWritesAnswered), false);
+  } else {
+    PostBox(MessageText(msg::ConfigWritesFailed) + " " + std::to_string(FWritesFailed) + " / " +
+                std::to_string(FWritesQueued),
+            true);
   }
 }
 

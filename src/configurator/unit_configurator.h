@@ -18,7 +18,7 @@
 
 namespace vorbel {
 
-class TConfigurator final : public IConfigReader {
+class TConfigurator final : public IConfigReader, public IRequestObserver {
  public:
   // window gives the current device address for the requests; the boxes that tell of a read's
   // file are posted through the dispatcher.
@@ -28,8 +28,11 @@ class TConfigurator final : public IConfigReader {
 
   void ClearGroups();
   // Reads FWriteFileName whole and queues its write requests, single ones with FSingleWrites;
-  // nothing is queued unless the whole file reads. A missing file does nothing.
+  // nothing is queued unless the whole file reads. A missing file does nothing. Once the last
+  // request queued has ended, a box tells whether every one was answered, or how many were not.
   void WriteToDevice();
+  // Counts the ends of the configuration writes in flight.
+  void RequestEnded(const TPack& request, TRequestEnd end) override;
   // A read answer of a request of purpose rpConfigRead: becomes the only group and is saved. The
   // answer of a coil or input read made in the layout clBits is taken from AcceptBits instead,
   // one key per item, and this one is passed over.
@@ -71,6 +74,11 @@ class TConfigurator final : public IConfigReader {
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
   std::vector<TConfigGroup> FGroups;
+  // The requests of the last WriteToDevice: queued (the queue drops one equal to a request it
+  // still holds), not yet ended, and ended without their answer.
+  std::size_t FWritesQueued = 0;
+  std::size_t FWritesPending = 0;
+  std::size_t FWritesFailed = 0;
   bool FWriteAll = false;
   bool FSingleWrites = false;
   // CoilBitsBox1 and CoilBitsBox2, taken at each click as the other options are.

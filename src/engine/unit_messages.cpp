@@ -78,6 +78,11 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "соединение не установлено",
     "узел не найден",
     "Порт отключён",
+    "Все записи конфигурации подтверждены устройством",
+    "Записи конфигурации без подтверждения:",
+    "найдено",
+    "осталось",
+    "с",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

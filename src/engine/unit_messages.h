@@ -8,8 +8,8 @@
 
 namespace vorbel {
 
-// Numbers 0 to 67; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 68;
+// Numbers 0 to 72; 4 and 5 belong to no message but keep their places in a translation's list.
+inline constexpr int kMessageCount = 73;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -95,9 +95,16 @@ inline constexpr int NoConnection = 65;
 inline constexpr int HostNotFound = 66;
 // An open serial port that went away (an adapter unplugged), followed by the port.
 inline constexpr int PortLost = 67;
+// The end of a configuration write: every request answered, or how many of how many were not.
+inline constexpr int ConfigWritesAnswered = 68;
+inline constexpr int ConfigWritesFailed = 69;
+// The words of a device search's progress: devices found, the time left, in seconds.
+inline constexpr int SearchFound = 70;
+inline constexpr int SearchLeft = 71;
+inline constexpr int SearchSeconds = 72;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 67.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 72.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

@@ -9,7 +9,7 @@
 
 namespace vorbel {
 
-inline constexpr std::array<std::pair<TControl, const char*>, 116> kControlNames{{
+inline constexpr std::array<std::pair<TControl, const char*>, 117> kControlNames{{
     {TControl::Panel1, "Panel1"},
     {TControl::Label1, "Label1"},
     {TControl::AddrComboBox, "AddrComboBox"},
@@ -91,6 +91,7 @@ inline constexpr std::array<std::pair<TControl, const char*>, 116> kControlNames
     {TControl::SToEdit, "SToEdit"},
     {TControl::SearchButton, "SearchButton"},
     {TControl::Label14, "Label14"},
+    {TControl::SearchProgressLabel, "SearchProgressLabel"},
     {TControl::DevicesMemo, "DevicesMemo"},
     {TControl::IdentLevelBox, "IdentLevelBox"},
     {TControl::IdentButton, "IdentButton"},

@@ -27,6 +27,7 @@
 
 #include "app/main.h"
 #include "build_info.h"
+#include "gui/base_hint.h"
 #include "gui/control_names.h"
 #include "gui/drop_down_combo_box.h"
 #include "gui/link_indicator.h"
@@ -101,6 +102,9 @@ TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
     QObject* object = findChild<QObject*>(QLatin1String(name));
     Q_ASSERT_X(object, "TMainWindow", name);
     FControls.emplace(control, object);
+    // The designed bases of the number fields are their tags.
+    auto* field = qobject_cast<QLineEdit*>(object);
+    if (field != nullptr && field->property("tag").isValid()) ShowBaseHint(*field, Base(control));
   }
   SetUpWidgets(arguments);
   ConnectEvents();
@@ -450,7 +454,10 @@ TNumBase TMainWindow::Base(TControl control) const {
 }
 
 void TMainWindow::SetBase(TControl control, TNumBase base) {
-  if (QObject* object = Control(control)) object->setProperty("tag", static_cast<int>(base));
+  QObject* object = Control(control);
+  if (object == nullptr) return;
+  object->setProperty("tag", static_cast<int>(base));
+  if (auto* field = qobject_cast<QLineEdit*>(object)) ShowBaseHint(*field, base);
 }
 
 bool TMainWindow::Visible(TControl control) const {

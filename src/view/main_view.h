@@ -105,6 +105,7 @@ enum class TControl {
   SToEdit,
   SearchButton,
   Label14,
+  SearchProgressLabel,  // the identifier, the devices found and the time left
   DevicesMemo,
   // the identification of a device, and of the devices found
   IdentLevelBox,

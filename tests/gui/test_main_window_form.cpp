@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -128,6 +129,7 @@ const TDesigned kDesign[] = {
     {TControl::SToEdit, "QSpinBox", "FF"},
     {TControl::SearchButton, "QToolButton", ""},
     {TControl::Label14, "QLabel", ""},
+    {TControl::SearchProgressLabel, "QLabel", ""},
     {TControl::DevicesMemo, "vorbel::TLogView", ""},
     {TControl::IdentLevelBox, "QComboBox", "Основные",
      "Объекты идентификации устройства (2Bh/0Eh)"},
@@ -220,6 +222,23 @@ class TestMainWindowForm : public QObject {
     // The link labels show the build's addresses, checked with the link labels.
     if (!text.isNull()) QCOMPARE(QString::fromStdString(FWindow->Text(named)), text);
     if (auto* widget = qobject_cast<QWidget*>(object)) QCOMPARE(widget->toolTip(), hint);
+  }
+
+  // A number field shows its base: "h" or "b" at its right end, nothing for decimal.
+  void NumberFieldsShowTheirBase() {
+    const auto hint = [&](const char* name) {
+      const auto* label = FWindow->findChild<QLineEdit*>(QLatin1String(name))
+                              ->findChild<QLabel*>(QStringLiteral("BaseHint"));
+      return label != nullptr && !label->isHidden() ? label->text() : QString();
+    };
+    QCOMPARE(hint("AddrEdit"), QStringLiteral("h"));  // the designed bases
+    QCOMPARE(hint("CntEdit"), QString());
+    FWindow->SetBase(TControl::AddrEdit, TNumBase::nbBin);
+    QCOMPARE(hint("AddrEdit"), QStringLiteral("b"));
+    FWindow->SetBase(TControl::AddrEdit, TNumBase::nbDec);
+    QCOMPARE(hint("AddrEdit"), QString());
+    FWindow->SetBase(TControl::CntEdit, TNumBase::nbHex);
+    QCOMPARE(hint("CntEdit"), QStringLiteral("h"));
   }
 
   void EveryControlOfTheVocabularyIsInTheTable() {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/unit_messages.h"
 #include "links_test_support.h"
 #include "pymodbus_device.h"
 #include "support/main_form_rig.h"
@@ -106,7 +107,11 @@ TEST_P(WriteExampleAndReadBack, FilesReadBackHoldWhatWasWritten) {
   EXPECT_EQ(Rig.Que().QueuedCount(), static_cast<std::size_t>(GetParam().Requests));
   ASSERT_TRUE(Rig.WaitIdle(kWait));
   ExpectCleanExchanges(GetParam().Requests);
-  EXPECT_TRUE(Rig.View.Boxes.empty());
+  // The device answered every write, and one box says so.
+  ASSERT_TRUE(WaitForBoxes(1));
+  ASSERT_EQ(Rig.View.Boxes.size(), 1U);
+  EXPECT_EQ(Rig.View.Boxes[0].Kind, test::TBoxKind::bkMessage);
+  EXPECT_EQ(Rig.View.Boxes[0].Text, MessageText(msg::ConfigWritesAnswered));
 
   // The example's span, 64h to C8h: only the registers written are not 0, so without the zero
   // line the file is the example itself.
@@ -126,11 +131,11 @@ TEST_P(WriteExampleAndReadBack, FilesReadBackHoldWhatWasWritten) {
   EXPECT_EQ(ReadBytes(all), expected);
 
   ExpectCleanExchanges(GetParam().Requests + 2);
-  ASSERT_TRUE(WaitForBoxes(2));
-  ASSERT_EQ(Rig.View.Boxes.size(), 2U);
-  EXPECT_EQ(Rig.View.Boxes[0].Kind, test::TBoxKind::bkMessage);
-  EXPECT_EQ(Rig.View.Boxes[0].Text, kCreated + nonzero);
-  EXPECT_EQ(Rig.View.Boxes[1].Text, kCreated + all);
+  ASSERT_TRUE(WaitForBoxes(3));
+  ASSERT_EQ(Rig.View.Boxes.size(), 3U);
+  EXPECT_EQ(Rig.View.Boxes[1].Kind, test::TBoxKind::bkMessage);
+  EXPECT_EQ(Rig.View.Boxes[1].Text, kCreated + nonzero);
+  EXPECT_EQ(Rig.View.Boxes[2].Text, kCreated + all);
 }
 
 // While the box that tells of the file is open, its event loop runs the window: the link goes

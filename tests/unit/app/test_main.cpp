@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/unit_messages.h"
 #include "main_form_fixture.h"
 
 namespace vorbel {
@@ -341,6 +342,46 @@ TEST_F(MainFormTest, TheNumberBaseMenuConvertsTheFieldsText) {
   Form->Bin1Click(TControl::DeviceEdit, TNumBase::nbDec);
   EXPECT_EQ(View.Text(TControl::DeviceEdit), "XYZ");
   EXPECT_EQ(View.Base(TControl::DeviceEdit), TNumBase::nbDec);
+}
+
+// The window's queue tells the configurator, beside the register tabs, of each request's end.
+TEST_F(MainFormTest, AConfigurationWriteEndsWithItsBox) {
+  Form->FormShow([](const TTranslation&) {});
+  const std::string config = Files.Folder() + "dev_config.txt";
+  test::WriteBytes(config, "[3]\r\n100=1\r\n");
+  View.SetText(TControl::ConfigFileEdit1, config);
+  OpenTcp("127.0.0.1:1502");
+  ASSERT_TRUE(Form->Online());
+  Press(TControl::BitBtn1, TControlEvent::ceClick);
+  Form->Timer1Timer();
+  ASSERT_FALSE(Socket.Sent.empty());
+  TBytes echo(Socket.Sent.back().begin(), Socket.Sent.back().begin() + 12);
+  echo[4] = 0;
+  echo[5] = 6;  // unit, function, address and count or value
+  const std::size_t boxes = View.Boxes.size();
+  Socket.Receive(echo);
+  Dispatcher.RunPending();
+  ASSERT_EQ(View.Boxes.size(), boxes + 1);
+  EXPECT_EQ(View.Boxes.back().Text, MessageText(msg::ConfigWritesAnswered));
+}
+
+// Beside the designed label of the identifier, the search tells the devices found so far and the
+// time left at the pace of the probes so far.
+TEST_F(MainFormTest, TheSearchShowsItsProgress) {
+  Form->FormShow([](const TTranslation&) {});
+  View.SetItemIndex(TControl::PingFncBox, 3);  // a read of register 0
+  OpenTcp("127.0.0.1:1502");
+  ASSERT_TRUE(Form->Online());
+  Form->Que().StartSearch(0x10, 0x13);
+  EXPECT_EQ(View.Text(TControl::Label14), "10 ");
+  EXPECT_EQ(View.Text(TControl::SearchProgressLabel), "10: найдено 0");
+  Form->Timer1Timer();
+  ASSERT_FALSE(Socket.Sent.empty());
+  const TBytes& probe = Socket.Sent.back();
+  Clock.Advance(2000);
+  Socket.Receive({probe[0], probe[1], 0, 0, 0, 5, 0x10, 3, 2, 0, 42});
+  EXPECT_EQ(View.Text(TControl::Label14), "11");
+  EXPECT_EQ(View.Text(TControl::SearchProgressLabel), "11: найдено 1, осталось 6 с");
 }
 
 TEST(MainFormFunctions, TopSwitchInAnyCaseOnly) {

@@ -349,5 +349,56 @@ TEST_F(WriteToDeviceTest, FileButtonPutsTheChosenNameIntoTheField) {
   EXPECT_EQ(R.View.Text(TControl::ConfigFileEdit2), "dev_config.txt");
 }
 
+// Once the last write of a click has ended, one box tells whether the device answered them all,
+// or how many of how many it did not.
+TEST_F(WriteToDeviceTest, TheEndOfTheWritesIsToldInOneBox) {
+  enum class TEnd { Echo, Refused, LinkClosed };
+  struct TRow {
+    const char* Name;
+    std::vector<TEnd> Ends;
+    TBoxKind Kind;
+    std::string Text;
+  };
+  const std::string failed = MessageText(msg::ConfigWritesFailed);
+  const TRow rows[] = {
+      {"all answered",
+       {TEnd::Echo, TEnd::Echo, TEnd::Echo, TEnd::Echo},
+       TBoxKind::bkMessage,
+       MessageText(msg::ConfigWritesAnswered)},
+      {"one refused",
+       {TEnd::Echo, TEnd::Refused, TEnd::Echo, TEnd::Echo},
+       TBoxKind::bkError,
+       failed + " 1 / 4"},
+      {"the link closed after two",
+       {TEnd::Echo, TEnd::Echo, TEnd::LinkClosed},
+       TBoxKind::bkError,
+       failed + " 2 / 4"},
+  };
+  R.Rig.Que.Observer = &R.Configurator;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    R.Rig.Que.Clear();
+    R.View.Boxes.clear();
+    Write(kExample, true);  // four single writes
+    for (const TEnd end : row.Ends) {
+      EXPECT_TRUE(R.View.Boxes.empty());
+      if (end == TEnd::LinkClosed) {
+        R.Rig.Que.Clear();
+      } else {
+        const std::optional<TBytes> frame = R.Rig.Que.SendTick();
+        ASSERT_TRUE(frame.has_value());
+        const auto transId = static_cast<std::uint16_t>(((*frame)[0] << 8) | (*frame)[1]);
+        const TBytes echo(frame->begin() + 6, frame->end());
+        const TBytes refusal{(*frame)[6], static_cast<std::uint8_t>((*frame)[7] | 0x80), 0x02};
+        R.Rig.Que.HandleAnswer(testing::TcpFrame(transId, end == TEnd::Echo ? echo : refusal));
+      }
+      R.Dispatcher.RunPending();
+    }
+    ASSERT_EQ(R.View.Boxes.size(), 1u);
+    EXPECT_EQ(R.View.Boxes[0].Kind, row.Kind);
+    EXPECT_EQ(R.View.Boxes[0].Text, row.Text);
+  }
+}
+
 }  // namespace
 }  // namespace vorbel::test

@@ -92,6 +92,11 @@ TEST_F(MessageTexts, BuiltinWording) {
       "соединение не установлено",
       "узел не найден",
       "Порт отключён",
+      "Все записи конфигурации подтверждены устройством",
+      "Записи конфигурации без подтверждения:",
+      "найдено",
+      "осталось",
+      "с",
   };
   ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
   for (int n = 0; n < kMessageCount; ++n) {
