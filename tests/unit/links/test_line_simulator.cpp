@@ -505,8 +505,10 @@ TEST(LineSimulatorProgram, RefusesAScriptThatDoesNotRead) {
 
 // A Modbus RTU device on the peer's end, laid out as the test slaves are: device 1, holding
 // register n holds 1000h + n, read with 03h. It takes a request once its CRC matches, or, from a
-// master whose check sum is switched off, six bytes followed by a silence; after a silence it
-// drops what it has, as a device does. Its answers always carry their CRC.
+// master whose check sum is switched off, once its six bytes are in; after a silence it drops
+// what it has, as a device does. The silence is 20 ms, or 250 ms without check sums: at 1200
+// bit/s a stall of the simulator's thread on a loaded machine could otherwise make one inside the
+// request, which then never comes whole. Its answers always carry their CRC.
 //
 // It answers 50 ms after a request, as devices take their time. Two frames that follow each other
 // closely (a late answer the simulator lets go and the next answer behind it) would otherwise be
@@ -515,8 +517,8 @@ TEST(LineSimulatorProgram, RefusesAScriptThatDoesNotRead) {
 // and recognise neither.
 class TScriptedDevice {
  public:
-  explicit TScriptedDevice(const std::string& path)
-      : FEnd(TFarEnd::OpenDevice(path)), FThread([this] { Run(); }) {}
+  TScriptedDevice(const std::string& path, bool noCheck)
+      : FNoCheck(noCheck), FEnd(TFarEnd::OpenDevice(path)), FThread([this] { Run(); }) {}
   ~TScriptedDevice() {
     FStop = true;
     FThread.join();
@@ -528,18 +530,22 @@ class TScriptedDevice {
   void Run() {
     TBytes buffer;
     while (!FStop) {
-      const TBytes got = FEnd.Read(1, 20ms);
+      const TBytes got = FEnd.Read(1, FNoCheck ? 250ms : 20ms);
       TBytes body;
       if (got.empty()) {
-        if (buffer.size() == 6) body = buffer;
         buffer.clear();
+        continue;
+      }
+      buffer.insert(buffer.end(), got.begin(), got.end());
+      if (FNoCheck) {
+        if (buffer.size() < 6) continue;
+        body = buffer;
       } else {
-        buffer.insert(buffer.end(), got.begin(), got.end());
         if (buffer.size() < 4 || WithCrc(TBytes(buffer.begin(), buffer.end() - 2)) != buffer)
           continue;
         body.assign(buffer.begin(), buffer.end() - 2);
-        buffer.clear();
       }
+      buffer.clear();
       if (body.size() != 6 || body[0] != TSlaveLayout::kDeviceId || body[1] != 0x03) continue;
       const auto start = static_cast<std::uint16_t>(body[2] << 8 | body[3]);
       const auto count = static_cast<std::uint16_t>(body[4] << 8 | body[5]);
@@ -554,6 +560,7 @@ class TScriptedDevice {
     }
   }
 
+  const bool FNoCheck;
   TFarEnd FEnd;
   std::atomic<bool> FStop{false};
   std::thread FThread;
@@ -605,7 +612,7 @@ class LineExchange : public ::testing::Test, public ICOMthreadHost {
             bool noCheck = false) {
     Line = std::make_unique<TLineSimulator>(settings, ParseFaultScript(script));
     if (peer == TPeer::Scripted)
-      Device = std::make_unique<TScriptedDevice>(Line->PeerPath());
+      Device = std::make_unique<TScriptedDevice>(Line->PeerPath(), noCheck);
     else
       Pymodbus = std::make_unique<TPymodbusPeer>(TPeerFraming::pfRtu, Line->PeerPath());
     Que.Framing.NoCRC = noCheck;
