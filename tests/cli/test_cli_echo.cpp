@@ -1,7 +1,8 @@
 // A serial line that echoes each request (an RS-485 adapter that hears itself), between
 // vorbel-cli and a pymodbus RTU device behind the line simulator: without --echo the echo is a
 // frame of the device's address that does not fit the read, counted as undefined and logged
-// before the answer is taken; with --echo it is skipped and the exchange is clean.
+// before the answer is taken; with --echo it is skipped and the exchange is clean. Either way the
+// read succeeds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,10 +41,14 @@ TEST(EchoingLine, TheEchoIsAWrongAnswerUnlessSkipped) {
     const TCliRun run = RunCli(args);
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out, "0000\t0\n0001\t1\n");
-    if (row.Err.empty())
+    // Without --echo, an I/O thread that falls behind on a loaded machine reads the echo and the
+    // answer in one chunk, where the answer is found at its end and nothing is refused; when it
+    // keeps up the echo is refused with its line.
+    if (row.Err.empty()) {
       EXPECT_EQ(run.Err, "");
-    else
+    } else if (!run.Err.empty()) {
       EXPECT_EQ(run.Err.substr(run.Err.find(']')), row.Err);
+    }
   }
 }
 
