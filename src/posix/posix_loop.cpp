@@ -129,10 +129,10 @@ bool TPosixLoop::RunDueTimers(std::uint64_t now) {
 void TPosixLoop::ArmWakeUp(std::uint64_t dueMs) {
   if (dueMs == FArmedMs) return;
   FArmedMs = dueMs;
-  itimerspec spec{};
-  spec.it_value.tv_sec = static_cast<time_t>(dueMs / 1000);
-  spec.it_value.tv_nsec = static_cast<long>(dueMs % 1000 * 1000000);
-  ::timerfd_settime(FTimer, TFD_TIMER_ABSTIME, &spec, nullptr);
+  itimerspec wakeUp{};
+  wakeUp.it_value.tv_sec = static_cast<time_t>(dueMs / 1000);
+  wakeUp.it_value.tv_nsec = static_cast<long>(dueMs % 1000 * 1000000);
+  ::timerfd_settime(FTimer, TFD_TIMER_ABSTIME, &wakeUp, nullptr);
 }
 
 void TPosixLoop::Drain(int fd) const {
