@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "engine/unit_messages.h"
 #include "engine/unit_numbers.h"
 
 namespace vorbel {
@@ -47,6 +48,20 @@ std::string_view StripIpv6Brackets(std::string_view host) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
     return host.substr(1, host.size() - 2);
   return host;
+}
+
+TSocketTarget SocketTarget(std::string_view host, const std::string& port) {
+  TSocketTarget target;
+  target.Host = StripIpv6Brackets(host);
+  const std::optional<std::uint16_t> number = TcpPortNumber(port);
+  if (target.Host.empty())
+    target.Refusal = MessageText(msg::CannotConnect) + ": " + MessageText(msg::NoHost);
+  else if (!number)
+    target.Refusal =
+        MessageText(msg::CannotConnect) + ": \"" + port + "\" " + MessageText(msg::NotATcpPort);
+  else
+    target.Port = *number;
+  return target;
 }
 
 }  // namespace vorbel

@@ -35,4 +35,14 @@ std::optional<std::uint16_t> TcpPortNumber(std::string_view text);
 // "[::1]" names the IPv6 address ::1: the host without its brackets; other hosts as they are.
 std::string_view StripIpv6Brackets(std::string_view host);
 
+// Where a socket connects: the host without its brackets (a view into the host given) and the
+// port's number; or, for an empty host or a port text that is no port, the operator's text of why
+// no attempt starts, as the socket reports it.
+struct TSocketTarget {
+  std::string_view Host;
+  std::uint16_t Port = 0;
+  std::string Refusal;  // empty for a target to connect to
+};
+TSocketTarget SocketTarget(std::string_view host, const std::string& port);
+
 }  // namespace vorbel

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/unit_messages.h"
 #include "links/connect_failure.h"
 #include "links/unit_link_address.h"
 
@@ -63,22 +62,18 @@ void TQtSocket::SetTransport(TSocketTransport transport) {
 
 void TQtSocket::Connect(const std::string& host, const std::string& port) {
   Close();
-  const std::string_view address = StripIpv6Brackets(host);
-  const std::optional<std::uint16_t> portNumber = TcpPortNumber(port);
-  if (address.empty() || !portNumber) {
-    const std::string text =
-        MessageText(msg::CannotConnect) + ": " +
-        (address.empty() ? MessageText(msg::NoHost)
-                         : "\"" + port + "\" " + MessageText(msg::NotATcpPort));
-    if (FEvents) FEvents->WSocketStartFailed(text);
+  const TSocketTarget target = SocketTarget(host, port);
+  if (!target.Refusal.empty()) {
+    if (FEvents) FEvents->WSocketStartFailed(target.Refusal);
     return;
   }
   FConnecting = true;
   // Unbuffered: a frame goes to the kernel in the send call itself, and a read takes the bytes
   // straight from the kernel, without Qt's buffers and the notifier changes they bring with them.
   // A UDP socket "connects" to its one peer: it sends there and takes datagrams from there only.
-  Current().connectToHost(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
-                          *portNumber, QIODevice::ReadWrite | QIODevice::Unbuffered);
+  Current().connectToHost(
+      QString::fromUtf8(target.Host.data(), static_cast<qsizetype>(target.Host.size())),
+      target.Port, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void TQtSocket::Close() {

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/unit_messages.h"
 #include "links/connect_failure.h"
 #include "links/unit_link_address.h"
 
@@ -60,17 +59,12 @@ void TPosixSocket::SetTransport(TSocketTransport transport) {
 
 void TPosixSocket::Connect(const std::string& host, const std::string& port) {
   Close();
-  const std::string_view address = StripIpv6Brackets(host);
-  const std::optional<std::uint16_t> portNumber = TcpPortNumber(port);
-  if (address.empty() || !portNumber) {
-    const std::string text =
-        MessageText(msg::CannotConnect) + ": " +
-        (address.empty() ? MessageText(msg::NoHost)
-                         : "\"" + port + "\" " + MessageText(msg::NotATcpPort));
-    if (FEvents) FEvents->WSocketStartFailed(text);
+  const TSocketTarget target = SocketTarget(host, port);
+  if (!target.Refusal.empty()) {
+    if (FEvents) FEvents->WSocketStartFailed(target.Refusal);
     return;
   }
-  const std::string failure = Resolve(std::string(address), *portNumber);
+  const std::string failure = Resolve(std::string(target.Host), target.Port);
   if (!failure.empty()) {
     if (FEvents) FEvents->WSocketStartFailed(failure);
     return;
