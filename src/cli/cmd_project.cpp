@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "cli/commands.h"
 #include "configurator/config_file.h"
 #include "files/unit_ini.h"
+#include "files/unit_text_file.h"
 #include "links/CommConnect.h"
 #include "project/project_checks.h"
 #include "project/project_file.h"
@@ -24,15 +24,14 @@ namespace vorbel::cli {
 namespace {
 
 std::optional<std::string> ReadWhole(const std::string& fileName) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return text.str();
+  std::string bytes;
+  if (!ReadWholeFile(fileName, bytes)) return std::nullopt;
+  return bytes;
 }
 
-bool WriteWhole(const std::string& fileName, const std::string& text) {
+// The JUnit report is written as a stream, so that a CI job may name /dev/stdout or a pipe; the
+// files the program keeps (project, snapshot, map) are replaced whole, never left half written.
+bool WriteReport(const std::string& fileName, const std::string& text) {
   std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
   file << text;
   file.close();
@@ -147,8 +146,8 @@ int RunChecks(TCliSession& session, const TCliOptions& options, const TProject& 
   const std::vector<TCheckResult> results = JudgeChecks(project, plan, batch.Outcomes());
   session.Output().ResultText(options.Json ? ChecksJson(results) : ChecksText(results));
   if (!options.JunitFile.empty()) {
-    if (!WriteWhole(options.JunitFile,
-                    ChecksJunit(results, JunitSuite(options.Project, started)))) {
+    if (!WriteReport(options.JunitFile,
+                     ChecksJunit(results, JunitSuite(options.Project, started)))) {
       session.Output().Diagnostic("vorbel-cli: the JUnit file '" + options.JunitFile +
                                   "' cannot be written");
       return ecFailure;
@@ -170,7 +169,7 @@ int RunSnapshot(TCliSession& session, const std::vector<TSnapshotRange>& ranges,
     session.Output().Diagnostic("vorbel-cli: read " + failure);
   // A snapshot that misses a range is no snapshot: an earlier file stays as it was.
   if (!finished || !failures.empty()) return ecFailure;
-  if (!WriteWhole(fileName, ConfigFileText(groups, true))) {
+  if (!ReplaceFile(fileName, ConfigFileText(groups, true))) {
     session.Output().Diagnostic("vorbel-cli: the snapshot '" + fileName + "' cannot be written");
     return ecFailure;
   }
@@ -234,7 +233,7 @@ int RunVerifiedWrite(TCliSession& session, const TCliOptions& options,
 // other sections as the project holds them).
 int RunMapCommand(const TCliOptions& options, TProject project, TCliOutput& output) {
   if (options.Command == TCommand::cmMapExport) {
-    if (!WriteWhole(options.CsvFile, MapCsvText(project.Map))) {
+    if (!ReplaceFile(options.CsvFile, MapCsvText(project.Map))) {
       output.Diagnostic("vorbel-cli: the file '" + options.CsvFile + "' cannot be written");
       return ecFailure;
     }
@@ -262,7 +261,7 @@ int RunMapCommand(const TCliOptions& options, TProject project, TCliOutput& outp
                       " the project fails: " + error->Text);
     return ecFailure;
   }
-  if (!WriteWhole(options.Project, written)) {
+  if (!ReplaceFile(options.Project, written)) {
     output.Diagnostic("vorbel-cli: the project '" + options.Project + "' cannot be written");
     return ecFailure;
   }

@@ -14,12 +14,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 #include "engine/unit_messages.h"
 #include "engine/unit_utils.h"
+#include "files/unit_text_file.h"
 #include "traffic/pcapng_writer.h"
 #include "traffic/traffic_csv.h"
 #include "traffic/traffic_text.h"
@@ -233,12 +231,10 @@ bool TTrafficWindow::SaveTo(const std::string& fileName, TTrafficFileKind kind) 
       content = PcapngCapture(ring, FModel.Filter());
       break;
   }
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-  if (file) file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (file && file.flush()) return true;
-  const int error = errno;
+  const TFileStatus written = ReplaceFile(fileName, content);
+  if (written) return true;
   QMessageBox::warning(this, windowTitle(),
-                       QString::fromStdString(fileName + ": " + std::strerror(error)));
+                       QString::fromStdString(fileName + ": " + written.ReasonText()));
   return false;
 }
 
