@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "links/socket.h"
@@ -15,6 +16,7 @@ class NoSocket final : public ISocket {
  public:
   void SetEvents(ISocketEvents*) override {}
   void SetTransport(TSocketTransport) override {}
+  void SetTls(std::optional<TTlsSettings>) override {}
   void Connect(const std::string&, const std::string&) override {}
   void Close() override {}
   void Send(const TBytes&) override {}

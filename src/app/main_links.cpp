@@ -1,6 +1,7 @@
 // The main window's link management: opening and closing the current link, reopening a serial
 // link when its settings change, and the events of both links.
 #include <chrono>
+#include <optional>
 
 #include "app/main.h"
 #include "engine/unit_messages.h"
@@ -10,6 +11,20 @@
 #include "links/unit_link_address.h"
 
 namespace vorbel {
+
+namespace {
+
+// TLS when its box is checked and the framing is a stream: UDP is never secured.
+std::optional<TTlsSettings> TlsOfView(const IMainView& view) {
+  if (!view.Checked(TControl::TlsCheckBox) ||
+      LinkFramingOf(view.ItemIndex(TControl::FramingBox)) == TLinkFraming::lfUdp)
+    return std::nullopt;
+  return TTlsSettings{.CaFile = view.Text(TControl::TlsCaEdit),
+                      .CertFile = view.Text(TControl::TlsCertEdit),
+                      .KeyFile = view.Text(TControl::TlsKeyEdit)};
+}
+
+}  // namespace
 
 // The serial I/O thread's calls for one opening of the port. The host lives until every call
 // that its thread posted has run, and passes them on only while its thread is the current one.
@@ -83,7 +98,9 @@ void TMainForm::StopSerialThread() {
 void TMainForm::OpenLink() {
   FTcpLink.Disconnect();  // abandons an attempt still under way
   SaveLastLink(FSettingsFileName, FView);
-  const TLinkAddress address = ParseLinkAddress(FView.Text(TControl::AddrComboBox));
+  const std::optional<TTlsSettings> tls = TlsOfView(FView);
+  const TLinkAddress address =
+      ParseLinkAddress(FView.Text(TControl::AddrComboBox), tls ? kDefaultTlsPort : kDefaultTcpPort);
   FSerialLine = address.Serial;
   const auto id = TextToByte(FView.Text(TControl::DeviceEdit), FView.Base(TControl::DeviceEdit));
   if (!id) {
@@ -106,6 +123,7 @@ void TMainForm::OpenLink() {
         std::max(0, ReadInt(FView.Text(TControl::InFlightEdit)).value_or(0)));
     FQue->Framing = framing.Queue;
     FTcpLink.SetFraming(framing.Stream, framing.Queue.NoCRC);
+    FTcpLink.SetTls(tls);
     FTcpLink.Connect(address.Host, address.Port);
   } else {
     FView.ProcessEvents();

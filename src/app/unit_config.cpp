@@ -86,6 +86,11 @@ constexpr std::array kSettingKeys{
     // The host link's framing and its requests in flight (0: the framing's own number).
     TSettingKey{kMain, "Framing", C::FramingBox, K::kkItemIndex, S::ksOnClose},
     TSettingKey{kMain, "InFlight", C::InFlightEdit, K::kkNumber, S::ksOnClose, 0},
+    // Modbus/TCP Security: on or off, and the PEM files.
+    TSettingKey{kMain, "Tls", C::TlsCheckBox, K::kkChecked, S::ksOnClose},
+    TSettingKey{kMain, "TlsCa", C::TlsCaEdit, K::kkText, S::ksOnClose},
+    TSettingKey{kMain, "TlsCert", C::TlsCertEdit, K::kkText, S::ksOnClose},
+    TSettingKey{kMain, "TlsKey", C::TlsKeyEdit, K::kkText, S::ksOnClose},
     // The serial line beyond the designed bar: data bits, stop bits, an adapter's echo.
     TSettingKey{kMain, "DataBits", C::DataBitsBox, K::kkItemIndex, S::ksOnClose},
     TSettingKey{kMain, "StopBits", C::StopBitsBox, K::kkItemIndex, S::ksOnClose},

@@ -83,6 +83,9 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "найдено",
     "осталось",
     "с",
+    "файл сертификата или ключа не годится",
+    "сертификат узла отклонён",
+    "защищённое соединение не установлено",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

@@ -8,8 +8,8 @@
 
 namespace vorbel {
 
-// Numbers 0 to 72; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 73;
+// Numbers 0 to 75; 4 and 5 belong to no message but keep their places in a translation's list.
+inline constexpr int kMessageCount = 76;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -102,9 +102,14 @@ inline constexpr int ConfigWritesFailed = 69;
 inline constexpr int SearchFound = 70;
 inline constexpr int SearchLeft = 71;
 inline constexpr int SearchSeconds = 72;
+// Why a TLS session was not made, after CannotConnect: the files, the server's certificate, the
+// handshake.
+inline constexpr int TlsFilesUnusable = 73;
+inline constexpr int TlsCertificateRefused = 74;
+inline constexpr int TlsHandshakeFailed = 75;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 72.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 75.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

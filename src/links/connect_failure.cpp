@@ -20,6 +20,18 @@ int ReasonMessage(TConnectFailure failure) {
   return msg::NoConnection;
 }
 
+int ReasonMessage(TTlsFailure failure) {
+  switch (failure) {
+    case TTlsFailure::tfFiles:
+      return msg::TlsFilesUnusable;
+    case TTlsFailure::tfCertificate:
+      return msg::TlsCertificateRefused;
+    case TTlsFailure::tfHandshake:
+      break;
+  }
+  return msg::TlsHandshakeFailed;
+}
+
 }  // namespace
 
 std::string HostNotFoundText() {
@@ -28,6 +40,12 @@ std::string HostNotFoundText() {
 
 std::string ConnectFailureText(TConnectFailure failure) {
   return MessageText(msg::CannotConnect) + ": " + MessageText(ReasonMessage(failure));
+}
+
+std::string TlsFailureText(TTlsFailure failure, const std::string& detail) {
+  std::string text = MessageText(msg::CannotConnect) + ": " + MessageText(ReasonMessage(failure));
+  if (!detail.empty()) text += " (" + detail + ")";
+  return text;
 }
 
 }  // namespace vorbel

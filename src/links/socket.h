@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/unit_types.h"
@@ -23,15 +24,36 @@ enum class TConnectFailure : std::uint8_t {
   cfOther,
 };
 
+// Modbus/TCP Security: the stream runs inside TLS 1.2 or later. The server's certificate must
+// chain to a certificate of the CA file and name the host it was reached by; the certificate and
+// key, both or neither, are the client's own for a server that asks for one. All are PEM files.
+struct TTlsSettings {
+  std::string CaFile;
+  std::string CertFile;
+  std::string KeyFile;
+  bool operator==(const TTlsSettings&) const = default;
+};
+
+// Why a connection that was made did not become a TLS session.
+enum class TTlsFailure : std::uint8_t {
+  tfFiles,        // the CA file, the certificate or the key cannot be read or used
+  tfCertificate,  // the server's certificate was refused: not from the CA, expired, another name
+  tfHandshake,    // the handshake failed otherwise: no common protocol, the server hung up
+};
+
 // What the socket reports. Every event is delivered on the main thread.
 class ISocketEvents {
  public:
   virtual ~ISocketEvents() = default;
-  // The handshake has completed: the connection stands.
+  // The handshake has completed (with TLS: the TLS handshake too): the connection stands.
   virtual void WSocketSessionConnected() = 0;
   // An attempt that had started ended without a connection: refused, unreachable, or the
   // handshake timed out. No closed event follows.
   virtual void WSocketConnectFailed(TConnectFailure failure) = 0;
+  // TLS did not come up: the files could not be used (possibly reported before Connect returns),
+  // or the handshake over the connection made failed. detail is the TLS library's own words
+  // ("unable to get local issuer certificate"), possibly empty. No closed event follows.
+  virtual void WSocketTlsFailed(TTlsFailure failure, const std::string& detail) = 0;
   // The attempt could not be started at all: no host, a port text that is no port, a host name
   // that does not resolve. The text is the socket layer's own, for the operator. May be
   // reported before Connect returns.
@@ -50,6 +72,9 @@ class ISocket {
   virtual void SetEvents(ISocketEvents* events) = 0;
   // The transport of the connections started from now on; a stream until told otherwise.
   virtual void SetTransport(TSocketTransport transport) = 0;
+  // TLS over the stream connections started from now on, or plain TCP for nullopt (the default).
+  // Datagram connections are never secured.
+  virtual void SetTls(std::optional<TTlsSettings> tls) = 0;
   // Starts connecting to host (a host name, an IPv4 address, or an IPv6 address in square
   // brackets such as "[::1]") at the port given as text. The outcome comes as an event.
   virtual void Connect(const std::string& host, const std::string& port) = 0;

@@ -16,20 +16,20 @@ bool IsSerialAddress(std::string_view text) {
   return ReadInt(text.substr(3)).has_value();
 }
 
-TLinkAddress ParseLinkAddress(std::string_view text) {
+TLinkAddress ParseLinkAddress(std::string_view text, const char* defaultPort) {
   if (IsSerialAddress(text)) return {true, std::string(text), {}};
   // An IPv6 literal holds colons of its own, so it stands between square brackets.
   if (text.starts_with("[")) {
     const std::size_t close = text.find(']');
     if (close != std::string_view::npos) {
       const std::string_view rest = text.substr(close + 1);
-      if (rest.empty()) return {false, std::string(text.substr(0, close + 1)), kDefaultTcpPort};
+      if (rest.empty()) return {false, std::string(text.substr(0, close + 1)), defaultPort};
       if (rest.starts_with(":"))
         return {false, std::string(text.substr(0, close + 1)), std::string(rest.substr(1))};
     }
   }
   const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return {false, std::string(text), kDefaultTcpPort};
+  if (colon == std::string_view::npos) return {false, std::string(text), defaultPort};
   return {false, std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
 }
 

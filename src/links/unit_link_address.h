@@ -11,6 +11,8 @@ namespace vorbel {
 
 // The TCP port used when the address names none.
 inline constexpr const char* kDefaultTcpPort = "502";
+// The port of Modbus/TCP Security, for an address that names none when TLS is on.
+inline constexpr const char* kDefaultTlsPort = "802";
 
 struct TLinkAddress {
   bool Serial = false;
@@ -26,8 +28,8 @@ bool IsSerialAddress(std::string_view text);
 
 // A serial address keeps the whole text as the port name. Otherwise the text is a TCP address:
 // "host", "host:port", or "[ipv6]:port" / "[ipv6]" with the literal between square brackets;
-// without a port the port is "502".
-TLinkAddress ParseLinkAddress(std::string_view text);
+// without a port the port is defaultPort.
+TLinkAddress ParseLinkAddress(std::string_view text, const char* defaultPort = kDefaultTcpPort);
 
 // The port number of a TCP port text: decimal digits, blanks around them allowed, 1 to 65535.
 std::optional<std::uint16_t> TcpPortNumber(std::string_view text);

@@ -113,16 +113,24 @@ void TTcpLink::WSocketSessionConnected() {
   FHost.SetOnline(true);
 }
 
+void TTcpLink::WSocketConnectFailed(TConnectFailure failure) {
+  ReportFailedAttempt(ConnectFailureText(failure));
+}
+
+void TTcpLink::WSocketTlsFailed(TTlsFailure failure, const std::string& detail) {
+  ReportFailedAttempt(TlsFailureText(failure, detail));
+}
+
 // The window starts its offline blink only when the link goes from online to offline, so a
 // failed attempt passes through online, as a connected event followed at once by a closed event
-// always did: the queue is cleared and the blink runs, and the window keeps a single rule. The
-// reason goes to the error page, as a serial port that does not open does: a box would hold up
-// the window at every attempt.
-void TTcpLink::WSocketConnectFailed(TConnectFailure failure) {
+// always did: the queue is cleared and the blink runs, and the window keeps a single rule. So
+// does a TLS session that did not come up. The reason goes to the error page, as a serial port that
+// does not open does: a box would hold up the window at every attempt.
+void TTcpLink::ReportFailedAttempt(const std::string& why) {
   FHost.ClearQueue();
   FHost.SetOnline(true);
   FHost.SetOnline(false);
-  FHost.AppendPlainErrorLine(ConnectFailureText(failure));
+  FHost.AppendPlainErrorLine(why);
 }
 
 void TTcpLink::WSocketStartFailed(const std::string& errorText) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "engine/unit_frame.h"
 #include "engine/unit_types.h"
@@ -71,6 +72,8 @@ class TTcpLink final : public ISocketEvents {
   // socket's transport for the next connection, datagrams for sfMbapDatagram; noCheck: RTU and
   // ASCII frames whose check sum is not verified. Bytes waiting are dropped.
   void SetFraming(TStreamFraming framing, bool noCheck);
+  // TLS for the stream connections started from now on, nullopt for plain TCP.
+  void SetTls(std::optional<TTlsSettings> tls) { FSocket.SetTls(std::move(tls)); }
   // Closes any connection and starts a new one; the outcome arrives as a socket event.
   void Connect(const std::string& host, const std::string& port);
   // Closes the connection; the closed event takes the link offline.
@@ -92,6 +95,7 @@ class TTcpLink final : public ISocketEvents {
 
   void WSocketSessionConnected() override;
   void WSocketConnectFailed(TConnectFailure failure) override;
+  void WSocketTlsFailed(TTlsFailure failure, const std::string& detail) override;
   void WSocketStartFailed(const std::string& errorText) override;
   void WSocketSessionClosed() override;
   void WSocketDataAvailable(const TBytes& data) override;
@@ -102,6 +106,8 @@ class TTcpLink final : public ISocketEvents {
   // Drops the first count pending bytes: the caption gets a "+" and the console log their dump.
   void DropPending(std::size_t count);
   void ReportDropped(std::span<const std::uint8_t> bytes);
+  // An attempt that ended without a connection, and why, for the error page.
+  void ReportFailedAttempt(const std::string& why);
   void ClearPending();
   // The first frame of a read handed on from the read's own bytes; false when it is not whole
   // there or bytes wait before it.

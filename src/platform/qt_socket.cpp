@@ -54,6 +54,10 @@ void TQtSocket::SetEvents(ISocketEvents* events) {
   FEvents = events;
 }
 
+void TQtSocket::SetTls(std::optional<TTlsSettings> tls) {
+  FTls = std::move(tls);
+}
+
 void TQtSocket::SetTransport(TSocketTransport transport) {
   if (transport == FTransport) return;
   Close();

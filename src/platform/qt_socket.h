@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "links/socket.h"
@@ -23,6 +24,7 @@ class TQtSocket final : public ISocket {
 
   void SetEvents(ISocketEvents* events) override;
   void SetTransport(TSocketTransport transport) override;
+  void SetTls(std::optional<TTlsSettings> tls) override;
   void Connect(const std::string& host, const std::string& port) override;
   void Close() override;
   void Send(const TBytes& bytes) override;
@@ -49,6 +51,7 @@ class TQtSocket final : public ISocket {
   QTcpSocket FSocket;
   QUdpSocket FUdp;
   TSocketTransport FTransport = TSocketTransport::stStream;
+  std::optional<TTlsSettings> FTls;
   TBytes FReceived;
   ISocketEvents* FEvents = nullptr;
   // An attempt is under way: its errors end the attempt; later errors end a standing

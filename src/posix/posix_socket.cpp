@@ -51,6 +51,10 @@ void TPosixSocket::SetEvents(ISocketEvents* events) {
   FEvents = events;
 }
 
+void TPosixSocket::SetTls(std::optional<TTlsSettings> tls) {
+  FTls = std::move(tls);
+}
+
 void TPosixSocket::SetTransport(TSocketTransport transport) {
   if (transport == FTransport) return;
   Close();

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class TPosixSocket final : public ISocket {
 
   void SetEvents(ISocketEvents* events) override;
   void SetTransport(TSocketTransport transport) override;
+  void SetTls(std::optional<TTlsSettings> tls) override;
   void Connect(const std::string& host, const std::string& port) override;
   void Close() override;
   void Send(const TBytes& bytes) override;
@@ -69,6 +71,7 @@ class TPosixSocket final : public ISocket {
   TPosixLoop& FLoop;
   ISocketEvents* FEvents = nullptr;
   TSocketTransport FTransport = TSocketTransport::stStream;
+  std::optional<TTlsSettings> FTls;
   TState FState = TState::stIdle;
   int FFd = -1;
   std::vector<TAddress> FAddresses;

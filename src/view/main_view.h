@@ -29,6 +29,11 @@ enum class TControl {
   FramingBox,
   InFlightLabel,
   InFlightEdit,
+  // Modbus/TCP Security: TLS on, the CA file, the client's certificate and key
+  TlsCheckBox,
+  TlsCaEdit,
+  TlsCertEdit,
+  TlsKeyEdit,
   // serial bar
   Panel2,
   Label9,

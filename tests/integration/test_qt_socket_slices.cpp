@@ -78,6 +78,7 @@ class TSliceRecorder final : public ISocketEvents {
  public:
   void WSocketSessionConnected() override { Connected = true; }
   void WSocketConnectFailed(TConnectFailure) override {}
+  void WSocketTlsFailed(TTlsFailure, const std::string&) override {}
   void WSocketStartFailed(const std::string&) override {}
   void WSocketSessionClosed() override { Closed = true; }
   void WSocketDataAvailable(const TBytes& data) override {

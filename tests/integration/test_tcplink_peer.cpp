@@ -72,6 +72,9 @@ class TReadCounter final : public ISocketEvents {
   void WSocketConnectFailed(TConnectFailure failure) override {
     FLink.WSocketConnectFailed(failure);
   }
+  void WSocketTlsFailed(TTlsFailure failure, const std::string& detail) override {
+    FLink.WSocketTlsFailed(failure, detail);
+  }
   void WSocketStartFailed(const std::string& text) override { FLink.WSocketStartFailed(text); }
   void WSocketSessionClosed() override { FLink.WSocketSessionClosed(); }
   void WSocketDataAvailable(const TBytes& data) override {

@@ -2,6 +2,7 @@
 // test play the network's side (the handshake, a refusal, the peer closing, arriving bytes).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@ class TFakeSocket final : public ISocket {
  public:
   void SetEvents(ISocketEvents* events) override { Events = events; }
   void SetTransport(TSocketTransport transport) override { Transport = transport; }
+  void SetTls(std::optional<TTlsSettings> tls) override { Tls = std::move(tls); }
   void Connect(const std::string& host, const std::string& port) override {
     Calls.push_back("Connect " + host + " " + port);
   }
@@ -33,6 +35,9 @@ class TFakeSocket final : public ISocket {
   void Refuse(TConnectFailure failure = TConnectFailure::cfRefused) {
     Events->WSocketConnectFailed(failure);
   }
+  void FailTls(TTlsFailure failure, const std::string& detail) {
+    Events->WSocketTlsFailed(failure, detail);
+  }
   void FailStart(const std::string& errorText) { Events->WSocketStartFailed(errorText); }
   void PeerCloses() {
     Connected = false;
@@ -42,6 +47,7 @@ class TFakeSocket final : public ISocket {
 
   ISocketEvents* Events = nullptr;
   TSocketTransport Transport = TSocketTransport::stStream;
+  std::optional<TTlsSettings> Tls;
   bool Connected = false;
   std::vector<std::string> Calls;
   std::vector<TBytes> Sent;

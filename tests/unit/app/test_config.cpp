@@ -221,7 +221,8 @@ TEST_F(Settings, WithoutAFileControlsKeepTheirDesignedStateAndCloseWritesEveryKe
   ASSERT_TRUE(SaveSettings(FileName, View, Size));
   EXPECT_EQ(ReadBytes(FileName),
             "[main]\r\nWidth=469\r\nHeight=508\r\nSpeed=-1\r\nParity=0\r\npingFnc=0\r\n"
-            "DevFrmt=2\r\nCRC=1\r\nASCII=0\r\nFraming=0\r\nInFlight=0\r\nDataBits=0\r\n"
+            "DevFrmt=2\r\nCRC=1\r\nASCII=0\r\nFraming=0\r\nInFlight=0\r\nTls=0\r\nTlsCa="
+            "\r\nTlsCert=\r\nTlsKey=\r\nDataBits=0\r\n"
             "StopBits=0\r\nEcho=0\r\n"
             "[Reg1]\r\nfrmtAddr=2\r\nfrmtVal=3\r\nAddr=0\r\nCnt=10\r\nAddrFrmt=2\r\nCntFrmt=1\r\n"
             "Func=2\r\nCycle=300\r\nFile=RegOut.txt\r\nWideFrmt=0\r\nAddrNote=0\r\nItemBits=0\r\n"

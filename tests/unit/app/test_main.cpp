@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/unit_messages.h"
+#include "links/link_framing.h"
 #include "main_form_fixture.h"
 
 namespace vorbel {
@@ -232,6 +234,37 @@ TEST_F(MainFormTest, ARefusedConnectionEndsOfflineWithTheBlinkAndAnEmptyQueue) {
   EXPECT_FALSE(Form->Online());
   EXPECT_EQ(Form->Que().QueuedCount(), 0U);
   EXPECT_EQ(BlinkTicks(5), (std::vector<bool>{false, true, false, true, false}));
+}
+
+// TLS goes to the socket with its files, and an address without a port reaches port 802; UDP and a
+// cleared box stay plain.
+TEST_F(MainFormTest, TheTlsBoxSecuresTheStreamFramingsWithTheFilesGiven) {
+  View.SetText(TControl::DeviceEdit, "1");
+  View.SetText(TControl::TlsCaEdit, "/etc/ca.pem");
+  View.SetText(TControl::TlsCertEdit, "client.pem");
+  View.SetText(TControl::TlsKeyEdit, "client.key");
+  View.SetChecked(TControl::TlsCheckBox, true);
+  View.SetText(TControl::AddrComboBox, "plc.local");
+  Form->AddrComboBoxKeyPress();
+  ASSERT_FALSE(Socket.Calls.empty());
+  EXPECT_EQ(Socket.Calls.back(), "Connect plc.local 802");
+  EXPECT_EQ(Socket.Tls, (TTlsSettings{"/etc/ca.pem", "client.pem", "client.key"}));
+
+  View.SetText(TControl::AddrComboBox, "plc.local:1802");
+  Form->AddrComboBoxKeyPress();
+  EXPECT_EQ(Socket.Calls.back(), "Connect plc.local 1802");
+
+  View.SetItemIndex(TControl::FramingBox, static_cast<int>(TLinkFraming::lfUdp));
+  Form->AddrComboBoxKeyPress();
+  EXPECT_FALSE(Socket.Tls);
+  EXPECT_EQ(Socket.Calls.back(), "Connect plc.local 1802");
+
+  View.SetItemIndex(TControl::FramingBox, 0);
+  View.SetChecked(TControl::TlsCheckBox, false);
+  View.SetText(TControl::AddrComboBox, "plc.local");
+  Form->AddrComboBoxKeyPress();
+  EXPECT_FALSE(Socket.Tls);
+  EXPECT_EQ(Socket.Calls.back(), "Connect plc.local 502");
 }
 
 TEST_F(MainFormTest, AStartFailureIsShownInAnErrorBox) {

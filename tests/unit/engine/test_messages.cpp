@@ -97,6 +97,9 @@ TEST_F(MessageTexts, BuiltinWording) {
       "найдено",
       "осталось",
       "с",
+      "файл сертификата или ключа не годится",
+      "сертификат узла отклонён",
+      "защищённое соединение не установлено",
   };
   ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
   for (int n = 0; n < kMessageCount; ++n) {

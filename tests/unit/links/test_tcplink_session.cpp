@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,27 @@ TEST_F(TcpLinkSession, AFailedAttemptSaysWhy) {
     ASSERT_FALSE(host.Log.empty());
     EXPECT_EQ(host.Log.back(),
               "ErrorLine " + MessageText(msg::CannotConnect) + ": " + MessageText(message));
+  }
+}
+
+// A TLS session that does not come up ends as a refused attempt does, with the reason and the TLS
+// library's own words.
+TEST_F(TcpLinkSession, AFailedTlsSessionSaysWhy) {
+  const std::tuple<TTlsFailure, std::string, int, std::string> cases[] = {
+      {TTlsFailure::tfFiles, "", msg::TlsFilesUnusable, ""},
+      {TTlsFailure::tfCertificate, "certificate has expired", msg::TlsCertificateRefused,
+       " (certificate has expired)"},
+      {TTlsFailure::tfHandshake, "wrong version number", msg::TlsHandshakeFailed,
+       " (wrong version number)"},
+  };
+  for (const auto& [failure, detail, message, tail] : cases) {
+    SCOPED_TRACE(message);
+    host.Log.clear();
+    link.Connect("127.0.0.1", "802");
+    socket.FailTls(failure, detail);
+    EXPECT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1", "SetOnline 0",
+                             "ErrorLine " + MessageText(msg::CannotConnect) + ": " +
+                                 MessageText(message) + tail}));
   }
 }
 
