@@ -83,6 +83,8 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "найдено",
     "осталось",
     "с",
+    "Поиск адресов остановлен на",
+    "Ни одного адреса диапазона нет",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

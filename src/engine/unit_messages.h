@@ -8,8 +8,8 @@
 
 namespace vorbel {
 
-// Numbers 0 to 72; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 73;
+// Numbers 0 to 74; 4 and 5 belong to no message but keep their places in a translation's list.
+inline constexpr int kMessageCount = 75;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -102,9 +102,13 @@ inline constexpr int ConfigWritesFailed = 69;
 inline constexpr int SearchFound = 70;
 inline constexpr int SearchLeft = 71;
 inline constexpr int SearchSeconds = 72;
+// The register-range scan ended before the range's end, followed by the span it did not read;
+// and its end without any address of the range found.
+inline constexpr int ScanStoppedAt = 73;
+inline constexpr int ScanNoAddress = 74;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 72.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 74.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

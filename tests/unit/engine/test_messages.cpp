@@ -97,6 +97,8 @@ TEST_F(MessageTexts, BuiltinWording) {
       "найдено",
       "осталось",
       "с",
+      "Поиск адресов остановлен на",
+      "Ни одного адреса диапазона нет",
   };
   ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
   for (int n = 0; n < kMessageCount; ++n) {
