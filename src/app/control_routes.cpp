@@ -122,6 +122,8 @@ constexpr std::array kControlRoutes{
     TControlRoute{C::IdentButton, E::ceClick,
                   [](TMainForm& f, C) { f.IdentPage().IdentButtonClick(); }},
     TControlRoute{C::DetectButton, E::ceClick, [](TMainForm& f, C) { f.DetectButtonClick(); }},
+    TControlRoute{C::ScanButton, E::ceClick,
+                  [](TMainForm& f, C) { f.RangeScanPage().ScanButtonClick(); }},
 
     TControlRoute{C::TimeOutEdit, E::ceChange, [](TMainForm& f, C) { f.TimeOutEditChange(); }},
     TControlRoute{C::AttemptsEdit, E::ceChange, [](TMainForm& f, C) { f.AttemptsEditChange(); }},

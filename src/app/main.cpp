@@ -64,16 +64,21 @@ TMainForm::TMainForm(const TMainFormSetup& setup)
   FConfigurator = std::make_unique<TConfigurator>(
       FView, *FQue, static_cast<const IQueWindow&>(*this), FDispatcher);
   FQue->Configurator = FConfigurator.get();
+  FRangeScanPage = std::make_unique<TRangeScanPage>(
+      FView, *FQue, static_cast<const IQueWindow&>(*this), [this] { return FOnline; });
   // The end of each read completes the tabs' CSV rows; that of each configuration write counts
-  // towards the configurator's summary.
+  // towards the configurator's summary; that of each read of the range scan takes it on.
   FRequestObservers = std::make_unique<TRequestObservers>(
-      std::vector<IRequestObserver*>{FRegisters.get(), FConfigurator.get()});
+      std::vector<IRequestObserver*>{FRegisters.get(), FConfigurator.get(), FRangeScanPage.get()});
   FQue->Observer = FRequestObservers.get();
   FConsole = std::make_unique<TConsole>(FView, *FQue, static_cast<IConsoleHost&>(*this));
   FQue->ConsoleLog = FConsole.get();
   FSearchPage = std::make_unique<TSearchPage>(FView, *FQue);
   FIdentPage = std::make_unique<TIdentPage>(FView, *FQue);
-  FQue->Functions = FIdentPage.get();
+  FFunctionAnswers = std::make_unique<TFunctionAnswerConsumers>(
+      std::vector<IFunctionAnswers*>{FIdentPage.get(), FRangeScanPage.get()});
+  FQue->Functions = FFunctionAnswers.get();
+  FillDetectLists(FView);
   RepaintStatusBar();
 }
 
@@ -85,10 +90,12 @@ TMainForm::~TMainForm() {
   FQue->Registers = nullptr;
   FQue->Observer = nullptr;
   FQue->Functions = nullptr;
+  FFunctionAnswers.reset();
   FIdentPage.reset();
   FSearchPage.reset();
   FConsole.reset();
   FConfigurator.reset();
+  FRangeScanPage.reset();
   FRegisterPage.reset();
   FRegisters.reset();
   FQue.reset();

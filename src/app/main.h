@@ -12,14 +12,17 @@
 #include <vector>
 
 #include "app/control_routes.h"
+#include "app/serial_detect.h"
 #include "app/unit_config.h"
 #include "app/unit_translate.h"
 #include "configurator/unit_configurator.h"
 #include "console/ident_page.h"
+#include "console/range_scan_page.h"
 #include "console/unit_console.h"
 #include "console/unit_search_page.h"
 #include "engine/clock.h"
 #include "engine/dispatcher.h"
+#include "engine/function_answer_consumers.h"
 #include "engine/que_ports.h"
 #include "engine/request_observers.h"
 #include "engine/timing.h"
@@ -147,6 +150,7 @@ class TMainForm final : private IQueWindow,
   TConsole& Console() { return *FConsole; }
   TSearchPage& SearchPage() { return *FSearchPage; }
   TIdentPage& IdentPage() { return *FIdentPage; }
+  TRangeScanPage& RangeScanPage() { return *FRangeScanPage; }
   // DetectButton pressed or released (main_detect.cpp).
   void DetectButtonClick();
   TConfigurator& Configurator() { return *FConfigurator; }
@@ -228,13 +232,15 @@ class TMainForm final : private IQueWindow,
   std::unique_ptr<TConsole> FConsole;
   std::unique_ptr<TSearchPage> FSearchPage;
   std::unique_ptr<TIdentPage> FIdentPage;
+  std::unique_ptr<TRangeScanPage> FRangeScanPage;
+  std::unique_ptr<TFunctionAnswerConsumers> FFunctionAnswers;
   std::unique_ptr<TRequestObservers> FRequestObservers;
   // The serial settings detection: the settings to try (SpeedBox and ParityBox items), the one
   // being tried, and the devices found at it.
   void DetectApply();
   void DetectOnline();
   void DetectSearchEnded();
-  std::vector<std::pair<int, int>> FDetectSettings;
+  std::vector<TLineSetting> FDetectSettings;
   std::size_t FDetectIndex = 0;
   bool FDetecting = false;
   int FDetectFound = 0;

@@ -1,26 +1,16 @@
 // The serial settings detection of the "Поиск" page: the search over the range of SFromEdit and
-// SToEdit at each speed of SpeedBox (slowest first) with none, even and odd parity in turn, the
-// link opened again at each, until the first setting where a device answers. DetectLabel shows the
-// setting being tried, and at the end the one found.
-#include <algorithm>
-#include <array>
-#include <numeric>
+// SToEdit at each speed checked in DetectSpeedList (slowest first) with each parity checked in
+// DetectParityList in turn, the link opened again at each, until the first setting where a device
+// answers. DetectLabel shows the setting being tried, and at the end the one found.
 #include <string>
 #include <vector>
 
 #include "app/main.h"
+#include "app/serial_detect.h"
 #include "engine/unit_numbers.h"
 #include "links/unit_link_address.h"
 
 namespace vorbel {
-
-namespace {
-
-// ParityBox items, in the order they are tried.
-constexpr std::array<int, 3> kDetectParities{0, 2, 1};
-constexpr std::array<const char*, 5> kParityNames{"none", "odd", "even", "mark", "space"};
-
-}  // namespace
 
 void TMainForm::DetectButtonClick() {
   if (!FView.Checked(TControl::DetectButton)) {
@@ -37,16 +27,11 @@ void TMainForm::DetectButtonClick() {
     FView.SetChecked(TControl::DetectButton, false);
     return;
   }
-  // The entries of the window's list, by the speed each names.
-  const std::vector<std::string> items = FView.Items(TControl::SpeedBox);
-  std::vector<int> bySpeed(items.size());
-  std::iota(bySpeed.begin(), bySpeed.end(), 0);
-  std::sort(bySpeed.begin(), bySpeed.end(),
-            [&](int a, int b) { return SpeedOfEntry(items, a) < SpeedOfEntry(items, b); });
-  FDetectSettings.clear();
-  for (const int speed : bySpeed) {
-    for (const int parity : kDetectParities)
-      FDetectSettings.emplace_back(speed, parity);
+  // Nothing checked in either list: nothing to try.
+  FDetectSettings = CheckedDetectSettings(FView);
+  if (FDetectSettings.empty()) {
+    FView.SetChecked(TControl::DetectButton, false);
+    return;
   }
   FDetectIndex = 0;
   FDetecting = true;
@@ -56,8 +41,7 @@ void TMainForm::DetectButtonClick() {
 void TMainForm::DetectApply() {
   const auto [speed, parity] = FDetectSettings[FDetectIndex];
   FView.SetText(TControl::DetectLabel,
-                std::to_string(SpeedOfEntry(FView.Items(TControl::SpeedBox), speed)) + " " +
-                    kParityNames[static_cast<std::size_t>(parity)]);
+                LineSettingText(SpeedOfEntry(FView.Items(TControl::SpeedBox), speed), parity));
   FDetectFound = 0;
   FView.SetItemIndex(TControl::SpeedBox, speed);
   FView.SetItemIndex(TControl::ParityBox, parity);

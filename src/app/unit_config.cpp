@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -20,6 +22,7 @@ namespace {
 constexpr std::string_view kMain = "main";
 constexpr std::string_view kReg = "Reg1";
 constexpr std::string_view kConfigurator = "cfgr";
+constexpr std::string_view kSearch = "search";
 
 // What the register page shows when no format item is checked, as any unknown value reads.
 constexpr std::int32_t kHexAddrFormat = static_cast<std::int32_t>(TNumBase::nbHex);
@@ -38,6 +41,7 @@ enum class TKeyKind {
   kkBase,        // the number base of an entry field (TNumBase)
   kkAddrFormat,  // the checked radio item of the "Адрес" submenu (TNumBase)
   kkValFormat,   // TValFormat: the "Значение" submenu's items and SpeedButton7 to 10
+  kkItemChecks,  // the items checked in a check list, their texts joined by ","
   kkWidth,       // the main window's outer size, which is no control
   kkHeight,
 };
@@ -117,6 +121,15 @@ constexpr std::array kSettingKeys{
     TSettingKey{kConfigurator, "Func", C::ConfigFuncBox, K::kkItemIndex, S::ksOnClose},
     TSettingKey{kConfigurator, "Addr", C::ConfigAddrEdit, K::kkText, S::ksOnClose},
     TSettingKey{kConfigurator, "Cnt", C::ConfigCntEdit, K::kkText, S::ksOnClose},
+    // The "Поиск" page beyond the designed range: the identification, the choices of the
+    // settings detection and the register-range scan.
+    TSettingKey{kSearch, "IdentLevel", C::IdentLevelBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kSearch, "IdentFound", C::SearchIdentCheckBox, K::kkChecked, S::ksOnClose},
+    TSettingKey{kSearch, "DetectSpeeds", C::DetectSpeedList, K::kkItemChecks, S::ksOnClose},
+    TSettingKey{kSearch, "DetectParities", C::DetectParityList, K::kkItemChecks, S::ksOnClose},
+    TSettingKey{kSearch, "ScanFunc", C::ScanFuncBox, K::kkItemIndex, S::ksOnClose},
+    TSettingKey{kSearch, "ScanFrom", C::ScanFromEdit, K::kkText, S::ksOnClose},
+    TSettingKey{kSearch, "ScanTo", C::ScanToEdit, K::kkText, S::ksOnClose},
 };
 
 // Root may write into any folder; a folder without any write bit still counts as read-only for
@@ -138,6 +151,46 @@ TControl FormatControl(const std::array<TControl, N>& controls, std::int32_t val
   return value >= 0 && static_cast<std::size_t>(value) < N
              ? controls[static_cast<std::size_t>(value)]
              : controls[N - 1];
+}
+
+// An item's text without the blanks that right-align it ("  9600"), in upper case, as the
+// stored list compares it.
+std::string ItemKey(std::string_view item) {
+  const std::size_t first = item.find_first_not_of(' ');
+  const std::size_t last = item.find_last_not_of(' ');
+  std::string key(first == std::string_view::npos ? "" : item.substr(first, last - first + 1));
+  for (char& c : key)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+std::string CheckedItemsText(const IMainView& view, TControl control) {
+  const std::vector<std::string> items = view.Items(control);
+  const std::vector<bool> checks = view.ItemChecks(control);
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i >= checks.size() || !checks[i]) continue;
+    if (!text.empty()) text += ',';
+    text += ItemKey(items[i]);
+  }
+  return text;
+}
+
+// Each item is checked when the stored list names it; an item that the list does not name, an
+// entry that names no item, is unchecked or ignored.
+void LoadCheckedItems(const std::string& text, IMainView& view, TControl control) {
+  std::vector<std::string> stored;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    stored.push_back(ItemKey(std::string_view(text).substr(start, comma - start)));
+    start = comma + 1;
+  }
+  const std::vector<std::string> items = view.Items(control);
+  std::vector<bool> checks(items.size(), false);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    checks[i] = std::find(stored.begin(), stored.end(), ItemKey(items[i])) != stored.end();
+  view.SetItemChecks(control, checks);
 }
 
 void LoadAddress(const std::string& text, IMainView& view, TControl control) {
@@ -208,6 +261,9 @@ void LoadKey(const TSettingKey& key, const TIniFile& ini, IMainView& view, TWind
       view.SetChecked(FormatControl(kValueFormatButtons, format), true);
       break;
     }
+    case K::kkItemChecks:
+      if (ini.ValueExists(key.Section, key.Name)) LoadCheckedItems(text({}), view, *key.Control);
+      break;
     case K::kkWidth:
       size.Width = integer(size.Width);
       break;
@@ -237,6 +293,8 @@ std::string WindowValue(const TSettingKey& key, const IMainView& view, const TWi
       return std::to_string(CheckedOneOf(view, kAddrFormatItems).value_or(kHexAddrFormat));
     case K::kkValFormat:
       return std::to_string(CheckedOneOf(view, kValueFormatButtons).value_or(kHexValFormat));
+    case K::kkItemChecks:
+      return CheckedItemsText(view, *key.Control);
     case K::kkWidth:
       return std::to_string(size.Width);
     case K::kkHeight:

@@ -35,7 +35,8 @@ struct TWindowSize {
   std::int32_t Height = 0;
 };
 
-// Reads every key into the controls, in the order of the sections "main", "Reg1" and "cfgr".
+// Reads every key into the controls, in the order of the sections "main", "Reg1", "cfgr" and
+// "search".
 // A missing key, or a value that is not a number, leaves the control as it is, so the window's
 // designed state is the default of every key; an index outside a list selects nothing. Setting
 // a control runs its change handling (TimeOutEdit and AttemptsEdit store their keys back).

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/main.h"
+#include "app/serial_detect.h"
 #include "configurator/unit_configurator.h"
 #include "engine/more_functions.h"
 #include "engine/unit_messages.h"
@@ -519,7 +520,8 @@ void ReadDetect(const TReader& reader, TCliOptions& options) {
   }
   static constexpr std::array<std::string_view, 5> kParities{"none", "odd", "even", "mark",
                                                              "space"};
-  options.DetectParities = {0, 2, 1};
+  options.DetectParities.assign(kParityTryOrder.begin(),
+                                kParityTryOrder.begin() + kDefaultParityCount);
   if (reader.Has("parities")) {
     options.DetectParities.clear();
     for (const std::string& item : CommaList(reader.Value("parities")))

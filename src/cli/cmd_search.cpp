@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/serial_detect.h"
 #include "cli/cli_json.h"
 #include "cli/commands.h"
 #include "engine/unit_numbers.h"
@@ -72,8 +73,6 @@ std::variant<std::vector<std::string>, int> ProbeOne(TCliSession& session,
   return std::vector<std::string>{};
 }
 
-const char* const kParityNames[] = {"none", "odd", "even", "mark", "space"};
-
 }  // namespace
 
 int RunScan(TCliSession& session, const TCliOptions& options) {
@@ -93,27 +92,25 @@ int RunScan(TCliSession& session, const TCliOptions& options) {
 
 int RunDetect(const TCliOptions& options, const std::string& programPath, TCliOutput& output) {
   const std::vector<std::int32_t> speeds = LineSpeeds();
-  for (const int speed : options.DetectSpeeds) {
-    for (const int parity : options.DetectParities) {
-      TLinkOptions link = options.Link;
-      link.SpeedIndex = speed;
-      link.ParityIndex = parity;
-      if (options.ScanFrom == options.ScanTo) link.Device = options.ScanFrom;
-      const std::string setting =
-          std::to_string(speeds[static_cast<std::size_t>(speed)]) + " " + kParityNames[parity];
-      output.Diagnostic("vorbel-cli: trying " + setting);
-      TCliSession session(link, programPath, output);
-      if (!session.Open()) return ecFailure;
-      auto outcome = options.ScanFrom == options.ScanTo ? ProbeOne(session, options)
-                                                        : Search(session, options);
-      if (const int* code = std::get_if<int>(&outcome)) return *code;
-      const auto& found = std::get<std::vector<std::string>>(outcome);
-      if (found.empty()) continue;
-      output.Result("settings " + setting);
-      for (const std::string& line : found)
-        output.Result(line);
-      return ecSuccess;
-    }
+  for (const TLineSetting& tried : DetectOrder(options.DetectSpeeds, options.DetectParities)) {
+    TLinkOptions link = options.Link;
+    link.SpeedIndex = tried.Speed;
+    link.ParityIndex = tried.Parity;
+    if (options.ScanFrom == options.ScanTo) link.Device = options.ScanFrom;
+    const std::string setting =
+        LineSettingText(speeds[static_cast<std::size_t>(tried.Speed)], tried.Parity);
+    output.Diagnostic("vorbel-cli: trying " + setting);
+    TCliSession session(link, programPath, output);
+    if (!session.Open()) return ecFailure;
+    auto outcome =
+        options.ScanFrom == options.ScanTo ? ProbeOne(session, options) : Search(session, options);
+    if (const int* code = std::get_if<int>(&outcome)) return *code;
+    const auto& found = std::get<std::vector<std::string>>(outcome);
+    if (found.empty()) continue;
+    output.Result("settings " + setting);
+    for (const std::string& line : found)
+      output.Result(line);
+    return ecSuccess;
   }
   output.Diagnostic("vorbel-cli: no device answered at any of the settings");
   return ecFailure;

@@ -86,6 +86,8 @@ constexpr std::array<std::string_view, kMessageCount> kBuiltinTexts = {
     "файл сертификата или ключа не годится",
     "сертификат узла отклонён",
     "защищённое соединение не установлено",
+    "Поиск адресов остановлен на",
+    "Ни одного адреса диапазона нет",
 };
 
 // Absent until the translation step creates it; absent and empty both give the built-in texts.

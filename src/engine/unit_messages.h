@@ -8,8 +8,8 @@
 
 namespace vorbel {
 
-// Numbers 0 to 75; 4 and 5 belong to no message but keep their places in a translation's list.
-inline constexpr int kMessageCount = 76;
+// Numbers 0 to 77; 4 and 5 belong to no message but keep their places in a translation's list.
+inline constexpr int kMessageCount = 78;
 
 namespace msg {
 inline constexpr int BadDeviceId = 0;
@@ -107,9 +107,13 @@ inline constexpr int SearchSeconds = 72;
 inline constexpr int TlsFilesUnusable = 73;
 inline constexpr int TlsCertificateRefused = 74;
 inline constexpr int TlsHandshakeFailed = 75;
+// The register-range scan ended before the range's end, followed by the span it did not read;
+// and its end without any address of the range found.
+inline constexpr int ScanStoppedAt = 76;
+inline constexpr int ScanNoAddress = 77;
 }  // namespace msg
 
-// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 75.
+// The built-in text of the number; "" for 4, 5 and numbers outside 0 to 77.
 std::string BuiltinMessageText(int number);
 
 // The list's entry of that number when the list exists and holds it; otherwise the built-in

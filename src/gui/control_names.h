@@ -9,7 +9,7 @@
 
 namespace vorbel {
 
-inline constexpr std::array<std::pair<TControl, const char*>, 117> kControlNames{{
+inline constexpr std::array<std::pair<TControl, const char*>, 125> kControlNames{{
     {TControl::Panel1, "Panel1"},
     {TControl::Label1, "Label1"},
     {TControl::AddrComboBox, "AddrComboBox"},
@@ -99,6 +99,14 @@ inline constexpr std::array<std::pair<TControl, const char*>, 117> kControlNames
     {TControl::IdentMemo, "IdentMemo"},
     {TControl::DetectButton, "DetectButton"},
     {TControl::DetectLabel, "DetectLabel"},
+    {TControl::DetectSpeedList, "DetectSpeedList"},
+    {TControl::DetectParityList, "DetectParityList"},
+    {TControl::ScanFuncBox, "ScanFuncBox"},
+    {TControl::ScanFromEdit, "ScanFromEdit"},
+    {TControl::ScanToEdit, "ScanToEdit"},
+    {TControl::ScanButton, "ScanButton"},
+    {TControl::ScanProgressLabel, "ScanProgressLabel"},
+    {TControl::ScanRangesMemo, "ScanRangesMemo"},
     {TControl::ErrorMemo, "ErrorMemo"},
     {TControl::Panel3, "Panel3"},
     {TControl::Label11, "Label11"},

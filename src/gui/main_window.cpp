@@ -28,6 +28,7 @@
 #include "app/main.h"
 #include "build_info.h"
 #include "gui/base_hint.h"
+#include "gui/check_strip.h"
 #include "gui/control_names.h"
 #include "gui/drop_down_combo_box.h"
 #include "gui/link_indicator.h"
@@ -36,6 +37,7 @@
 #include "gui/log_view.h"
 #include "gui/modal_answers.h"
 #include "gui/page_control.h"
+#include "gui/search_scans_panel.h"
 #include "traffic/frame_summary.h"
 #include "ui_mainwindow.h"
 
@@ -98,6 +100,7 @@ std::optional<TControlEvent> ArrowEvent(const QKeyEvent* key) {
 TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
     : QWidget(parent), FUi(std::make_unique<Ui::MainForm>()) {
   FUi->setupUi(this);
+  AddSearchScans(*FUi->TabSheet6Layout);
   for (const auto& [control, name] : kControlNames) {
     QObject* object = findChild<QObject*>(QLatin1String(name));
     Q_ASSERT_X(object, "TMainWindow", name);
@@ -405,6 +408,8 @@ std::vector<std::string> TMainWindow::Items(TControl control) const {
   } else if (const auto* log = qobject_cast<TLogView*>(object)) {
     for (int i = 0; i < log->LineCount(); ++i)
       items.push_back(FromQt(log->LineText(i)));
+  } else if (const auto* strip = qobject_cast<TCheckStrip*>(object)) {
+    items = strip->Texts();
   }
   return items;
 }
@@ -426,7 +431,18 @@ void TMainWindow::SetItems(TControl control, const std::vector<std::string>& ite
     log->Clear();
     for (const std::string& item : items)
       log->AppendLine(item);
+  } else if (auto* strip = qobject_cast<TCheckStrip*>(object)) {
+    strip->SetTexts(items);
   }
+}
+
+std::vector<bool> TMainWindow::ItemChecks(TControl control) const {
+  const auto* strip = qobject_cast<TCheckStrip*>(Control(control));
+  return strip ? strip->Checks() : std::vector<bool>{};
+}
+
+void TMainWindow::SetItemChecks(TControl control, const std::vector<bool>& checks) {
+  if (auto* strip = qobject_cast<TCheckStrip*>(Control(control))) strip->SetChecks(checks);
 }
 
 bool TMainWindow::Checked(TControl control) const {

@@ -65,6 +65,8 @@ class TMainWindow : public QWidget, public IMainView {
   // Keeps the selection when it is still in range and the text of an editable list; no change
   // handler runs.
   void SetItems(TControl control, const std::vector<std::string>& items) override;
+  std::vector<bool> ItemChecks(TControl control) const override;
+  void SetItemChecks(TControl control, const std::vector<bool>& checks) override;
   bool Checked(TControl control) const override;
   // A check box runs its click handler, as when the operator clicks it; the value-format
   // buttons, the search button and the menu items do not.

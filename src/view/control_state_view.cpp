@@ -56,6 +56,9 @@ void TControlStateView::SetDesignedState() {
   field(C::ConfigCntEdit, "10", TNumBase::nbDec);
   field(C::SFromEdit, "0", TNumBase::nbHex);
   field(C::SToEdit, "FF", TNumBase::nbHex);
+  list(C::ScanFuncBox, {"01h", "02h", "03h", "04h"}, 2);
+  field(C::ScanFromEdit, "0", TNumBase::nbHex);
+  field(C::ScanToEdit, "FFFF", TNumBase::nbHex);
   field(C::TimeOutEdit, "300", TNumBase::nbDec);
   field(C::AttemptsEdit, "5", TNumBase::nbDec);
   AddRadioGroup({C::Bin1, C::Dec1, C::Hex1});
@@ -129,7 +132,18 @@ std::vector<std::string> TControlStateView::Items(TControl control) const {
 void TControlStateView::SetItems(TControl control, const std::vector<std::string>& items) {
   TControlState& state = FControls[control];
   state.Items = items;
+  state.ItemChecks.assign(items.size(), false);
   if (state.ItemIndex >= static_cast<int>(items.size())) state.ItemIndex = -1;
+}
+
+std::vector<bool> TControlStateView::ItemChecks(TControl control) const {
+  return Get(control).ItemChecks;
+}
+
+void TControlStateView::SetItemChecks(TControl control, const std::vector<bool>& checks) {
+  TControlState& state = FControls[control];
+  state.ItemChecks = checks;
+  state.ItemChecks.resize(state.Items.size(), false);
 }
 
 bool TControlStateView::Checked(TControl control) const {

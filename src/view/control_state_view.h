@@ -17,6 +17,7 @@ struct TControlState {
   std::string Text;
   int ItemIndex = -1;
   std::vector<std::string> Items;
+  std::vector<bool> ItemChecks;  // one per item, of a check list
   bool Checked = false;
   TNumBase Base = TNumBase::nbDec;
   bool Visible = true;
@@ -55,6 +56,9 @@ class TControlStateView : public IMainView {
   std::vector<std::string> Items(TControl control) const override;
   // Keeps the selection when it is still in range, otherwise nothing is selected.
   void SetItems(TControl control, const std::vector<std::string>& items) override;
+  std::vector<bool> ItemChecks(TControl control) const override;
+  // Marks beyond the items are dropped, missing ones are unchecked.
+  void SetItemChecks(TControl control, const std::vector<bool>& checks) override;
   bool Checked(TControl control) const override;
   void SetChecked(TControl control, bool checked) override;
   TNumBase Base(TControl control) const override;

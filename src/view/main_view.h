@@ -120,6 +120,15 @@ enum class TControl {
   // the serial settings detection
   DetectButton,
   DetectLabel,
+  DetectSpeedList,   // the speeds it tries, slowest first, each with a check mark
+  DetectParityList,  // the parities it tries, in the order tried
+  // the register-range scan: which addresses of a read function exist on the device
+  ScanFuncBox,
+  ScanFromEdit,
+  ScanToEdit,
+  ScanButton,
+  ScanProgressLabel,
+  ScanRangesMemo,
   // "Ошибки"
   ErrorMemo,
   // bottom bar and status bar
@@ -168,6 +177,10 @@ class IMainView {
   virtual void SetItemIndex(TControl control, int index) = 0;
   virtual std::vector<std::string> Items(TControl control) const = 0;
   virtual void SetItems(TControl control, const std::vector<std::string>& items) = 0;
+  // The check marks of a check list's items (DetectSpeedList, DetectParityList), one per item;
+  // a control without checkable items has none. SetItems leaves every item unchecked.
+  virtual std::vector<bool> ItemChecks(TControl control) const = 0;
+  virtual void SetItemChecks(TControl control, const std::vector<bool>& checks) = 0;
   // Check boxes, radio menu items, value-format buttons that are down, the toggle SearchButton.
   virtual bool Checked(TControl control) const = 0;
   virtual void SetChecked(TControl control, bool checked) = 0;

@@ -23,7 +23,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/unit_messages.h"
 #include "gui/application.h"
+#include "gui/check_strip.h"
 #include "gui/gui_test.h"
 #include "gui/link_status_bar.h"
 #include "gui/main_window.h"
@@ -115,6 +117,30 @@ QStringList ClippedComboBoxes(const QWidget& window) {
   return clipped;
 }
 
+// The search page's rows beyond its form: each caption and button as wide as its text needs,
+// the longest text of the scan's progress label included, and each check list a whole row of
+// items high.
+QStringList ClippedSearchScans(const QWidget& window) {
+  QStringList clipped;
+  for (const char* name : {"DetectSpeedLabel", "DetectParityLabel", "ScanFromLabel", "ScanToLabel",
+                           "ScanButton", "ScanProgressLabel"}) {
+    const auto* widget = window.findChild<QWidget*>(QLatin1String(name));
+    if (widget == nullptr || widget->width() < widget->sizeHint().width())
+      clipped << QStringLiteral("%1: %2 < %3")
+                     .arg(name)
+                     .arg(widget ? widget->width() : -1)
+                     .arg(widget ? widget->sizeHint().width() : -1);
+  }
+  for (const char* name : {"DetectSpeedList", "DetectParityList"}) {
+    const auto* strip = window.findChild<TCheckStrip*>(QLatin1String(name));
+    const int needed =
+        strip && strip->count() > 0 ? strip->visualItemRect(strip->item(0)).height() : 1 << 20;
+    if (strip == nullptr || strip->viewport()->height() < needed)
+      clipped << QStringLiteral("%1: a row of %2 pixels does not fit").arg(name).arg(needed);
+  }
+  return clipped;
+}
+
 }  // namespace
 
 class TestDesktopFit : public QObject {
@@ -193,11 +219,17 @@ class TestDesktopFit : public QObject {
                                .arg(english ? "en" : "ru")
                                .arg(window.devicePixelRatio())
                                .arg(pointSize > 0 ? QStringLiteral("_%1pt").arg(pointSize) : "");
+    // The longest text the scan's progress label shows: a scan stopped.
+    window.SetText(TControl::ScanProgressLabel,
+                   MessageText(msg::ScanStoppedAt) + " " + "FFF0-FFFF");
     for (int page = 0; page < 5; ++page) {
       window.SetActivePage(static_cast<TMainPage>(page));
       QCoreApplication::processEvents();
       QVERIFY2(ClippedComboBoxes(window).isEmpty(),
                qPrintable(ClippedComboBoxes(window).join("; ")));
+      if (page == static_cast<int>(TMainPage::Search))
+        QVERIFY2(ClippedSearchScans(window).isEmpty(),
+                 qPrintable(ClippedSearchScans(window).join("; ")));
       QVERIFY(window.grab().save(pictures.filePath(
           QStringLiteral("%1_%2_%3.png").arg(prefix).arg(page).arg(QLatin1String(pages[page])))));
     }

@@ -64,5 +64,55 @@ TEST(SettingsDetection, SearchesEachSettingUntilTheDeviceAnswers) {
   EXPECT_EQ(rig.View.Text(TControl::SpeedBox), " 19200");
 }
 
+// The operator's choice in the two check lists: only the checked speeds, slowest first, with the
+// checked parities in the order of their list; with nothing checked nothing is tried.
+TEST(SettingsDetection, TriesOnlyTheCheckedSpeedsAndParities) {
+  test::TLineSettings settings;
+  settings.BaudRate = 19200;
+  settings.Parity = true;
+  test::TLineSimulator line(settings);
+  line.SetDeviceLine({19200, 'E'});
+  test::TPeerProcess peer(
+      {"/usr/bin/python3", VORBEL_FUNCTIONS_PEER, "rtu", line.PeerPath(), "19200"});
+  ASSERT_TRUE(peer.WaitForLine("READY ", 20s));
+
+  TMainFormRig rig;
+  rig.View.SetText(TControl::TimeOutEdit, "100");
+  rig.View.SetText(TControl::AttemptsEdit, "3");
+  ASSERT_TRUE(rig.OpenLink(line.ProgramPath(), TPeerFraming::pfRtu, test::kWait));
+  std::vector<std::string> tried;
+  rig.View.OnChange(TControl::ParityBox, [&] {
+    const int parity = rig.View.ItemIndex(TControl::ParityBox);
+    line.SetProgramParity(parity == 2 ? 'E' : parity == 1 ? 'O' : 'N');
+  });
+  rig.View.OnChange(TControl::DetectLabel,
+                    [&] { tried.push_back(rig.View.Text(TControl::DetectLabel)); });
+  rig.View.SetItemIndex(TControl::PingFncBox, 3);
+  rig.View.SetText(TControl::SFromEdit, "1");
+  rig.View.SetText(TControl::SToEdit, "2");
+  const std::vector<std::string> speeds = rig.View.Items(TControl::DetectSpeedList);
+  std::vector<bool> checked(speeds.size(), false);
+  for (std::size_t i = 0; i < speeds.size(); ++i)
+    checked[i] = speeds[i] == "2400" || speeds[i] == "19200" || speeds[i] == "115200";
+  rig.View.SetItemChecks(TControl::DetectSpeedList, checked);
+
+  rig.View.SetItemChecks(TControl::DetectParityList, {});
+  rig.View.SetChecked(TControl::DetectButton, true);
+  rig.Form->DetectButtonClick();
+  EXPECT_FALSE(rig.View.Checked(TControl::DetectButton)) << "no parity checked: nothing to try";
+  EXPECT_TRUE(tried.empty());
+
+  // ODD and EVEN, in the list's order: EVEN first.
+  rig.View.SetItemChecks(TControl::DetectParityList, {false, true, true});
+  rig.View.SetChecked(TControl::DetectButton, true);
+  rig.Form->DetectButtonClick();
+  ASSERT_TRUE(rig.WaitFor([&] { return !rig.View.Checked(TControl::DetectButton); }, 120s));
+  EXPECT_EQ(tried, (std::vector<std::string>{"2400 even", "2400 odd", "19200 even"}));
+  EXPECT_EQ(rig.View.MemoLines[TControl::DevicesMemo], std::vector<std::string>{"01 "});
+  EXPECT_TRUE(rig.WaitOnline(test::kWait));
+  EXPECT_EQ(rig.View.Text(TControl::SpeedBox), " 19200");
+  EXPECT_EQ(rig.View.ItemIndex(TControl::ParityBox), 2);
+}
+
 }  // namespace
 }  // namespace vorbel

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/serial_detect.h"
 #include "files/unit_cp1251.h"
 #include "support/fake_main_view.h"
 #include "support/file_contents.h"
@@ -37,6 +38,8 @@ class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
     View.SetDesignedState();
+    // The window fills the detection's lists before it loads the settings.
+    FillDetectLists(View);
     View.OnChange(C::TimeOutEdit, [this] {
       ++TimeOutChanges;
       SaveTimeOut(FileName, View.Text(C::TimeOutEdit), Timing);
@@ -67,6 +70,7 @@ struct TKeptState {
   std::vector<bool> Checks;
   std::vector<TNumBase> Bases;
   std::vector<std::string> History;
+  std::vector<std::vector<bool>> ItemChecks;
 };
 
 void ExpectSameState(const TKeptState& actual, const TKeptState& expected) {
@@ -75,27 +79,30 @@ void ExpectSameState(const TKeptState& actual, const TKeptState& expected) {
   EXPECT_EQ(actual.Checks, expected.Checks);
   EXPECT_EQ(actual.Bases, expected.Bases);
   EXPECT_EQ(actual.History, expected.History);
+  EXPECT_EQ(actual.ItemChecks, expected.ItemChecks);
 }
 
 TKeptState KeptState(const IMainView& view) {
   TKeptState state;
   for (const C c : {C::AddrComboBox, C::DeviceEdit, C::TimeOutEdit, C::AttemptsEdit, C::AddrEdit,
                     C::CntEdit, C::Reg1FileEdit, C::Edit1, C::ConfigFileEdit1, C::ConfigFileEdit2,
-                    C::ConfigAddrEdit, C::ConfigCntEdit}) {
+                    C::ConfigAddrEdit, C::ConfigCntEdit, C::ScanFromEdit, C::ScanToEdit}) {
     state.Texts.push_back(view.Text(c));
   }
   for (const C c : {C::SpeedBox, C::ParityBox, C::PingFncBox, C::FuncBox, C::ConfigFuncBox,
-                    C::WideFormatBox, C::AddrNoteBox}) {
+                    C::WideFormatBox, C::AddrNoteBox, C::IdentLevelBox, C::ScanFuncBox}) {
     state.Indexes.push_back(view.ItemIndex(c));
   }
   for (const C c : {C::CRCCheckBox, C::asciiCheckBox, C::Bin2, C::Dec2, C::Hex2, C::Bin3, C::Dec3,
                     C::Hex3, C::Hex4, C::SpeedButton7, C::SpeedButton8, C::SpeedButton9,
-                    C::SpeedButton10, C::ItemBitsBox}) {
+                    C::SpeedButton10, C::ItemBitsBox, C::SearchIdentCheckBox}) {
     state.Checks.push_back(view.Checked(c));
   }
   for (const C c : {C::DeviceEdit, C::AddrEdit, C::CntEdit})
     state.Bases.push_back(view.Base(c));
   state.History = view.Items(C::DialogEdit);
+  for (const C c : {C::DetectSpeedList, C::DetectParityList})
+    state.ItemChecks.push_back(view.ItemChecks(c));
   return state;
 }
 
@@ -207,6 +214,7 @@ TEST_F(Settings, WithoutAFileControlsKeepTheirDesignedStateAndCloseWritesEveryKe
   // hexadecimal addresses and hex values, like an added tab.
   FakeMainView hexFormats;
   hexFormats.SetDesignedState();
+  FillDetectLists(hexFormats);
   hexFormats.SetChecked(C::Hex2, true);
   hexFormats.SetChecked(C::Hex4, true);
   const TKeptState designed = KeptState(hexFormats);
@@ -227,7 +235,10 @@ TEST_F(Settings, WithoutAFileControlsKeepTheirDesignedStateAndCloseWritesEveryKe
             "[Reg1]\r\nfrmtAddr=2\r\nfrmtVal=3\r\nAddr=0\r\nCnt=10\r\nAddrFrmt=2\r\nCntFrmt=1\r\n"
             "Func=2\r\nCycle=300\r\nFile=RegOut.txt\r\nWideFrmt=0\r\nAddrNote=0\r\nItemBits=0\r\n"
             "[cfgr]\r\nConfigFileEdit1=dev_config.txt\r\nConfigFileEdit2=dev_config.txt\r\n"
-            "Func=2\r\nAddr=0\r\nCnt=10\r\n");
+            "Func=2\r\nAddr=0\r\nCnt=10\r\n"
+            "[search]\r\nIdentLevel=0\r\nIdentFound=0\r\nDetectSpeeds=1200,2400,4800,9600,"
+            "19200,38400,57600,115200,128000,230400,256000,460800,921600\r\n"
+            "DetectParities=NONE,EVEN,ODD\r\nScanFunc=2\r\nScanFrom=0\r\nScanTo=FFFF\r\n");
 }
 
 TEST_F(Settings, EveryKeySurvivesStoringAndLoading) {
@@ -260,6 +271,16 @@ TEST_F(Settings, EveryKeySurvivesStoringAndLoading) {
   View.SetItemIndex(C::ConfigFuncBox, 3);
   View.SetText(C::ConfigAddrEdit, "FF00");
   View.SetText(C::ConfigCntEdit, "112");
+  View.SetItemIndex(C::IdentLevelBox, 2);
+  View.SetChecked(C::SearchIdentCheckBox, true);
+  // Only 9600 and 19200 of the speeds; even and mark of the parities.
+  std::vector<bool> speeds(View.Items(C::DetectSpeedList).size(), false);
+  speeds[3] = speeds[4] = true;
+  View.SetItemChecks(C::DetectSpeedList, speeds);
+  View.SetItemChecks(C::DetectParityList, {false, true, false, true, false});
+  View.SetItemIndex(C::ScanFuncBox, 0);
+  View.SetText(C::ScanFromEdit, "100");
+  View.SetText(C::ScanToEdit, "1FF");
   const std::vector<std::string> history = {
       "01 03 00 00 00 0A", "  leading and trailing  ", "say \"hi\"", "\"", "", "0106000100FF"};
   View.SetItems(C::DialogEdit, history);
@@ -276,6 +297,7 @@ TEST_F(Settings, EveryKeySurvivesStoringAndLoading) {
 
   FakeMainView fresh;
   fresh.SetDesignedState();
+  FillDetectLists(fresh);
   fresh.SetItems(C::AddrComboBox, {"COM1", "COM3"});
   TWindowSize size{469, 508};
   int stores = 0;
@@ -319,6 +341,57 @@ TEST_F(Settings, EachRoutineWritesItsOwnKeys) {
     EXPECT_EQ(ReadBytes(FileName), row.File);
   }
   EXPECT_EQ(SaveTimeOut(FileName, "5a", Timing).Reason(), std::errc::invalid_argument);
+}
+
+// A file of a program without the "search" section: every key it has is read as it was, and the
+// search page keeps its designed state, the detection trying every speed with none, even, odd.
+TEST_F(Settings, OlderFileWithoutTheSearchSectionLoadsAsBefore) {
+  const std::string older =
+      "[main]\r\nLastAddr=COM7\r\nLastDev=11\r\nTimeOut=250\r\nSpeed=5\r\nParity=2\r\n"
+      "pingFnc=3\r\n[Reg1]\r\nAddr=20\r\nCnt=40\r\nFunc=1\r\n[cfgr]\r\nFunc=0\r\n";
+  WriteFile(older);
+  FakeMainView expected;
+  expected.SetDesignedState();
+  FillDetectLists(expected);
+  expected.SetChecked(C::Hex2, true);
+  expected.SetChecked(C::Hex4, true);
+  expected.SetText(C::AddrComboBox, "COM7");
+  expected.SetText(C::DeviceEdit, "11");
+  expected.SetText(C::TimeOutEdit, "250");
+  expected.SetItemIndex(C::SpeedBox, 5);
+  expected.SetItemIndex(C::ParityBox, 2);
+  expected.SetItemIndex(C::PingFncBox, 3);
+  expected.SetText(C::AddrEdit, "20");
+  expected.SetText(C::CntEdit, "40");
+  expected.SetItemIndex(C::FuncBox, 1);
+  expected.SetItemIndex(C::ConfigFuncBox, 0);
+  Load();
+  ExpectSameState(KeptState(View), KeptState(expected));
+  EXPECT_EQ(CheckedDetectSettings(View).size(), 13U * 3U);
+  EXPECT_EQ(FileText(), older) << "loading writes nothing back but the time-out";
+}
+
+// The stored lists name the items checked, in any case and with blanks; a name of no item is
+// passed over, and an empty list checks nothing.
+TEST_F(Settings, CheckedItemsAsTheStoredListNamesThem) {
+  struct TRow {
+    const char* Name;
+    const char* Value;
+    std::vector<TLineSetting> Tried;
+  };
+  const std::vector<TRow> rows{
+      {"speeds and parities",
+       "DetectSpeeds= 19200 , 9600,300\r\nDetectParities=odd,Even",
+       {{6, 2}, {6, 1}, {5, 2}, {5, 1}}},
+      {"no speed", "DetectSpeeds=\r\n", {}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FillDetectLists(View);
+    WriteFile(std::string("[search]\r\n") + row.Value + "\r\n");
+    Load();
+    EXPECT_EQ(CheckedDetectSettings(View), row.Tried);
+  }
 }
 
 TEST_F(Settings, AddressThatIsAnEntryOfTheListSelectsIt) {

@@ -169,6 +169,13 @@ std::vector<TRouteRow> Rows() {
          t.Press(C::SearchButton, E::ceClick);
        },
        [](ControlRoutesTest& t) { return t.Queued(TReqPurpose::rpSearch); }},
+      {"ScanButtonClick",
+       [](ControlRoutesTest& t) {
+         t.OpenTcp("plc");
+         t.View.SetChecked(C::ScanButton, true);
+         t.Press(C::ScanButton, E::ceClick);
+       },
+       [](ControlRoutesTest& t) { return t.Queued(TReqPurpose::rpFunction); }},
 
       // bottom bar and status bar
       {"TimeOutEditChange", [](ControlRoutesTest& t) { t.View.SetText(C::TimeOutEdit, "500"); },

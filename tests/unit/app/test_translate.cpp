@@ -185,6 +185,8 @@ TEST_F(Translation, ShippedEnglishFileHoldsEachMessageAtItsNumber) {
       {msg::NoHost, "no host name or address given"},
       {msg::NotATcpPort, "is not a TCP port number"},
       {msg::StringTooLong, "The string is longer than its registers hold; characters at most"},
+      {msg::ScanStoppedAt, "Address scan stopped at"},
+      {msg::ScanNoAddress, "No address of the range exists"},
   };
   for (const TRow& row : rows)
     EXPECT_EQ(MessageText(row.Number), row.English) << "message " << row.Number;

@@ -100,6 +100,8 @@ TEST_F(MessageTexts, BuiltinWording) {
       "файл сертификата или ключа не годится",
       "сертификат узла отклонён",
       "защищённое соединение не установлено",
+      "Поиск адресов остановлен на",
+      "Ни одного адреса диапазона нет",
   };
   ASSERT_EQ(static_cast<int>(expected.size()), kMessageCount);
   for (int n = 0; n < kMessageCount; ++n) {

@@ -55,6 +55,8 @@ class FakeFields final : public IMainView {
   }
   std::vector<std::string> Items(TControl) const override { return {}; }
   void SetItems(TControl, const std::vector<std::string>&) override {}
+  std::vector<bool> ItemChecks(TControl) const override { return {}; }
+  void SetItemChecks(TControl, const std::vector<bool>&) override {}
   bool Checked(TControl control) const override { return Get(Marks, control, false); }
   void SetChecked(TControl control, bool checked) override { Marks[control] = checked; }
   TNumBase Base(TControl control) const override { return Get(Bases, control, TNumBase::nbDec); }
