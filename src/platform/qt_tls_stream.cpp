@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QSslError>
+#include <QStringList>
 #include <algorithm>
 #include <utility>
 
@@ -19,9 +20,12 @@ bool TlsAvailable() {
   return QSslSocket::supportsSsl() && QSslSocket::isProtocolSupported(QSsl::TlsV1_2OrLater);
 }
 
+// The backends that did load (Qt's certificate-only one makes no sessions) help to see why.
 std::string NoTlsDetail() {
-  return "Qt has no TLS 1.2 backend: its OpenSSL plug-in did not load (backends: " +
-         QSslSocket::availableBackends().join(", ").toStdString() + ")";
+  std::string detail = "Qt has no TLS 1.2 backend: its OpenSSL plug-in did not load";
+  const QStringList loaded = QSslSocket::availableBackends();
+  if (!loaded.isEmpty()) detail += " (loaded: " + loaded.join(", ").toStdString() + ")";
+  return detail;
 }
 
 std::string HandshakeLimitDetail(std::chrono::milliseconds limit) {
