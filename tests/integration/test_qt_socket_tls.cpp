@@ -10,10 +10,13 @@
 
 #include <QSslError>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,6 +24,7 @@
 
 #include "platform/qt_socket.h"
 #include "support/modbus_tls_peer.h"
+#include "support/peer_process.h"
 #include "support/recording_tcp_host.h"
 #include "support/tls_test_files.h"
 
@@ -71,6 +75,7 @@ class TEventLog final : public ISocketEvents {
   void WSocketSessionClosed() override { Seen.push_back("Closed"); }
   void WSocketDataAvailable(const TBytes& data) override {
     Received.insert(Received.end(), data.begin(), data.end());
+    Slices.push_back({data.size(), Turns});
   }
 
   bool WaitForEvents(std::size_t count) {
@@ -82,9 +87,16 @@ class TEventLog final : public ISocketEvents {
       QCoreApplication::processEvents();
   }
 
+  struct TSlice {
+    std::size_t Size;
+    int TurnsBefore;
+  };
+
   Log Seen;
   std::string Detail;
   TBytes Received;
+  std::vector<TSlice> Slices;
+  int Turns = 0;  // of the event loop, where a test counts them
 };
 
 // A read of two holding registers from device 1 at address 5.
@@ -330,6 +342,41 @@ TEST_F(QtSocketTls, CloseAbandonsAHandshakeSilentlyAndEndsASessionAtOnce) {
   events.LetLateEventsCome();
   EXPECT_EQ(events.Seen, (Log{"Connected", "Closed"}));
   EXPECT_TRUE(events.Received.empty());
+}
+
+// A burst of 64 KB that the server writes at once before it closes: handed on in slices with the
+// event loop between them, as the plain stream does, complete and in order, and the end after it.
+TEST_F(QtSocketTls, ABurstIsHandedOnInSlicesAndTheEndAfterIt) {
+  constexpr std::size_t kBurstBytes = 64 * 1024;
+  const std::filesystem::path tests = std::filesystem::path(__FILE__).parent_path().parent_path();
+  test::TPeerProcess peer({"/usr/bin/python3", (tests / "peers" / "tls_burst_peer.py").string(),
+                           Files().ServerCertFile(), Files().ServerKeyFile(),
+                           std::to_string(kBurstBytes)});
+  const std::optional<std::string> port = peer.WaitForLine("READY ", std::chrono::seconds(20));
+  ASSERT_TRUE(port);
+  socket.SetTls(CaOnly(Files().CaFile()));
+  socket.Connect("127.0.0.1", *port);
+  ASSERT_TRUE(events.WaitForEvents(1));
+  ASSERT_EQ(events.Seen, (Log{"Connected"})) << events.Detail;
+  ASSERT_TRUE(peer.WaitForLine("WRITTEN", std::chrono::seconds(20)));
+
+  QTimer turns;  // a zero timer fires once in every turn of the event loop
+  QObject::connect(&turns, &QTimer::timeout, [&] { ++events.Turns; });
+  turns.start(0);
+  ASSERT_TRUE(events.WaitForEvents(2)) << events.Received.size() << " of " << kBurstBytes;
+  EXPECT_EQ(events.Seen, (Log{"Connected", "Closed"}));
+  TBytes burst;
+  for (std::size_t i = 0; i < kBurstBytes; ++i)
+    burst.push_back(static_cast<std::uint8_t>(i * 7));
+  EXPECT_EQ(events.Received, burst);
+  ASSERT_GT(events.Slices.size(), 1U);
+  for (std::size_t i = 0; i < events.Slices.size(); ++i) {
+    SCOPED_TRACE("slice " + std::to_string(i));
+    EXPECT_LE(events.Slices[i].Size, TQtSocket::kSliceBytes);
+    if (i > 0) {
+      EXPECT_GT(events.Slices[i].TurnsBefore, events.Slices[i - 1].TurnsBefore);
+    }
+  }
 }
 
 }  // namespace
