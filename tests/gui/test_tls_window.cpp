@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSslError>
@@ -88,6 +89,8 @@ class TestTlsWindow : public QObject {
     QCOMPARE(rig.Find<QLineEdit>("TlsCaEdit")->text(), Q(files.CaFile()));
     TypeInto(rig.Find<QLineEdit>("TlsCertEdit"), Q(files.ClientCertFile()));
     TypeInto(rig.Find<QLineEdit>("TlsKeyEdit"), Q(files.ClientKeyFile()));
+    QVERIFY(dialog.grab().save(QDir(QStringLiteral(VORBEL_GUI_PICTURES))
+                                   .filePath(QStringLiteral("tls_files_dialog.png"))));
     QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close),
                       Qt::LeftButton);
     QVERIFY(dialog.isHidden());

@@ -39,10 +39,10 @@ using Log = std::vector<std::string>;
 
 constexpr int kWaitMs = 15000;
 
-// The certificates are made once for all the tests: openssl takes a moment for each.
+// The certificates are made once for all the tests, and their folder removed at the end.
 const TTlsTestFiles& Files() {
-  static const auto* const files = new TTlsTestFiles();
-  return *files;
+  static const TTlsTestFiles files;
+  return files;
 }
 
 const char* FailureName(TTlsFailure failure) {
