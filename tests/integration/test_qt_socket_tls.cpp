@@ -233,7 +233,7 @@ const TRefusal kRefusals[] = {
      TTlsFailure::tfCertificate, QSslError::UnableToGetLocalIssuerCertificate, nullptr},
     {"ServerOfAnotherName", true, [] { return CaOnly(Files().CaFile()); },
      TTlsFailure::tfCertificate, QSslError::HostNameMismatch, nullptr},
-    // A CA of the system's list would not do either: the test CA is in no system's list.
+    // Without a CA file the system's CAs judge, and the test CA is none of them.
     {"NoCaFileTakesTheSystemsCas", false, [] { return TTlsSettings{}; }, TTlsFailure::tfCertificate,
      QSslError::UnableToGetLocalIssuerCertificate, nullptr},
     {"MissingCaFile", false, [] { return CaOnly(Files().Missing()); }, TTlsFailure::tfFiles,
