@@ -9,7 +9,7 @@
 
 namespace vorbel {
 
-inline constexpr std::array<std::pair<TControl, const char*>, 125> kControlNames{{
+inline constexpr std::array<std::pair<TControl, const char*>, 129> kControlNames{{
     {TControl::Panel1, "Panel1"},
     {TControl::Label1, "Label1"},
     {TControl::AddrComboBox, "AddrComboBox"},
@@ -23,6 +23,10 @@ inline constexpr std::array<std::pair<TControl, const char*>, 125> kControlNames
     {TControl::FramingBox, "FramingBox"},
     {TControl::InFlightLabel, "InFlightLabel"},
     {TControl::InFlightEdit, "InFlightEdit"},
+    {TControl::TlsCheckBox, "TlsCheckBox"},
+    {TControl::TlsCaEdit, "TlsCaEdit"},
+    {TControl::TlsCertEdit, "TlsCertEdit"},
+    {TControl::TlsKeyEdit, "TlsKeyEdit"},
     {TControl::Panel2, "Panel2"},
     {TControl::Label9, "Label9"},
     {TControl::SpeedBox, "SpeedBox"},

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -38,6 +39,8 @@
 #include "gui/modal_answers.h"
 #include "gui/page_control.h"
 #include "gui/search_scans_panel.h"
+#include "gui/tls_files_dialog.h"
+#include "links/link_framing.h"
 #include "traffic/frame_summary.h"
 #include "ui_mainwindow.h"
 
@@ -101,6 +104,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, QWidget* parent)
     : QWidget(parent), FUi(std::make_unique<Ui::MainForm>()) {
   FUi->setupUi(this);
   AddSearchScans(*FUi->TabSheet6Layout);
+  FTlsFiles = new TTlsFilesDialog(
+      *this, [this](const std::string& name) { return ChooseFileToOpen(name); });
   for (const auto& [control, name] : kControlNames) {
     QObject* object = findChild<QObject*>(QLatin1String(name));
     Q_ASSERT_X(object, "TMainWindow", name);
@@ -178,6 +183,11 @@ void TMainWindow::ConnectEvents() {
         connect(item, &QAction::triggered, this, report(TControlEvent::ceClick));
     }
   }
+
+  connect(FUi->TlsFilesButton, &QPushButton::clicked, FTlsFiles, &TTlsFilesDialog::Present);
+  connect(FUi->FramingBox, &QComboBox::currentIndexChanged, this,
+          [this] { EnableTlsForFraming(); });
+  EnableTlsForFraming();
 
   connect(FUi->StatusBar, &TLinkStatusBar::MouseReleased, this,
           [this](int x) { Fire([x](IMainWindowEvents& events) { events.StatusBarMouseUp(x); }); });
@@ -326,6 +336,16 @@ void TMainWindow::ApplySmallestOuterSize() {
   const QSize smallest(kSmallestOuterWidth - frame.left() - frame.right(),
                        kSmallestOuterHeight - frame.top() - frame.bottom());
   if (minimumSize() != smallest) setMinimumSize(smallest);
+}
+
+void TMainWindow::EnableTlsForFraming() {
+  const bool stream = LinkFramingOf(FUi->FramingBox->currentIndex()) != TLinkFraming::lfUdp;
+  FUi->TlsCheckBox->setEnabled(stream);
+  FUi->TlsFilesButton->setEnabled(stream);
+}
+
+QDialog& TMainWindow::TlsFilesDialog() const {
+  return *FTlsFiles;
 }
 
 QObject* TMainWindow::Control(TControl control) const {

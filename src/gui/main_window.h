@@ -18,6 +18,7 @@
 #include "view/main_view.h"
 
 class QAction;
+class QDialog;
 class QLineEdit;
 class QMenu;
 
@@ -28,6 +29,7 @@ class MainForm;
 namespace vorbel {
 
 class TLogView;
+class TTlsFilesDialog;
 
 class TMainWindow : public QWidget, public IMainView {
   Q_OBJECT
@@ -46,6 +48,9 @@ class TMainWindow : public QWidget, public IMainView {
 
   // The widget, action or menu of a control.
   QObject* Control(TControl control) const;
+
+  // The dialog of the TLS files, whose fields are controls of the window; translated on its own.
+  QDialog& TlsFilesDialog() const;
 
   // Opens DigSysMenu at the screen point on a field of another window (the register write
   // dialog's ValueEdit): the item of the field's base is ticked, and the base chosen goes to
@@ -131,9 +136,13 @@ class TMainWindow : public QWidget, public IMainView {
   void ConnectDigSysMenu(QLineEdit* field, TControl control);
   void ConnectLogMenu(TLogView* log, TControl control);
   void ApplySmallestOuterSize();
+  // The TLS box and the files' button are there for the stream framings only: UDP is never
+  // secured.
+  void EnableTlsForFraming();
   TLogView* Log(TControl control) const;
 
   std::unique_ptr<Ui::MainForm> FUi;
+  TTlsFilesDialog* FTlsFiles = nullptr;  // held as a child, so that its fields are found by name
   std::map<TControl, QObject*> FControls;
   std::map<QObject*, TControl> FKeyFields;
   IMainWindowEvents* FEvents = nullptr;

@@ -39,6 +39,7 @@ void TMainWindowController::FormShow() {
   FForm.FormShow([this](const TTranslation& translation) {
     TranslateComponent(FWindow, translation);
     TranslateComponent(FSetRegForm, translation);
+    TranslateComponent(FWindow.TlsFilesDialog(), translation);
     // The windows of their own that the window holds besides its dialogs (the trend window).
     for (QWidget* held : FWindow.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (held->isWindow() && !qobject_cast<QDialog*>(held) && !qobject_cast<QMenu*>(held))

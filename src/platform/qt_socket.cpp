@@ -1,7 +1,5 @@
 #include "platform/qt_socket.h"
 
-#include <sys/socket.h>
-
 #include <QString>
 #include <algorithm>
 #include <cstdint>
@@ -9,12 +7,14 @@
 #include <string_view>
 #include <utility>
 
-#include "links/connect_failure.h"
 #include "links/unit_link_address.h"
+#include "platform/qt_attempt_failure.h"
+#include "platform/qt_stream_options.h"
 
 namespace vorbel {
 
-TQtSocket::TQtSocket() {
+TQtSocket::TQtSocket(std::chrono::milliseconds tlsHandshakeLimit)
+    : FTlsStream(kSliceBytes, tlsHandshakeLimit) {
   Watch(FSocket);
   Watch(FUdp);
 }
@@ -52,6 +52,7 @@ TQtSocket::~TQtSocket() {
 
 void TQtSocket::SetEvents(ISocketEvents* events) {
   FEvents = events;
+  FTlsStream.SetEvents(events);
 }
 
 void TQtSocket::SetTls(std::optional<TTlsSettings> tls) {
@@ -71,6 +72,13 @@ void TQtSocket::Connect(const std::string& host, const std::string& port) {
     if (FEvents) FEvents->WSocketStartFailed(target.Refusal);
     return;
   }
+  FSecured = FTls && FTransport == TSocketTransport::stStream;
+  if (FSecured) {
+    FTlsStream.Connect(
+        QString::fromUtf8(target.Host.data(), static_cast<qsizetype>(target.Host.size())),
+        target.Port, *FTls);
+    return;
+  }
   FConnecting = true;
   // Unbuffered: a frame goes to the kernel in the send call itself, and a read takes the bytes
   // straight from the kernel, without Qt's buffers and the notifier changes they bring with them.
@@ -84,9 +92,14 @@ void TQtSocket::Close() {
   FConnecting = false;
   FSocket.abort();
   FUdp.abort();
+  FTlsStream.Close();
 }
 
 void TQtSocket::Send(const TBytes& bytes) {
+  if (FSecured) {
+    FTlsStream.Send(bytes);
+    return;
+  }
   QAbstractSocket& socket = Current();
   if (socket.state() != QAbstractSocket::ConnectedState) return;
   // What the kernel does not take at once, Qt keeps and writes when the socket is ready again;
@@ -100,12 +113,7 @@ void TQtSocket::OnConnected() {
     if (FEvents) FEvents->WSocketSessionConnected();
     return;
   }
-  FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  FSocket.setSocketOption(QAbstractSocket::KeepAliveOption, 0);
-  // Linger on with a zero time-out: closing sends a reset and discards unsent data at once.
-  const linger resetOnClose{1, 0};
-  ::setsockopt(static_cast<int>(FSocket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose,
-               sizeof resetOnClose);
+  SetHostStreamOptions(FSocket);
   if (FEvents) FEvents->WSocketSessionConnected();
 }
 
@@ -114,23 +122,7 @@ void TQtSocket::OnErrorOccurred(QAbstractSocket::SocketError error) {
   // carried goes unanswered, as a lost datagram does.
   if (!FConnecting) return;
   FConnecting = false;
-  if (!FEvents) return;
-  switch (error) {
-    case QAbstractSocket::HostNotFoundError:
-      FEvents->WSocketStartFailed(HostNotFoundText());
-      return;
-    case QAbstractSocket::ConnectionRefusedError:
-      FEvents->WSocketConnectFailed(TConnectFailure::cfRefused);
-      return;
-    case QAbstractSocket::NetworkError:  // no route to the host or its network
-      FEvents->WSocketConnectFailed(TConnectFailure::cfUnreachable);
-      return;
-    case QAbstractSocket::SocketTimeoutError:
-      FEvents->WSocketConnectFailed(TConnectFailure::cfTimedOut);
-      return;
-    default:
-      FEvents->WSocketConnectFailed(TConnectFailure::cfOther);
-  }
+  if (FEvents) ReportAttemptError(*FEvents, error);
 }
 
 void TQtSocket::OnDisconnected() {

@@ -1,23 +1,26 @@
 // The host link's socket over Qt's sockets: a TCP stream, unbuffered (Nagle off, no keep-alive, a
-// close that resets the connection at once), or UDP datagrams; every event delivered on the
-// thread that created the socket. A TLS stream (Modbus/TCP Security) would be a third transport
-// beside these, a QSslSocket with the certificate files of the link's settings.
+// close that resets the connection at once), the same stream under TLS (Modbus/TCP Security,
+// see qt_tls_stream.h), or UDP datagrams; every event delivered on the thread that created the
+// socket.
 #pragma once
 
 #include <QTcpSocket>
 #include <QUdpSocket>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
 
 #include "links/socket.h"
+#include "platform/qt_tls_stream.h"
 
 namespace vorbel {
 
 // Create it on the main thread: its events come through that thread's event loop.
 class TQtSocket final : public ISocket {
  public:
-  TQtSocket();
+  // tlsHandshakeLimit: how long a TLS server may leave the handshake unanswered.
+  explicit TQtSocket(std::chrono::milliseconds tlsHandshakeLimit = TQtTlsStream::kHandshakeLimit);
   ~TQtSocket() override;
   TQtSocket(const TQtSocket&) = delete;
   TQtSocket& operator=(const TQtSocket&) = delete;
@@ -52,6 +55,9 @@ class TQtSocket final : public ISocket {
   QUdpSocket FUdp;
   TSocketTransport FTransport = TSocketTransport::stStream;
   std::optional<TTlsSettings> FTls;
+  // The connection started last runs under TLS: the stream below carries it.
+  bool FSecured = false;
+  TQtTlsStream FTlsStream;
   TBytes FReceived;
   ISocketEvents* FEvents = nullptr;
   // An attempt is under way: its errors end the attempt; later errors end a standing
