@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+"""Modbus/TCP Security peers for the TLS tests, on 127.0.0.1 at a free port.
+
+Usage: modbus_tls_peer.py MODE --cert FILE --key FILE [--client-ca FILE] [--tls12]
+
+  modbus     pymodbus's TLS server: holding register n holds 0x1000 + n, with the magic
+             addresses of modbus_tcp_peer.py. It prints "SESSION <version> <client>" for each
+             TLS session that comes up, <client> the common name of the client's certificate
+             or "-". --client-ca requires a client certificate issued by that CA; --tls12
+             speaks TLS 1.2 at most (where the client's certificate is judged inside the
+             handshake, not after it as in TLS 1.3).
+  hang-up    no TLS: takes the connection, reads the first bytes of the handshake, closes.
+  records    answers the first request with its answer cut into two TLS records, both in
+             one write, then closes: "SENT" once written.
+  reset      reads the first request, then resets the connection: "RESET" once reset.
+
+Prints "READY <port>" on standard output once it accepts connections. Runs until killed.
+"""
+
+import argparse
+import asyncio
+import logging
+import os
+import socket
+import ssl
+import struct
+import sys
+
+from pymodbus.datastore import (
+    ModbusSequentialDataBlock,
+    ModbusServerContext,
+    ModbusSlaveContext,
+)
+from pymodbus.server.async_io import ModbusTlsServer
+
+# The Modbus side is modbus_tcp_peer.py's, which stands in the same folder.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from modbus_tcp_peer import MisbehavingHandler  # noqa: E402
+
+REGISTER_COUNT = 10000
+HOST = "127.0.0.1"
+# The first record of the answer in records mode.
+RECORD_HEAD = 8
+
+
+def common_name(certificate):
+    for entry in certificate.get("subject", ()):
+        for key, value in entry:
+            if key == "commonName":
+                return value
+    return "-"
+
+
+class SessionHandler(MisbehavingHandler):
+    """Tells each session as it comes up: asyncio calls this once the handshake is done."""
+
+    def connection_made(self, transport):
+        tls = transport.get_extra_info("ssl_object")
+        client = common_name(tls.getpeercert() or {})
+        print(f"SESSION {tls.version()} {client}", flush=True)
+        super().connection_made(transport)
+
+
+def server_context(args):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    if args.tls12:
+        context.maximum_version = ssl.TLSVersion.TLSv1_2
+    context.load_cert_chain(args.cert, args.key)
+    if args.client_ca:
+        context.verify_mode = ssl.CERT_REQUIRED
+        context.load_verify_locations(args.client_ca)
+    return context
+
+
+async def serve_modbus(context):
+    registers = ModbusSequentialDataBlock(0, [0x1000 + n for n in range(REGISTER_COUNT)])
+    slave = ModbusSlaveContext(hr=registers, zero_mode=True)
+    server = ModbusTlsServer(
+        ModbusServerContext(slaves=slave, single=True),
+        address=(HOST, 0),
+        sslctx=context,
+        handler=SessionHandler,
+        allow_reuse_address=True,
+    )
+    task = asyncio.create_task(server.serve_forever())
+    await server.serving
+    print(f"READY {server.server.sockets[0].getsockname()[1]}", flush=True)
+    await task
+
+
+def proper_answer(request):
+    """The answer to a read of holding registers, as the modbus mode gives it."""
+    tid, _, _, unit, function, start, count = struct.unpack(">HHHBBHH", request[:12])
+    data = b"".join(struct.pack(">H", (0x1000 + start + i) & 0xFFFF) for i in range(count))
+    pdu = bytes([unit, function, len(data)]) + data
+    return struct.pack(">HHH", tid, 0, len(pdu)) + pdu
+
+
+def read_request(stream):
+    pending = b""
+    while len(pending) < 6 or len(pending) < 6 + struct.unpack(">H", pending[4:6])[0]:
+        chunk = stream.recv(4096)
+        if not chunk:
+            return None
+        pending += chunk
+    return pending
+
+
+def handshake_in_memory(connection, context):
+    """The TLS session over memory buffers, so that the records it writes can be joined."""
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    tls = context.wrap_bio(incoming, outgoing, server_side=True)
+    while True:
+        try:
+            tls.do_handshake()
+            connection.sendall(outgoing.read())
+            return tls, incoming, outgoing
+        except ssl.SSLWantReadError:
+            connection.sendall(outgoing.read())
+            incoming.write(connection.recv(65536))
+
+
+def serve_records(connection, context):
+    tls, incoming, outgoing = handshake_in_memory(connection, context)
+    request = b""
+    while len(request) < 12:
+        try:
+            request += tls.read(4096)
+        except ssl.SSLWantReadError:
+            incoming.write(connection.recv(65536))
+    answer = proper_answer(request)
+    tls.write(answer[:RECORD_HEAD])
+    tls.write(answer[RECORD_HEAD:])
+    connection.sendall(outgoing.read())
+    print("SENT", flush=True)
+
+
+def serve_reset(connection, context):
+    with context.wrap_socket(connection, server_side=True) as stream:
+        read_request(stream)
+        stream.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    print("RESET", flush=True)
+
+
+def serve_plain(mode, context):
+    listener = socket.create_server((HOST, 0))
+    print(f"READY {listener.getsockname()[1]}", flush=True)
+    while True:
+        connection, _ = listener.accept()
+        with connection:
+            try:
+                if mode == "hang-up":
+                    connection.recv(4096)
+                elif mode == "records":
+                    serve_records(connection, context)
+                else:
+                    serve_reset(connection, context)
+            except (OSError, ssl.SSLError):
+                pass
+
+
+def main():
+    logging.disable(logging.CRITICAL)
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
+    parser.add_argument("mode", choices=["modbus", "hang-up", "records", "reset"])
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--client-ca")
+    parser.add_argument("--tls12", action="store_true")
+    args = parser.parse_args()
+    context = server_context(args)
+    if args.mode == "modbus":
+        asyncio.run(serve_modbus(context))
+    else:
+        serve_plain(args.mode, context)
+
+
+if __name__ == "__main__":
+    main()
