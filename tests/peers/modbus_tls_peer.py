@@ -9,6 +9,9 @@ Usage: modbus_tls_peer.py MODE --cert FILE --key FILE [--client-ca FILE] [--tls1
              or "-". --client-ca requires a client certificate issued by that CA; --tls12
              speaks TLS 1.2 at most (where the client's certificate is judged inside the
              handshake, not after it as in TLS 1.3).
+  checked    Python's own TLS server, which sends its alert when it refuses a session (asyncio,
+             under pymodbus, drops it): --client-ca as above, the "SESSION" line, and answers to
+             reads of holding registers.
   hang-up    no TLS: takes the connection, reads the first bytes of the handshake, closes.
   records    answers the first request with its answer cut into two TLS records, both in
              one write, then closes: "SENT" once written.
@@ -136,6 +139,13 @@ def serve_records(connection, context):
     print("SENT", flush=True)
 
 
+def serve_checked(connection, context):
+    with context.wrap_socket(connection, server_side=True) as stream:
+        print(f"SESSION {stream.version()} {common_name(stream.getpeercert() or {})}", flush=True)
+        while (request := read_request(stream)) is not None:
+            stream.sendall(proper_answer(request))
+
+
 def serve_reset(connection, context):
     with context.wrap_socket(connection, server_side=True) as stream:
         read_request(stream)
@@ -154,6 +164,8 @@ def serve_plain(mode, context):
                     connection.recv(4096)
                 elif mode == "records":
                     serve_records(connection, context)
+                elif mode == "checked":
+                    serve_checked(connection, context)
                 else:
                     serve_reset(connection, context)
             except (OSError, ssl.SSLError):
@@ -165,7 +177,7 @@ def main():
     parser = argparse.ArgumentParser(
         description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
     )
-    parser.add_argument("mode", choices=["modbus", "hang-up", "records", "reset"])
+    parser.add_argument("mode", choices=["modbus", "checked", "hang-up", "records", "reset"])
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--client-ca")
