@@ -771,8 +771,8 @@ Link options:
       --ca FILE       the CA certificates (PEM) that the server's certificate must come
                       from; it must also name the host as typed (default: the system's
                       trusted CAs)
-      --cert FILE     the client's own certificate (PEM), for a server that asks for one,
-      --key FILE      with its private key (PEM, not encrypted); both or neither
+      --cert FILE     a client certificate (PEM), for a server that asks for one
+      --key FILE      its private key (PEM, not encrypted); both or neither
   -h, --help          this text
       --version       the version
 

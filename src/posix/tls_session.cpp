@@ -161,7 +161,6 @@ TTlsSession::TTlsSession(const TTlsContext& context, const std::string& host, in
   BIO_set_data(bio, &FSocket);
   BIO_set_init(bio, 1);
   SSL_set_bio(FSsl, bio, bio);
-  // Both modes let a write that waited be taken up again from a buffer that has moved and grown.
   SSL_set_mode(FSsl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   if (IsIpLiteral(host)) {
     X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(FSsl), host.c_str());
@@ -243,20 +242,31 @@ std::ptrdiff_t TTlsSession::Read(std::uint8_t* into, std::size_t size) {
   return -1;
 }
 
+// Partial writes put out a record at a time: as many go as the descriptor takes. A record that it
+// did not take whole waits in the session; its bytes lead the next write, which the caller keeps
+// for it, though perhaps moved and grown.
 std::ptrdiff_t TTlsSession::Write(const std::uint8_t* bytes, std::size_t size) {
-  ERR_clear_error();
-  std::size_t written = 0;
-  const int result = SSL_write_ex(FSsl, bytes, size, &written);
-  const int systemError = errno;
-  if (result == 1) return static_cast<std::ptrdiff_t>(written);
-  const int sslError = SSL_get_error(FSsl, result);
-  ERR_clear_error();
-  if (sslError == SSL_ERROR_WANT_WRITE || sslError == SSL_ERROR_WANT_READ) {
-    errno = EAGAIN;
-  } else {
-    errno = sslError == SSL_ERROR_SYSCALL && systemError != 0 ? systemError : EPIPE;
+  std::size_t total = 0;
+  while (total < size) {
+    ERR_clear_error();
+    std::size_t written = 0;
+    const int result = SSL_write_ex(FSsl, bytes + total, size - total, &written);
+    const int systemError = errno;
+    if (result == 1) {
+      total += written;
+      continue;
+    }
+    const int sslError = SSL_get_error(FSsl, result);
+    ERR_clear_error();
+    if (total > 0) break;
+    if (sslError == SSL_ERROR_WANT_WRITE || sslError == SSL_ERROR_WANT_READ) {
+      errno = EAGAIN;
+    } else {
+      errno = sslError == SSL_ERROR_SYSCALL && systemError != 0 ? systemError : EPIPE;
+    }
+    return -1;
   }
-  return -1;
+  return static_cast<std::ptrdiff_t>(total);
 }
 
 std::optional<TTlsError> TTlsSession::Refusal() const {

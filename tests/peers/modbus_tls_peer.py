@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Modbus/TCP Security peers for the TLS tests, on 127.0.0.1 at a free port.
 
-Usage: modbus_tls_peer.py MODE --cert FILE --key FILE [--client-ca FILE] [--tls12]
+Usage: modbus_tls_peer.py MODE --cert FILE --key FILE [--client-ca FILE] [--tls12 | --tls11]
 
   modbus     pymodbus's TLS server: holding register n holds 0x1000 + n, with the magic
              addresses of modbus_tcp_peer.py. It prints "SESSION <version> <client>" for each
@@ -13,9 +13,18 @@ Usage: modbus_tls_peer.py MODE --cert FILE --key FILE [--client-ca FILE] [--tls1
              under pymodbus, drops it): --client-ca as above, the "SESSION" line, and answers to
              reads of holding registers.
   hang-up    no TLS: takes the connection, reads the first bytes of the handshake, closes.
+  silent     no TLS: takes the connection, reads the first bytes of the handshake ("HELD"),
+             answers nothing, and tells how the client's connection ended: "CLOSED reset" or
+             "CLOSED clean".
   records    answers the first request with its answer cut into two TLS records, both in
              one write, then closes: "SENT" once written.
   reset      reads the first request, then resets the connection: "RESET" once reset.
+  bulk       reads nothing for a moment after the handshake, so that the client's writes pile
+             up, then takes requests whose transaction ids count up from 1; the request at the
+             end address is answered, with "BULK <requests>" once all came in order, or "BULK
+             disorder" and no answer otherwise.
+
+--tls11 speaks TLS 1.1 alone, below what a client of Modbus/TCP Security takes.
 
 Prints "READY <port>" on standard output once it accepts connections. Runs until killed.
 """
@@ -28,6 +37,8 @@ import socket
 import ssl
 import struct
 import sys
+import time
+import warnings
 
 from pymodbus.datastore import (
     ModbusSequentialDataBlock,
@@ -44,6 +55,11 @@ REGISTER_COUNT = 10000
 HOST = "127.0.0.1"
 # The first record of the answer in records mode.
 RECORD_HEAD = 8
+# The request that ends the bulk mode's stream, and how long the bulk mode does not read.
+BULK_END_ADDRESS = 9999
+BULK_PAUSE_S = 1
+# The bulk mode's receive buffer: small, so that the client's writes pile up in its own.
+BULK_RECEIVE_BUFFER = 4096
 
 
 def common_name(certificate):
@@ -69,6 +85,11 @@ def server_context(args):
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     if args.tls12:
         context.maximum_version = ssl.TLSVersion.TLSv1_2
+    if args.tls11:
+        # Below the default security level of Debian's OpenSSL, which has to be lowered for it.
+        context.set_ciphers("DEFAULT:@SECLEVEL=0")
+        context.minimum_version = ssl.TLSVersion.TLSv1_1
+        context.maximum_version = ssl.TLSVersion.TLSv1_1
     context.load_cert_chain(args.cert, args.key)
     if args.client_ca:
         context.verify_mode = ssl.CERT_REQUIRED
@@ -100,14 +121,24 @@ def proper_answer(request):
     return struct.pack(">HHH", tid, 0, len(pdu)) + pdu
 
 
-def read_request(stream):
-    pending = b""
-    while len(pending) < 6 or len(pending) < 6 + struct.unpack(">H", pending[4:6])[0]:
-        chunk = stream.recv(4096)
-        if not chunk:
-            return None
-        pending += chunk
-    return pending
+class Requests:
+    """The MBAP requests of a stream one at a time, the bytes after each kept for the next."""
+
+    def __init__(self, stream):
+        self.stream = stream
+        self.pending = b""
+
+    def next(self):
+        while len(self.pending) < 6 or len(self.pending) < self.size():
+            chunk = self.stream.recv(65536)
+            if not chunk:
+                return None
+            self.pending += chunk
+        request, self.pending = self.pending[: self.size()], self.pending[self.size() :]
+        return request
+
+    def size(self):
+        return 6 + struct.unpack(">H", self.pending[4:6])[0]
 
 
 def handshake_in_memory(connection, context):
@@ -142,19 +173,60 @@ def serve_records(connection, context):
 def serve_checked(connection, context):
     with context.wrap_socket(connection, server_side=True) as stream:
         print(f"SESSION {stream.version()} {common_name(stream.getpeercert() or {})}", flush=True)
-        while (request := read_request(stream)) is not None:
+        requests = Requests(stream)
+        while (request := requests.next()) is not None:
             stream.sendall(proper_answer(request))
+
+
+def serve_silent(connection):
+    connection.recv(4096)
+    print("HELD", flush=True)
+    try:
+        while connection.recv(4096):
+            pass
+        print("CLOSED clean", flush=True)
+    except ConnectionResetError:
+        print("CLOSED reset", flush=True)
+
+
+def serve_bulk(connection, context):
+    with context.wrap_socket(connection, server_side=True) as stream:
+        time.sleep(BULK_PAUSE_S)
+        expected = 1
+        pending = b""
+        while chunk := stream.recv(65536):
+            pending += chunk
+            offset = 0
+            while len(pending) - offset >= 6:
+                tid, _, length = struct.unpack_from(">HHH", pending, offset)
+                if len(pending) - offset < 6 + length:
+                    break
+                request = pending[offset : offset + 6 + length]
+                offset += 6 + length
+                if tid != expected & 0xFFFF:
+                    print("BULK disorder", flush=True)
+                    return
+                (address,) = struct.unpack_from(">H", request, 8)
+                if address == BULK_END_ADDRESS:
+                    stream.sendall(proper_answer(request))
+                    print(f"BULK {expected}", flush=True)
+                    return
+                expected += 1
+            pending = pending[offset:]
 
 
 def serve_reset(connection, context):
     with context.wrap_socket(connection, server_side=True) as stream:
-        read_request(stream)
+        Requests(stream).next()
         stream.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
     print("RESET", flush=True)
 
 
 def serve_plain(mode, context):
     listener = socket.create_server((HOST, 0))
+    if mode == "bulk":
+        # Taken over by the connections accepted.
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, BULK_RECEIVE_BUFFER)
     print(f"READY {listener.getsockname()[1]}", flush=True)
     while True:
         connection, _ = listener.accept()
@@ -166,6 +238,10 @@ def serve_plain(mode, context):
                     serve_records(connection, context)
                 elif mode == "checked":
                     serve_checked(connection, context)
+                elif mode == "silent":
+                    serve_silent(connection)
+                elif mode == "bulk":
+                    serve_bulk(connection, context)
                 else:
                     serve_reset(connection, context)
             except (OSError, ssl.SSLError):
@@ -174,14 +250,16 @@ def serve_plain(mode, context):
 
 def main():
     logging.disable(logging.CRITICAL)
+    warnings.simplefilter("ignore", DeprecationWarning)  # TLS 1.1's name
     parser = argparse.ArgumentParser(
         description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
     )
-    parser.add_argument("mode", choices=["modbus", "checked", "hang-up", "records", "reset"])
+    parser.add_argument("mode", choices=["modbus", "checked", "hang-up", "silent", "records", "reset", "bulk"])
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--client-ca")
     parser.add_argument("--tls12", action="store_true")
+    parser.add_argument("--tls11", action="store_true")
     args = parser.parse_args()
     context = server_context(args)
     if args.mode == "modbus":

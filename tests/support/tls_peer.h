@@ -20,6 +20,7 @@ class TTlsPeer {
     bool OtherHost = false;           // the certificate for device.example and 10.0.0.1
     bool ClientCertificates = false;  // a client certificate from the CA is required
     bool Tls12 = false;               // TLS 1.2 at most
+    bool Tls11 = false;               // TLS 1.1 alone
   };
 
   TTlsPeer(const std::string& script, const TSetup& setup) : FProcess(Arguments(script, setup)) {
@@ -32,8 +33,9 @@ class TTlsPeer {
   const std::string& Port() const { return FPort; }
   // The rest of the peer's next line that starts with prefix ("SESSION "); nothing when none
   // comes within the time.
-  std::optional<std::string> WaitForLine(const std::string& prefix) {
-    return FProcess.WaitForLine(prefix, std::chrono::seconds(10));
+  std::optional<std::string> WaitForLine(
+      const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return FProcess.WaitForLine(prefix, timeout);
   }
 
  private:
@@ -48,6 +50,7 @@ class TTlsPeer {
                                        setup.OtherHost ? files.OtherHostKey() : files.ServerKey()};
     if (setup.ClientCertificates) arguments.insert(arguments.end(), {"--client-ca", files.Ca()});
     if (setup.Tls12) arguments.emplace_back("--tls12");
+    if (setup.Tls11) arguments.emplace_back("--tls11");
     return arguments;
   }
 

@@ -171,39 +171,57 @@ TEST_F(PosixTls, TwoRecordsOfOneWriteComeInOneRead) {
   EXPECT_EQ(reads.Reads, 1);
 }
 
+// The servers of the refusals.
+enum class TServer : std::uint8_t {
+  svProper,     // its certificate is for localhost and 127.0.0.1, from the CA
+  svOtherHost,  // its certificate is for device.example and 10.0.0.1, from the CA
+  svTls11,      // the proper certificate, but TLS 1.1 alone (and its alert sent)
+};
+
 struct TRefusalRow {
   const char* Name;
-  bool OtherHost;  // the peer's certificate is for device.example and 10.0.0.1
+  TServer Server;
   TTlsSettings Settings;
   const char* Address;
   TTlsFailure Failure;
   std::string Detail;
 };
 
+// Without a CA file only the system's CAs are trusted, and none of them issued the test CA.
 TEST_F(PosixTls, RefusedSessionIsToldOnceWithItsReasonAndNeverStands) {
+  using enum TServer;
   const std::string ca = Files().Ca();
   const TRefusalRow rows[] = {
-      {"CaOfAnotherIssuer", false, Tls(Files().OtherCa()), "127.0.0.1", TTlsFailure::tfCertificate,
+      {"CaOfAnotherIssuer", svProper, Tls(Files().OtherCa()), "127.0.0.1",
+       TTlsFailure::tfCertificate, "unable to get local issuer certificate"},
+      {"NoCaFile", svProper, Tls(""), "127.0.0.1", TTlsFailure::tfCertificate,
        "unable to get local issuer certificate"},
-      {"AddressNotInTheCertificate", true, Tls(ca), "127.0.0.1", TTlsFailure::tfCertificate,
+      {"AddressNotInTheCertificate", svOtherHost, Tls(ca), "127.0.0.1", TTlsFailure::tfCertificate,
        "IP address mismatch"},
-      {"NameNotInTheCertificate", true, Tls(ca), "localhost", TTlsFailure::tfCertificate,
+      {"NameNotInTheCertificate", svOtherHost, Tls(ca), "localhost", TTlsFailure::tfCertificate,
        "hostname mismatch"},
-      {"MissingCaFile", false, Tls(Files().Missing()), "127.0.0.1", TTlsFailure::tfFiles,
+      {"ProtocolBelowTls12", svTls11, Tls(ca), "127.0.0.1", TTlsFailure::tfHandshake,
+       "tlsv1 alert protocol version"},
+      {"MissingCaFile", svProper, Tls(Files().Missing()), "127.0.0.1", TTlsFailure::tfFiles,
        "CA file " + Files().Missing() + ": No such file or directory"},
-      {"CaFileWithoutCertificates", false, Tls(Files().ServerKey()), "127.0.0.1",
+      {"CaFileWithoutCertificates", svProper, Tls(Files().ServerKey()), "127.0.0.1",
        TTlsFailure::tfFiles, "CA file " + Files().ServerKey() + ": no certificate or crl found"},
-      {"CertificateWithoutKey", false, Tls(ca, Files().ClientCert()), "127.0.0.1",
+      {"CertificateWithoutKey", svProper, Tls(ca, Files().ClientCert()), "127.0.0.1",
        TTlsFailure::tfFiles, "certificate file " + Files().ClientCert() + " without its key"},
-      {"KeyOfAnotherCertificate", false, Tls(ca, Files().ClientCert(), Files().ServerKey()),
+      {"KeyWithoutCertificate", svProper, Tls(ca, "", Files().ClientKey()), "127.0.0.1",
+       TTlsFailure::tfFiles, "key file " + Files().ClientKey() + " without its certificate"},
+      {"KeyOfAnotherCertificate", svProper, Tls(ca, Files().ClientCert(), Files().ServerKey()),
        "127.0.0.1", TTlsFailure::tfFiles,
        "key file " + Files().ServerKey() + ": key values mismatch"},
   };
-  TTlsPeer server = Peer();
+  TTlsPeer proper = Peer();
   TTlsPeer otherHost = Peer({.OtherHost = true});
+  TTlsPeer tls11 = Peer({.Mode = "checked", .Tls11 = true});
   for (const TRefusalRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    Connect(row.Settings, row.Address, row.OtherHost ? otherHost : server);
+    const TTlsPeer& server =
+        row.Server == svProper ? proper : (row.Server == svOtherHost ? otherHost : tls11);
+    Connect(row.Settings, row.Address, server);
     EXPECT_EQ(FailedLog(), FailedAttempt(row.Failure, row.Detail));
   }
 }
@@ -253,6 +271,49 @@ TEST_F(PosixTls, ServerThatHangsUpInTheHandshakeFailsIt) {
   TTlsPeer peer = Peer({.Mode = "hang-up"});
   Connect(Tls(Files().Ca()), "127.0.0.1", peer);
   EXPECT_EQ(FailedLog(), FailedAttempt(TTlsFailure::tfHandshake, "unexpected eof while reading"));
+}
+
+// A close while the handshake waits for the server ends the attempt at once, without an event,
+// and resets the connection as a session's close does.
+TEST_F(PosixTls, CloseInTheHandshakeIsSilentAndResetsTheConnection) {
+  TTlsPeer peer = Peer({.Mode = "silent"});
+  Connect(Tls(Files().Ca()), "127.0.0.1", peer);
+  bool held = false;
+  ASSERT_TRUE(RunLoopUntil(loop, [&] {
+    held = held || peer.WaitForLine("HELD", std::chrono::milliseconds(10)).has_value();
+    return held;
+  }));
+  link.Disconnect();
+  loop.RunOnce(TPosixLoop::NowMs() + 50);
+  EXPECT_EQ(host.Log, Log{});
+  EXPECT_EQ(peer.WaitForLine("CLOSED "), std::optional<std::string>("reset"));
+}
+
+// More than the kernel takes at once, in one send (the peer reads nothing for a while, with a
+// small receive buffer): the rest waits in the socket, grows with the later sends, and the
+// session takes it up again where it stopped, until the server has every request in order.
+TEST_F(PosixTls, WritesThatPileUpReachTheServerWholeAndInOrder) {
+  // 6 MB, beyond what the kernel takes: tcp_wmem's default limit is 4 MB.
+  constexpr std::uint32_t kInOneSend = 500000;
+  constexpr std::uint32_t kRequests = kInOneSend + 100;
+  constexpr std::uint16_t kEndAddress = 9999;
+  TTlsPeer peer = Peer({.Mode = "bulk"});
+  Open(Tls(Files().Ca()), "127.0.0.1", peer);
+  TBytes bulk;
+  for (std::uint32_t i = 1; i <= kInOneSend; ++i) {
+    const TBytes request = ReadRequest(static_cast<std::uint16_t>(i), 0);
+    bulk.insert(bulk.end(), request.begin(), request.end());
+  }
+  link.Send(bulk);
+  for (std::uint32_t i = kInOneSend + 1; i < kRequests; ++i)
+    link.Send(ReadRequest(static_cast<std::uint16_t>(i), 0));
+  const auto last = static_cast<std::uint16_t>(kRequests);
+  link.Send(ReadRequest(last, kEndAddress));
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty() || !host.Online; }))
+      << LogText();
+  EXPECT_EQ(peer.WaitForLine("BULK "), std::optional<std::string>(std::to_string(kRequests)));
+  ASSERT_EQ(host.Frames.size(), 1U) << LogText();
+  EXPECT_EQ(FrameText(host.Frames.back()), FrameText(ReadAnswer(last, kEndAddress)));
 }
 
 // Writes to a connection that the server has reset fail quietly, with no SIGPIPE to end the
