@@ -72,7 +72,7 @@ class TPosixSocket final : public ISocket {
   void WatchStream();
   // The descriptor closed without any event.
   void Release();
-  // A standing connection ended: released, and the closed event.
+  // A standing connection ended: released, and the closed event (or a TLS server's refusal).
   void EndSession();
   std::ptrdiff_t ReadSome(std::uint8_t* into, std::size_t size);
   std::ptrdiff_t WriteSome(const std::uint8_t* bytes, std::size_t size);

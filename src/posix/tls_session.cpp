@@ -37,8 +37,10 @@ std::string UnreadableReason(const std::string& path) {
   return {};
 }
 
-// An encrypted key is refused rather than asked for on the terminal, which OpenSSL would do.
-int NoPassword(char*, int, int, void*) {
+// An encrypted key is refused rather than its pass phrase asked for on the terminal, which
+// OpenSSL would do; asked tells that it was wanted.
+int NoPassword(char*, int, int, void* asked) {
+  *static_cast<bool*>(asked) = true;
   return 0;
 }
 
@@ -116,8 +118,17 @@ bool LoadFiles(SSL_CTX* context, const TTlsSettings& settings, std::string& deta
     return fail("certificate file", settings.CertFile, TakeLibraryReason());
   if (std::string reason = UnreadableReason(settings.KeyFile); !reason.empty())
     return fail("key file", settings.KeyFile, reason);
-  if (SSL_CTX_use_PrivateKey_file(context, settings.KeyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
-      SSL_CTX_check_private_key(context) != 1)
+  bool asked = false;
+  SSL_CTX_set_default_passwd_cb(context, NoPassword);
+  SSL_CTX_set_default_passwd_cb_userdata(context, &asked);
+  const bool used =
+      SSL_CTX_use_PrivateKey_file(context, settings.KeyFile.c_str(), SSL_FILETYPE_PEM) == 1;
+  SSL_CTX_set_default_passwd_cb_userdata(context, nullptr);
+  if (asked) {
+    ERR_clear_error();
+    return fail("key file", settings.KeyFile, "encrypted, and no pass phrase is asked for");
+  }
+  if (!used || SSL_CTX_check_private_key(context) != 1)
     return fail("key file", settings.KeyFile, TakeLibraryReason());
   return true;
 }
@@ -128,13 +139,12 @@ std::unique_ptr<TTlsContext> TTlsContext::Load(const TTlsSettings& settings, TTl
   ERR_clear_error();
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   if (context == nullptr) {
-    error = {TTlsFailure::tfFiles, TakeLibraryReason()};
+    error = {TTlsFailure::tfHandshake, TakeLibraryReason()};
     return nullptr;
   }
   SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
   SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-  SSL_CTX_set_default_passwd_cb(context, NoPassword);
   std::string detail;
   if (!LoadFiles(context, settings, detail)) {
     SSL_CTX_free(context);

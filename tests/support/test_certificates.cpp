@@ -52,6 +52,9 @@ TTestCertificates::TTestCertificates() {
   MakeIssued("other-host", "/CN=device.example",
              "subjectAltName=DNS:device.example,IP:10.0.0.1\nextendedKeyUsage=serverAuth\n");
   MakeIssued("client", "/CN=vorbel client", "extendedKeyUsage=clientAuth\n");
+  RunOpenssl({"pkey", "-in", ClientKey(), "-aes256", "-passout", "pass:vorbel", "-out",
+              EncryptedClientKey()},
+             FFolder.File("openssl.log"));
 }
 
 void TTestCertificates::MakeCa(const std::string& name, const std::string& subject) {

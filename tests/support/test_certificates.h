@@ -1,7 +1,7 @@
 // Certificates for the TLS tests, made with the openssl command at run time in a temporary
 // folder: a CA; from it a server certificate for localhost and 127.0.0.1, one for another host
 // and a client's certificate; and a second CA that has issued none of them. Keys are not
-// encrypted; all files are PEM.
+// encrypted, but for one copy of the client's; all files are PEM.
 #pragma once
 
 #include <string>
@@ -24,6 +24,8 @@ class TTestCertificates {
   std::string OtherHostKey() const { return FFolder.File("other-host.key"); }
   std::string ClientCert() const { return FFolder.File("client.pem"); }
   std::string ClientKey() const { return FFolder.File("client.key"); }
+  // The client's key under a pass phrase.
+  std::string EncryptedClientKey() const { return FFolder.File("client-encrypted.key"); }
   // A file name in the folder that names no file.
   std::string Missing() const { return FFolder.File("missing.pem"); }
 
