@@ -27,11 +27,11 @@ TEST(CliTls, ReadsThroughASessionThatTheServerSaw) {
     const char* Session;
   };
   const TRow rows[] = {
-      {"ServerCertificateOnly", {}, {"--ca", Files().Ca()}, "TLSv1.3 -"},
+      {"ServerCertificateOnly", {}, {"--ca", Files().Ca()}, "TLSv1.3 - localhost"},
       {"ClientCertificate",
        {.ClientCertificates = true},
        {"--ca", Files().Ca(), "--cert", Files().ClientCert(), "--key", Files().ClientKey()},
-       "TLSv1.3 vorbel client"},
+       "TLSv1.3 vorbel client localhost"},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);

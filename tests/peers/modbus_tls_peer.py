@@ -4,9 +4,9 @@
 Usage: modbus_tls_peer.py MODE --cert FILE --key FILE [--client-ca FILE] [--tls12 | --tls11]
 
   modbus     pymodbus's TLS server: holding register n holds 0x1000 + n, with the magic
-             addresses of modbus_tcp_peer.py. It prints "SESSION <version> <client>" for each
-             TLS session that comes up, <client> the common name of the client's certificate
-             or "-". --client-ca requires a client certificate issued by that CA; --tls12
+             addresses of modbus_tcp_peer.py. It prints "SESSION <version> <client> <name>"
+             for each TLS session that comes up: <client> the common name of the client's
+             certificate, <name> the server name that the client sent (SNI), each "-" for none. --client-ca requires a client certificate issued by that CA; --tls12
              speaks TLS 1.2 at most (where the client's certificate is judged inside the
              handshake, not after it as in TLS 1.3).
   checked    Python's own TLS server, which sends its alert when it refuses a session (asyncio,
@@ -62,6 +62,20 @@ BULK_PAUSE_S = 1
 BULK_RECEIVE_BUFFER = 4096
 
 
+# The server name that each session's client sent, by the session's TLS object.
+SERVER_NAMES = {}
+
+
+def remember_server_name(tls, name, _context):
+    SERVER_NAMES[id(tls)] = name
+
+
+def session_line(tls):
+    client = common_name(tls.getpeercert() or {})
+    name = SERVER_NAMES.pop(id(tls), None) or "-"
+    return f"SESSION {tls.version()} {client} {name}"
+
+
 def common_name(certificate):
     for entry in certificate.get("subject", ()):
         for key, value in entry:
@@ -74,9 +88,7 @@ class SessionHandler(MisbehavingHandler):
     """Tells each session as it comes up: asyncio calls this once the handshake is done."""
 
     def connection_made(self, transport):
-        tls = transport.get_extra_info("ssl_object")
-        client = common_name(tls.getpeercert() or {})
-        print(f"SESSION {tls.version()} {client}", flush=True)
+        print(session_line(transport.get_extra_info("ssl_object")), flush=True)
         super().connection_made(transport)
 
 
@@ -91,6 +103,7 @@ def server_context(args):
         context.minimum_version = ssl.TLSVersion.TLSv1_1
         context.maximum_version = ssl.TLSVersion.TLSv1_1
     context.load_cert_chain(args.cert, args.key)
+    context.sni_callback = remember_server_name
     if args.client_ca:
         context.verify_mode = ssl.CERT_REQUIRED
         context.load_verify_locations(args.client_ca)
@@ -172,7 +185,7 @@ def serve_records(connection, context):
 
 def serve_checked(connection, context):
     with context.wrap_socket(connection, server_side=True) as stream:
-        print(f"SESSION {stream.version()} {common_name(stream.getpeercert() or {})}", flush=True)
+        print(session_line(stream), flush=True)
         requests = Requests(stream)
         while (request := requests.next()) is not None:
             stream.sendall(proper_answer(request))

@@ -122,16 +122,17 @@ struct TSessionRow {
   const char* Name;
   const char* Address;
   bool Tls12;
-  const char* Session;  // what the peer tells of it
+  const char* Session;  // what the peer tells of it: version, client, server name (SNI)
 };
 
 // A read goes through the session; the peer's word that it saw one proves that the wire carried
-// TLS. The abortive close of a plain link stays: the server sees a reset.
+// TLS. A host name goes to the server (SNI), an address does not. The abortive close of a plain
+// link stays: the server sees a reset.
 TEST_F(PosixTls, ReadsThroughASessionWithTheServerNamedByAddressOrName) {
   const TSessionRow rows[] = {
-      {"Address", "127.0.0.1", false, "TLSv1.3 -"},
-      {"Name", "localhost", false, "TLSv1.3 -"},
-      {"Tls12", "127.0.0.1", true, "TLSv1.2 -"},
+      {"Address", "127.0.0.1", false, "TLSv1.3 - -"},
+      {"Name", "localhost", false, "TLSv1.3 - localhost"},
+      {"Tls12", "127.0.0.1", true, "TLSv1.2 - -"},
   };
   for (const TSessionRow& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -241,11 +242,11 @@ struct TClientRow {
 const TClientRow kClientRows[] = {
     {"Tls13",
      false,
-     "TLSv1.3 vorbel client",
+     "TLSv1.3 vorbel client -",
      {"ClearQueue", "SetOnline 1", "ClearQueue", "SetOnline 1", "SetOnline 0",
       "ErrorLine " +
           TlsFailureText(TTlsFailure::tfHandshake, "tlsv13 alert certificate required")}},
-    {"Tls12", true, "TLSv1.2 vorbel client",
+    {"Tls12", true, "TLSv1.2 vorbel client -",
      FailedAttempt(TTlsFailure::tfHandshake, "sslv3 alert handshake failure")},
 };
 
