@@ -6,7 +6,8 @@ Usage: modbus_tls_peer.py MODE --cert FILE --key FILE [--client-ca FILE] [--tls1
   modbus     pymodbus's TLS server: holding register n holds 0x1000 + n, with the magic
              addresses of modbus_tcp_peer.py. It prints "SESSION <version> <client> <name>"
              for each TLS session that comes up: <client> the common name of the client's
-             certificate, <name> the server name that the client sent (SNI), each "-" for none. --client-ca requires a client certificate issued by that CA; --tls12
+             certificate, <name> the server name that the client sent (SNI), each "-" for
+             none. --client-ca requires a client certificate issued by that CA; --tls12
              speaks TLS 1.2 at most (where the client's certificate is judged inside the
              handshake, not after it as in TLS 1.3).
   checked    Python's own TLS server, which sends its alert when it refuses a session (asyncio,
@@ -19,10 +20,10 @@ Usage: modbus_tls_peer.py MODE --cert FILE --key FILE [--client-ca FILE] [--tls1
   records    answers the first request with its answer cut into two TLS records, both in
              one write, then closes: "SENT" once written.
   reset      reads the first request, then resets the connection: "RESET" once reset.
-  bulk       reads nothing for a moment after the handshake, so that the client's writes pile
-             up, then takes requests whose transaction ids count up from 1; the request at the
-             end address is answered, with "BULK <requests>" once all came in order, or "BULK
-             disorder" and no answer otherwise.
+  bulk       reads nothing for a moment after the handshake, with a small receive buffer, so
+             that the client's writes pile up, then takes requests whose transaction ids count
+             up from 1; the request at the end address is answered, with "BULK <requests>" once
+             all came in order, or "BULK disorder" and no answer otherwise.
 
 --tls11 speaks TLS 1.1 alone, below what a client of Modbus/TCP Security takes.
 
@@ -267,7 +268,8 @@ def main():
     parser = argparse.ArgumentParser(
         description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
     )
-    parser.add_argument("mode", choices=["modbus", "checked", "hang-up", "silent", "records", "reset", "bulk"])
+    modes = ["modbus", "checked", "hang-up", "silent", "records", "reset", "bulk"]
+    parser.add_argument("mode", choices=modes)
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--client-ca")
