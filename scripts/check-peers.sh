@@ -27,6 +27,7 @@ else
   done
 fi
 command -v socat >/dev/null || fail "socat is missing (Debian package socat)"
+command -v openssl >/dev/null || fail "openssl is missing (Debian package openssl)"
 tshark -v >/dev/null 2>&1 || fail "tshark does not run (Debian package tshark)"
 pkg-config --exists libmodbus 2>/dev/null ||
   fail "libmodbus is not found by pkg-config (Debian package libmodbus-dev)"

@@ -10,12 +10,12 @@ set -euo pipefail
 # qt6-translations-l10n: the Russian texts of Qt's own buttons and dialogs (Yes/No, the file
 # dialog), which the window loads for its Russian interface.
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-  qt6-translations-l10n)
+  qt6-translations-l10n libssl-dev)
 # python3-pymodbus only recommends the serial modules that its server imports, and
 # --no-install-recommends leaves them out. tshark reads the captures the program writes.
 test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   python3-pymodbus python3-serial python3-serial-asyncio libmodbus-dev socat xvfb xauth procps
-  tshark)
+  tshark openssl)
 
 bench_packages=(mbpoll util-linux)
 

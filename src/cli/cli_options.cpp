@@ -29,7 +29,7 @@ struct TOptionEntry {
   bool TakesValue;
 };
 
-constexpr std::array<TOptionEntry, 41> kOptions{{
+constexpr std::array<TOptionEntry, 45> kOptions{{
     {"link", 'l', true},   {"device", 'd', true},  {"speed", 0, true},     {"parity", 0, true},
     {"ascii", 0, false},   {"no-crc", 0, false},   {"timeout", 0, true},   {"attempts", 0, true},
     {"help", 'h', false},  {"version", 0, false},  {"format", 0, true},    {"addr-format", 0, true},
@@ -40,6 +40,7 @@ constexpr std::array<TOptionEntry, 41> kOptions{{
     {"dry-run", 0, false}, {"verify", 0, false},   {"project", 0, true},   {"range", 0, true},
     {"csv", 0, true},      {"rotate", 0, true},    {"level", 0, true},     {"detect", 0, false},
     {"speeds", 0, true},   {"parities", 0, true},  {"trace", 0, false},    {"capture", 0, true},
+    {"tls", 0, false},     {"ca", 0, true},        {"cert", 0, true},      {"key", 0, true},
 }};
 
 struct TCommandEntry {
@@ -81,6 +82,8 @@ const std::set<std::string_view> kLinkOptions = {
     "link",      "device",    "speed",   "parity",   "ascii",  "no-crc",
     "framing",   "in-flight", "timeout", "attempts", "help",   "version",
     "data-bits", "stop-bits", "echo",    "trace",    "capture"};
+// Modbus/TCP Security's link options.
+const std::set<std::string_view> kTlsOptions = {"tls", "ca", "cert", "key"};
 
 const TOptionEntry* FindLong(std::string_view name) {
   for (const TOptionEntry& entry : kOptions) {
@@ -280,6 +283,25 @@ void ReadLinkFraming(const TReader& reader, TLinkOptions& link) {
   if (reader.Has("capture")) link.CaptureFile = reader.Value("capture");
 }
 
+// Modbus/TCP Security on a host link's stream: the CA file (the system's trust store without it),
+// and the client's own certificate with its key.
+void ReadLinkTls(const TReader& reader, TLinkOptions& link) {
+  link.Tls = reader.Has("tls");
+  if (!link.Tls) {
+    if (reader.Has("ca") || reader.Has("cert") || reader.Has("key"))
+      throw TBadArgument{"--ca, --cert and --key go with --tls"};
+    return;
+  }
+  if (ParseLinkAddress(link.Address).Serial) throw TBadArgument{"--tls goes with a host link"};
+  if (link.FramingIndex == static_cast<int>(TLinkFraming::lfUdp))
+    throw TBadArgument{"--tls does not go with --framing udp: datagrams are never secured"};
+  if (reader.Has("cert") != reader.Has("key"))
+    throw TBadArgument{"--cert and --key go together: the certificate and its private key"};
+  if (reader.Has("ca")) link.CaFile = reader.Value("ca");
+  if (reader.Has("cert")) link.CertFile = reader.Value("cert");
+  if (reader.Has("key")) link.KeyFile = reader.Value("key");
+}
+
 // The link options of the command line that a project's [link] may stand in for.
 const std::set<std::string_view> kProjectLinkOptions = {"link",  "device", "speed",   "parity",
                                                         "ascii", "no-crc", "timeout", "attempts"};
@@ -305,6 +327,7 @@ TLinkOptions ReadLink(const TReader& reader, bool linkOptional = false) {
   link.Ascii = reader.Has("ascii");
   link.NoCrc = reader.Has("no-crc");
   ReadLinkFraming(reader, link);
+  ReadLinkTls(reader, link);
   if (reader.Has("timeout"))
     link.TimeOut = Number(reader.Value("timeout"), 0, INT32_MAX, "time-out");
   // The attempts field of the window is a spin field from 1 to 10.
@@ -583,7 +606,7 @@ TCliOptions ReadCommand(const TReader& reader) {
   if (entry == Commands().end()) throw TBadArgument{"unknown command '" + name + "'"};
   for (const TOptionEntry& option : kOptions) {
     if (reader.Has(std::string(option.Long)) && kLinkOptions.count(option.Long) == 0 &&
-        entry->Options.count(option.Long) == 0) {
+        kTlsOptions.count(option.Long) == 0 && entry->Options.count(option.Long) == 0) {
       throw TBadArgument{"option --" + std::string(option.Long) + " does not go with " + name};
     }
   }
@@ -745,6 +768,13 @@ Link options:
       --trace         every frame sent and received to standard error, as the traffic
                       monitor shows it
       --capture FILE  every frame to FILE, a pcapng capture that Wireshark reads
+      --tls           Modbus/TCP Security: the host link inside TLS 1.2 or later (port
+                      802 when the link names none); not with udp
+      --ca FILE       the CA certificates (PEM) that the server's certificate must come
+                      from; it must also name the host as typed (default: the system's
+                      trusted CAs)
+      --cert FILE     a client certificate (PEM), for a server that asks for one
+      --key FILE      its private key (PEM, not encrypted); both or neither
   -h, --help          this text
       --version       the version
 

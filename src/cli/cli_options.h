@@ -60,6 +60,10 @@ struct TLinkOptions {
   std::int32_t Attempts = 5;
   bool Trace = false;       // every frame to standard error, as the traffic monitor shows it
   std::string CaptureFile;  // every frame to this pcapng capture; none when empty
+  bool Tls = false;         // Modbus/TCP Security on a host link: the TLS box
+  std::string CaFile;       // the CA's certificates; empty: the system's trusted CAs
+  std::string CertFile;     // the client's certificate and key, both or neither
+  std::string KeyFile;
 };
 
 struct TCliOptions {

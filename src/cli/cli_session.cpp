@@ -69,6 +69,10 @@ void TCliSession::TypeLinkOptions(const TLinkOptions& link) {
   FView.SetItemIndex(C::DataBitsBox, link.DataBitsIndex);
   FView.SetItemIndex(C::StopBitsBox, link.StopBitsIndex);
   FView.SetChecked(C::EchoCheckBox, link.Echo);
+  FView.SetChecked(C::TlsCheckBox, link.Tls);
+  FView.SetText(C::TlsCaEdit, link.CaFile);
+  FView.SetText(C::TlsCertEdit, link.CertFile);
+  FView.SetText(C::TlsKeyEdit, link.KeyFile);
   FView.SetText(C::DeviceEdit, FormatWord(link.Device, FView.Base(C::DeviceEdit)));
   FView.SetText(C::AddrComboBox, link.Address);
 }

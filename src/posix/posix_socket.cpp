@@ -68,6 +68,7 @@ void TPosixSocket::Connect(const std::string& host, const std::string& port) {
     if (FEvents) FEvents->WSocketStartFailed(target.Refusal);
     return;
   }
+  if (!LoadTls(target.Host)) return;
   const std::string failure = Resolve(std::string(target.Host), target.Port);
   if (!failure.empty()) {
     if (FEvents) FEvents->WSocketStartFailed(failure);
@@ -80,6 +81,21 @@ void TPosixSocket::Connect(const std::string& host, const std::string& port) {
   FLoop.Post([this, attempt = FAttempt, current = *FAttempt] {
     if (*attempt == current && FEvents) FEvents->WSocketConnectFailed(FailureOf(FConnectError));
   });
+}
+
+// The files are read at every attempt, so that a file mended since the last one is taken. Files
+// that cannot be used are reported from the loop, as a refused connect is.
+bool TPosixSocket::LoadTls(std::string_view host) {
+  FTlsContext.reset();
+  if (!FTls || FTransport == TSocketTransport::stDatagram) return true;
+  TTlsError error;
+  FTlsContext = TTlsContext::Load(*FTls, error);
+  FTlsHost = host;
+  if (FTlsContext) return true;
+  FLoop.Post([this, attempt = FAttempt, current = *FAttempt, error] {
+    if (*attempt == current && FEvents) FEvents->WSocketTlsFailed(error.Failure, error.Detail);
+  });
+  return false;
 }
 
 // The resolver's own words for what it could not do; a name that it does not know is told in the
@@ -138,7 +154,7 @@ bool TPosixSocket::StartNextAttempt() {
       });
       return true;
     }
-    FLoop.Watch(fd, EPOLLOUT, [this](std::uint32_t events) { OnReady(events); });
+    Watch(EPOLLOUT);
     return true;
   }
   return false;
@@ -149,10 +165,17 @@ void TPosixSocket::OnReady(std::uint32_t events) {
     OnConnectDone();
     return;
   }
+  if (FState == TState::stHandshaking) {
+    ContinueHandshake();
+    return;
+  }
   if (FState != TState::stConnected) return;
   const std::uint64_t attempt = *FAttempt;
-  if ((events & EPOLLOUT) != 0 && !FUnsent.empty()) WriteUnsent();
-  if (*FAttempt != attempt || (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) == 0) return;
+  const bool writable = (events & EPOLLOUT) != 0;
+  if (writable && !FUnsent.empty()) WriteUnsent();
+  const bool readable = (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 ||
+                        (writable && FTlsSession && FTlsSession->ReadWantsWrite());
+  if (*FAttempt != attempt || !readable) return;
   if (FTransport == TSocketTransport::stDatagram)
     ReadDatagrams();
   else
@@ -164,7 +187,16 @@ void TPosixSocket::OnConnectDone() {
   socklen_t length = sizeof error;
   ::getsockopt(FFd, SOL_SOCKET, SO_ERROR, &error, &length);
   if (error == 0) {
-    Established();
+    // Linger on with a zero time-out: closing sends a reset and discards unsent data at once.
+    const linger resetOnClose{1, 0};
+    ::setsockopt(FFd, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof resetOnClose);
+    if (!FTlsContext) {
+      Established();
+      return;
+    }
+    FState = TState::stHandshaking;
+    FTlsSession = std::make_unique<TTlsSession>(*FTlsContext, FTlsHost, FFd);
+    ContinueHandshake();
     return;
   }
   FConnectError = error;
@@ -176,15 +208,39 @@ void TPosixSocket::OnConnectDone() {
   if (FEvents) FEvents->WSocketConnectFailed(FailureOf(FConnectError));
 }
 
+// Each step waits for what the session asked for; a failed handshake ends the attempt.
+void TPosixSocket::ContinueHandshake() {
+  switch (FTlsSession->Handshake()) {
+    case TTlsSession::TProgress::tpDone:
+      Established();
+      return;
+    case TTlsSession::TProgress::tpWantRead:
+      Watch(EPOLLIN);
+      return;
+    case TTlsSession::TProgress::tpWantWrite:
+      Watch(EPOLLOUT);
+      return;
+    case TTlsSession::TProgress::tpFailed:
+      break;
+  }
+  const TTlsError error = FTlsSession->Error();
+  Release();
+  if (FEvents) FEvents->WSocketTlsFailed(error.Failure, error.Detail);
+}
+
 void TPosixSocket::Established() {
   FState = TState::stConnected;
-  if (FTransport == TSocketTransport::stStream) {
-    // Linger on with a zero time-out: closing sends a reset and discards unsent data at once.
-    const linger resetOnClose{1, 0};
-    ::setsockopt(FFd, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof resetOnClose);
-  }
-  FLoop.Watch(FFd, EPOLLIN, [this](std::uint32_t events) { OnReady(events); });
+  Watch(EPOLLIN);
   if (FEvents) FEvents->WSocketSessionConnected();
+}
+
+void TPosixSocket::Watch(std::uint32_t events) {
+  FLoop.Watch(FFd, events, [this](std::uint32_t ready) { OnReady(ready); });
+}
+
+void TPosixSocket::WatchStream() {
+  const bool write = !FUnsent.empty() || (FTlsSession && FTlsSession->ReadWantsWrite());
+  Watch(write ? EPOLLIN | EPOLLOUT : EPOLLIN);
 }
 
 void TPosixSocket::Close() {
@@ -197,6 +253,7 @@ void TPosixSocket::Release() {
   ++*FAttempt;
   FState = TState::stIdle;
   FUnsent.clear();
+  FTlsSession.reset();
   if (FFd < 0) return;
   FLoop.Unwatch(FFd);
   ::close(FFd);
@@ -204,8 +261,13 @@ void TPosixSocket::Release() {
 }
 
 void TPosixSocket::EndSession() {
+  const std::optional<TTlsError> refusal = FTlsSession ? FTlsSession->Refusal() : std::nullopt;
   Release();
-  if (FEvents) FEvents->WSocketSessionClosed();
+  if (!FEvents) return;
+  if (refusal)
+    FEvents->WSocketTlsFailed(refusal->Failure, refusal->Detail);
+  else
+    FEvents->WSocketSessionClosed();
 }
 
 void TPosixSocket::Send(const TBytes& bytes) {
@@ -225,7 +287,7 @@ void TPosixSocket::Send(const TBytes& bytes) {
   if (written < 0) written = 0;
   if (static_cast<std::size_t>(written) == bytes.size()) return;
   FUnsent.assign(bytes.begin() + written, bytes.end());
-  FLoop.Watch(FFd, EPOLLIN | EPOLLOUT, [this](std::uint32_t events) { OnReady(events); });
+  WatchStream();
 }
 
 void TPosixSocket::WriteUnsent() {
@@ -235,14 +297,16 @@ void TPosixSocket::WriteUnsent() {
   } else if (written > 0) {
     FUnsent.erase(FUnsent.begin(), FUnsent.begin() + written);
   }
-  if (FUnsent.empty()) FLoop.Watch(FFd, EPOLLIN, [this](std::uint32_t events) { OnReady(events); });
+  if (FUnsent.empty()) WatchStream();
 }
 
 // The bytes are read into a buffer that keeps its room from one read to the next; it is taken
 // out of the socket while its handler runs, in case the handler's events come back here. A read
 // shorter than its chunk took all there was: the loop reports any later bytes, so no read is
-// spent on finding the socket empty. The peer's close or reset ends the session after the bytes
-// that came before it, unless their handler has already moved on to another connection.
+// spent on finding the socket empty. A TLS session is read until it wants more of the descriptor:
+// records that it has taken off the descriptor are no longer seen by the loop. The peer's close or
+// reset ends the session after the bytes that came before it, unless their handler has already
+// moved on to another connection.
 void TPosixSocket::ReadStream() {
   TBytes received = std::move(FReceived);
   received.clear();
@@ -255,11 +319,15 @@ void TPosixSocket::ReadStream() {
     const int error = errno;
     received.resize(before + static_cast<std::size_t>(count > 0 ? count : 0));
     ended = count == 0 || (count < 0 && !WouldBlock(error));
-  } while (count == static_cast<std::ptrdiff_t>(kReadChunk));
+  } while (count == static_cast<std::ptrdiff_t>(kReadChunk) || (FTlsSession && count > 0));
   const std::uint64_t attempt = *FAttempt;
   if (!received.empty() && FEvents) FEvents->WSocketDataAvailable(received);
   if (FReceived.capacity() < received.capacity()) FReceived = std::move(received);
-  if (ended && *FAttempt == attempt) EndSession();
+  if (*FAttempt != attempt) return;
+  if (ended)
+    EndSession();
+  else if (FTlsSession)
+    WatchStream();
 }
 
 // One data event for each datagram, which is one frame. A datagram refused by the peer's host
@@ -282,10 +350,12 @@ void TPosixSocket::ReadDatagrams() {
 }
 
 std::ptrdiff_t TPosixSocket::ReadSome(std::uint8_t* into, std::size_t size) {
+  if (FTlsSession) return FTlsSession->Read(into, size);
   return ::recv(FFd, into, size, 0);
 }
 
 std::ptrdiff_t TPosixSocket::WriteSome(const std::uint8_t* bytes, std::size_t size) {
+  if (FTlsSession) return FTlsSession->Write(bytes, size);
   return ::send(FFd, bytes, size, MSG_NOSIGNAL);
 }
 

@@ -17,6 +17,7 @@
 #include "support/peer_process.h"
 #include "support/recording_tcp_host.h"
 #include "unit/posix/loop_wait.h"
+#include "unit/posix/read_counter.h"
 
 namespace vorbel {
 namespace {
@@ -25,6 +26,7 @@ using test::FrameBytes;
 using test::FrameText;
 using test::RunLoopUntil;
 using test::TModbusTcpPeer;
+using test::TReadCounter;
 using Log = std::vector<std::string>;
 
 // A read of two holding registers of device 1 at the address, under the transaction id.
@@ -52,37 +54,6 @@ TBytes ReadAnswer(std::uint16_t id, std::uint16_t address) {
           static_cast<std::uint8_t>(second >> 8),
           static_cast<std::uint8_t>(second)};
 }
-
-// Stands between the socket and the link to count the reads that the bytes came in.
-class TReadCounter final : public ISocketEvents {
- public:
-  TReadCounter(ISocket& socket, TTcpLink& link) : FSocket(socket), FLink(link) {
-    FSocket.SetEvents(this);
-  }
-  ~TReadCounter() override { FSocket.SetEvents(&FLink); }
-  TReadCounter(const TReadCounter&) = delete;
-  TReadCounter& operator=(const TReadCounter&) = delete;
-
-  void WSocketSessionConnected() override { FLink.WSocketSessionConnected(); }
-  void WSocketConnectFailed(TConnectFailure failure) override {
-    FLink.WSocketConnectFailed(failure);
-  }
-  void WSocketTlsFailed(TTlsFailure failure, const std::string& detail) override {
-    FLink.WSocketTlsFailed(failure, detail);
-  }
-  void WSocketStartFailed(const std::string& text) override { FLink.WSocketStartFailed(text); }
-  void WSocketSessionClosed() override { FLink.WSocketSessionClosed(); }
-  void WSocketDataAvailable(const TBytes& data) override {
-    ++Reads;
-    FLink.WSocketDataAvailable(data);
-  }
-
-  int Reads = 0;
-
- private:
-  ISocket& FSocket;
-  TTcpLink& FLink;
-};
 
 class PosixSocketAgainstPeer : public ::testing::Test {
  protected:
