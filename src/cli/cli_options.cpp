@@ -29,7 +29,7 @@ struct TOptionEntry {
   bool TakesValue;
 };
 
-constexpr std::array<TOptionEntry, 45> kOptions{{
+constexpr auto kOptions = std::to_array<TOptionEntry>({
     {"link", 'l', true},   {"device", 'd', true},  {"speed", 0, true},     {"parity", 0, true},
     {"ascii", 0, false},   {"no-crc", 0, false},   {"timeout", 0, true},   {"attempts", 0, true},
     {"help", 'h', false},  {"version", 0, false},  {"format", 0, true},    {"addr-format", 0, true},
@@ -41,7 +41,7 @@ constexpr std::array<TOptionEntry, 45> kOptions{{
     {"csv", 0, true},      {"rotate", 0, true},    {"level", 0, true},     {"detect", 0, false},
     {"speeds", 0, true},   {"parities", 0, true},  {"trace", 0, false},    {"capture", 0, true},
     {"tls", 0, false},     {"ca", 0, true},        {"cert", 0, true},      {"key", 0, true},
-}};
+});
 
 struct TCommandEntry {
   std::string_view Name;

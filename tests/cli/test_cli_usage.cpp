@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{
             "UnknownOption", {"-l", kLink, "--baud", "9600", "ping"}, "unknown option --baud"},
         TUsageCase{"UnknownShortOption", {"-x", "-l", kLink, "ping"}, "unknown option -x"},
+        TUsageCase{"OptionWithoutName", {"-l", kLink, "--=x", "ping"}, "unknown option --"},
         TUsageCase{"OptionWithoutValue", {"ping", "-l"}, "option -l needs a value"},
         TUsageCase{
             "FlagWithValue", {"-l", kLink, "--ascii=yes", "ping"}, "option --ascii takes no value"},
