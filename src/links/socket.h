@@ -52,7 +52,10 @@ class ISocketEvents {
   virtual void WSocketConnectFailed(TConnectFailure failure) = 0;
   // TLS did not come up: the files could not be used (possibly reported before Connect returns),
   // or the handshake over the connection made failed. detail is the TLS library's own words
-  // ("unable to get local issuer certificate"), possibly empty. No closed event follows.
+  // ("unable to get local issuer certificate"), possibly empty. No closed event follows. A TLS
+  // 1.3 server judges the client's certificate after the client's handshake, so its refusal may
+  // follow the connected event; a socket that is handed the server's alert reports it here, one
+  // that is not (Qt's) reports the session closed.
   virtual void WSocketTlsFailed(TTlsFailure failure, const std::string& detail) = 0;
   // The attempt could not be started at all: no host, a port text that is no port, a host name
   // that does not resolve. The text is the socket layer's own, for the operator. May be
