@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <future>
 #include <memory>

@@ -13,8 +13,9 @@
 
 namespace vorbel {
 
-// Create it on the main thread, and let it outlive every thread that posts to it. Calls still
-// pending when it is destroyed are dropped; a thread waiting for one is released.
+// Create it on the main thread once the application object exists (its wake-up is watched by the
+// thread's event loop), and let it outlive every thread that posts to it. Calls still pending
+// when it is destroyed are dropped; a thread waiting for one is released.
 class TQtDispatcher final : public IDispatcher {
  public:
   // Throws std::system_error when the kernel refuses the wake-up descriptor.
