@@ -6,7 +6,10 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +43,42 @@ TEST(QtDispatcher, PostsFromAWorkerRunOnTheMainThreadInPostingOrder) {
   std::iota(expected.begin(), expected.end(), 0);
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(allOnMainThread);
+}
+
+// The serial threads post while the main thread runs its loop, and their calls carry data made
+// on the posting thread (texts, bytes, a shared record). Each call reads that data on the main
+// thread, and what it holds is released there too, never on the thread that posted it: a
+// released hold may be the last one on something of the main thread's.
+TEST(QtDispatcher, CallsPostedDuringTheLoopRunAndEndOnTheMainThread) {
+  constexpr int kCalls = 2000;
+  TQtDispatcher dispatcher;
+  const std::thread::id mainThread = std::this_thread::get_id();
+  std::size_t textBytes = 0;
+  int ran = 0;
+  std::atomic<int> endedOnMain = 0;
+  std::atomic<int> endedElsewhere = 0;
+  const auto ended = [&](const int* held) {
+    (std::this_thread::get_id() == mainThread ? endedOnMain : endedElsewhere).fetch_add(1);
+    delete held;
+  };
+
+  std::thread worker([&] {
+    for (int i = 0; i < kCalls; ++i) {
+      std::shared_ptr<const int> held(new int(i), ended);
+      dispatcher.Post([&, held = std::move(held), text = std::string(40, 'a' + i % 26)] {
+        textBytes += text.size();
+        ++ran;
+      });
+    }
+  });
+  const bool allEnded =
+      QTest::qWaitFor([&] { return endedOnMain + endedElsewhere == kCalls; }, kWaitMs);
+  worker.join();
+
+  ASSERT_TRUE(allEnded);
+  EXPECT_EQ(ran, kCalls);
+  EXPECT_EQ(textBytes, std::size_t{40} * kCalls);
+  EXPECT_EQ(endedElsewhere, 0);
 }
 
 TEST(QtDispatcher, PostOnTheMainThreadRunsFromTheEventLoopNotAtOnce) {
