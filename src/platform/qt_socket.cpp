@@ -15,6 +15,8 @@ namespace vorbel {
 
 TQtSocket::TQtSocket(std::chrono::milliseconds tlsHandshakeLimit)
     : FTlsStream(kSliceBytes, tlsHandshakeLimit) {
+  ReachStraight(FSocket);
+  ReachStraight(FUdp);
   Watch(FSocket);
   Watch(FUdp);
 }

@@ -2,9 +2,14 @@
 
 #include <sys/socket.h>
 
+#include <QNetworkProxy>
 #include <QVariant>
 
 namespace vorbel {
+
+void ReachStraight(QAbstractSocket& socket) {
+  socket.setProxy(QNetworkProxy::NoProxy);
+}
 
 void SetHostStreamOptions(QAbstractSocket& socket) {
   socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);

@@ -39,6 +39,7 @@ TQtTlsStream::TQtTlsStream(std::size_t sliceBytes, std::chrono::milliseconds han
   FHandshakeTimer.setSingleShot(true);
   FHandshakeTimer.setInterval(handshakeLimit);
   QObject::connect(&FHandshakeTimer, &QTimer::timeout, [this] { OnHandshakeLimit(); });
+  ReachStraight(FSocket);
   Watch();
 }
 

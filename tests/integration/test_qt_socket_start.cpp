@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,26 @@ TEST(QtSocketAttempt, HostNameThatCannotBeResolvedShowsTheSocketTextAndStaysOffl
   ASSERT_EQ(host.Log.size(), 1u);
   EXPECT_EQ(host.Log[0], "Error Не удаётся подключиться: узел не найден");
   EXPECT_FALSE(host.Online);
+}
+
+// A Modbus device is reached straight, as the command-line program reaches it: a proxy that the
+// desktop names for web traffic would carry the link elsewhere, or nowhere.
+TEST(QtSocketAttempt, AProxyOfTheEnvironmentIsNotUsed) {
+  const test::TRefusingPort proxy;
+  const std::string proxyUrl = "socks5://127.0.0.1:" + std::to_string(proxy.Port());
+  const char* const names[] = {"all_proxy", "ALL_PROXY", "http_proxy", "https_proxy"};
+  for (const char* name : names)
+    setenv(name, proxyUrl.c_str(), 1);
+  TQtSocket socket;
+  test::TRecordingTcpHost host;
+  TTcpLink link(socket, host);
+
+  link.Connect("no such host", "502");
+  const bool ended = QTest::qWaitFor([&] { return !host.Log.empty(); }, 10000);
+  for (const char* name : names)
+    unsetenv(name);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(host.Log, (Log{"Error Не удаётся подключиться: узел не найден"}));
 }
 
 // Blanks around the number are no reason to refuse: the operator may type "host: 1502".
