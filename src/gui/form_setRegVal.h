@@ -43,6 +43,9 @@ class TSetRegForm : public QDialog, public ISetRegForm {
   int FuncIndex() const;  // FuncList: 05h, 06h, 0Fh, 10h
 
  private:
+  // The widest value the field holds: a register's 16 binary digits.
+  static constexpr int kBinaryDigits = 16;
+  void FitValueField();
   void FitFunctionList();
   void SwitchBase(TNumBase base);
 

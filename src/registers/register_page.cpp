@@ -71,6 +71,14 @@ void TRegisterPage::N3Click() {
       CopyCells(tab->Shown ? *tab->Shown : empty, FTabs.GridSelection(tab->Sheet)));
 }
 
+void TRegisterPage::CopyTableItemClick() {
+  const TQRegInfo* tab = FRegs.ActiveRecord();
+  if (tab == nullptr) return;
+  const TGridSnapshot empty;
+  FTabs.SetClipboardText(
+      CopyCellsAsTable(tab->Shown ? *tab->Shown : empty, FTabs.GridSelection(tab->Sheet)));
+}
+
 void TRegisterPage::Bin2Click(TNumBase format) {
   FRegs.SetAddrFormat(format);
   FRegs.RefreshGrid();
