@@ -58,14 +58,15 @@ void TSetRegForm::FitValueField() {
   option.initFrom(field);
   option.lineWidth = field->hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
   option.state |= QStyle::State_Sunken;
-  const QSize needed = style()->sizeFromContents(
-      QStyle::CT_LineEdit, &option, QSize(inner, line), field);
+  const QSize needed =
+      style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, line), field);
   ShowBaseHint(*field, ValueBase());
   const int wider = std::max(0, needed.width() - field->width());
   const int higher = std::max(0, needed.height() - field->height());
   if (wider == 0 && higher == 0) return;
   field->resize(field->width() + wider, field->height() + higher);
-  FUi->FuncList->setGeometry(FUi->FuncList->geometry().translated(wider, 0).adjusted(0, 0, 0, higher));
+  FUi->FuncList->setGeometry(
+      FUi->FuncList->geometry().translated(wider, 0).adjusted(0, 0, 0, higher));
   FUi->Label2->move(FUi->Label2->x() + wider, FUi->Label2->y());
   for (QPushButton* button : {FUi->BitBtn1, FUi->BitBtn2})
     button->move(button->x() + wider / 2, button->y() + higher);

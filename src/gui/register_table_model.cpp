@@ -31,7 +31,7 @@ void TRegisterTableModel::SetSnapshot(std::shared_ptr<const TGridSnapshot> snaps
   // moves texts in and out of cells beyond it: all of them may change.
   const bool sameLayout = before && before->Layout == FSnapshot->Layout;
   const std::optional<TGridRect> changed =
-      sameLayout ? ChangedCells(before.get(), *FSnapshot)
+      sameLayout                ? ChangedCells(before.get(), *FSnapshot)
       : rows > 0 && columns > 0 ? std::optional<TGridRect>(TGridRect{0, 0, columns - 1, rows - 1})
                                 : std::nullopt;
   if (!changed) return;

@@ -262,8 +262,8 @@ void TQtRegisterTabsView::ShowGrid(TSheetId sheet, std::shared_ptr<const TGridSn
 
 bool TQtRegisterTabsView::WiderThanDesigned() const {
   if (!FWindow) return false;
-  const int smallest = std::max(
-      {kDesignedWindowWidth, FWindow->minimumWidth(), FWindow->minimumSizeHint().width()});
+  const int smallest =
+      std::max({kDesignedWindowWidth, FWindow->minimumWidth(), FWindow->minimumSizeHint().width()});
   return FWindow->width() > smallest;
 }
 
