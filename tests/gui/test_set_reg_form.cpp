@@ -1,9 +1,11 @@
 // The register write dialog: its controls, texts and places, its size, the keys that close it,
 // the function kept from one opening to the next, and the number-base menu on its value field.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -253,6 +255,48 @@ class TestSetRegForm : public QObject {
     QCOMPARE(QString::fromStdString(FDialog->ValueText()), converted);
     QCOMPARE(static_cast<int>(FDialog->ValueBase()), to);
     QVERIFY(events.Calls.empty());
+    FDialog->hide();
+  }
+
+  // The value field's menu has, above its base items, the field's own edit items, which act on
+  // the field: cut, copy, paste and select all.
+  void ValueFieldMenuHasTheEditItems() {
+    TModalAnswers::QueueAnswer(false);
+    FDialog->Execute("0000=", "1F", TNumBase::nbHex);
+    FDialog->show();
+    auto* edit = FDialog->findChild<QLineEdit*>("ValueEdit");
+    auto* menu = FWindow->findChild<QMenu*>("DigSysMenu");
+    const qsizetype baseItems = menu->actions().size();
+    const auto item = [menu](QKeySequence::StandardKey key) -> QAction* {
+      for (QAction* action : menu->actions())
+        if (action->text().endsWith(QKeySequence(key).toString())) return action;
+      return nullptr;
+    };
+    const auto open = [&] {
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                              edit->mapToGlobal(QPoint(2, 2)));
+      QApplication::sendEvent(edit, &event);
+      QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+    };
+    edit->setSelection(0, 1);
+    open();
+    QVERIFY(menu->actions().size() > baseItems + 1);
+    QVERIFY(item(QKeySequence::Cut) && item(QKeySequence::Paste));
+    QGuiApplication::clipboard()->clear();
+    item(QKeySequence::SelectAll)->trigger();
+    QCOMPARE(edit->selectedText(), "1F");
+    item(QKeySequence::Copy)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), "1F");
+    menu->close();
+    QTRY_COMPARE(menu->actions().size(), baseItems);
+
+    QGuiApplication::clipboard()->setText("7E");
+    edit->selectAll();
+    open();
+    item(QKeySequence::Paste)->trigger();
+    QCOMPARE(QString::fromStdString(FDialog->ValueText()), "7E");
+    menu->close();
+    QTRY_COMPARE(menu->actions().size(), baseItems);
     FDialog->hide();
   }
 
