@@ -109,13 +109,15 @@ class TestGridWidth : public QObject {
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     rig.Window.SetText(TControl::CntEdit, "10");
     rig.ShowValues(Registers(0, 10, 0));
-    QTest::qWait(TRegisterTableModel::kChangeNoticeMs + 10);
     QCOMPARE(model.columnCount(), columns);
     QCOMPARE(model.index(0, 2).data().toString(), QString());
-    int right = -1;
-    for (const QList<QVariant>& signal : changed)
-      right = std::max(right, signal[1].toModelIndex().column());
-    QVERIFY(right >= 3);
+    const auto rightmost = [&changed] {
+      int right = -1;
+      for (const QList<QVariant>& signal : changed)
+        right = std::max(right, signal[1].toModelIndex().column());
+      return right;
+    };
+    QTRY_VERIFY(rightmost() >= 3);
   }
 
   // The filling pairs belong to no register; those of the layout keep theirs.
