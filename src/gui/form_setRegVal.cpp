@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <algorithm>
 #include <optional>
@@ -21,11 +22,12 @@ namespace vorbel {
 TSetRegForm::TSetRegForm(TMainWindow& mainForm)
     : QDialog(&mainForm), FUi(std::make_unique<Ui::SetRegForm>()), FMainForm(mainForm) {
   FUi->setupUi(this);
-  FitValueField();
-  FitFunctionList();
-  setFixedSize(size());
   FUi->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
   FUi->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  FitValueField();
+  FitFunctionList();
+  FitButtons();
+  setFixedSize(size());
   connect(FUi->ValueEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     FMainForm.PopupDigSysMenu(*FUi->ValueEdit, FUi->ValueEdit->mapToGlobal(pos), ValueBase(),
                               [this](TNumBase base) { SwitchBase(base); });
@@ -85,6 +87,52 @@ void TSetRegForm::FitFunctionList() {
   for (QPushButton* button : {FUi->BitBtn1, FUi->BitBtn2})
     button->move(button->x() + extra / 2, button->y());
   resize(width() + extra, height());
+}
+
+namespace {
+
+// What a button needs for its glyph and caption, as QPushButton counts it, without the width
+// that some styles give every captioned button (80 pixels in Fusion): the design's 75 hold "OK"
+// and "Cancel" in its font.
+QSize NeededSize(const QPushButton& button) {
+  constexpr int kIconSpacing = 4;
+  const QSize text = button.fontMetrics().size(Qt::TextShowMnemonic, button.text());
+  const QSize icon = button.icon().isNull() ? QSize() : button.iconSize();
+  const QSize contents(text.width() + (icon.isEmpty() ? 0 : icon.width() + kIconSpacing),
+                       std::max(text.height(), icon.height()));
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.icon = button.icon();
+  option.iconSize = button.iconSize();
+  if (button.autoDefault() || button.isDefault())
+    option.features |= QStyleOptionButton::AutoDefaultButton;
+  option.rect.setSize(contents);
+  return button.style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, &button);
+}
+
+}  // namespace
+
+// The buttons grow to their glyphs and captions where the font needs it, and stay side by side
+// in the middle.
+void TSetRegForm::FitButtons() {
+  QPushButton* ok = FUi->BitBtn1;
+  QPushButton* cancel = FUi->BitBtn2;
+  const QSize okNeeds = NeededSize(*ok);
+  const QSize cancelNeeds = NeededSize(*cancel);
+  const int higher = std::max(0, std::max(okNeeds.height(), cancelNeeds.height()) - ok->height());
+  if (okNeeds.width() <= ok->width() && cancelNeeds.width() <= cancel->width() && higher == 0)
+    return;
+  const int gap = cancel->x() - ok->geometry().right() - 1;
+  ok->resize(std::max(ok->width(), okNeeds.width()), ok->height() + higher);
+  cancel->resize(std::max(cancel->width(), cancelNeeds.width()), cancel->height() + higher);
+  const int both = ok->width() + gap + cancel->width();
+  // The buttons keep at least the fields' margin from the dialog's edges.
+  const int margin = FUi->ValueEdit->x();
+  if (both + 2 * margin > width()) resize(both + 2 * margin, height());
+  const int left = (width() - both) / 2;
+  ok->move(left, ok->y());
+  cancel->move(left + ok->width() + gap, cancel->y());
+  resize(width(), height() + higher);
 }
 
 TSetRegResult TSetRegForm::Execute(const std::string& addrCaption, const std::string& valueText,

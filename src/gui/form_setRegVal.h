@@ -47,6 +47,7 @@ class TSetRegForm : public QDialog, public ISetRegForm {
   static constexpr int kBinaryDigits = 16;
   void FitValueField();
   void FitFunctionList();
+  void FitButtons();
   void SwitchBase(TNumBase base);
 
   std::unique_ptr<Ui::SetRegForm> FUi;

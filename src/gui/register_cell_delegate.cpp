@@ -2,9 +2,9 @@
 
 #include <QPainter>
 #include <QPen>
-
 #include <optional>
 #include <utility>
+
 #include "gui/readable_colours.h"
 
 namespace vorbel {

@@ -206,7 +206,8 @@ class TestDesktopFit : public QObject {
   }
 
   // The write dialog's value field shows a register's 16 binary digits whole beside its base
-  // letter, and the font's line, in both languages and in a 14-point font.
+  // letter, and the font's line, and its buttons their captions, in both languages and in a
+  // 14-point font.
   void TheWriteDialogShowsSixteenBinaryDigits_data() { NothingIsClipped_data(); }
   void TheWriteDialogShowsSixteenBinaryDigits() {
     QFETCH(bool, english);
@@ -241,6 +242,21 @@ class TestDesktopFit : public QObject {
     QVERIFY2(cursor.x() < hint->geometry().left(),
              qPrintable(QStringLiteral("%1 >= %2").arg(cursor.x()).arg(hint->x())));
     QVERIFY(field->height() >= field->fontMetrics().height() + 2);
+    // The buttons hold their captions and glyphs, side by side within the dialog.
+    const auto* ok = dialog.findChild<QPushButton*>("BitBtn1");
+    const auto* cancel = dialog.findChild<QPushButton*>("BitBtn2");
+    for (const QPushButton* button : {ok, cancel}) {
+      // The caption's pixels, beside the glyph and the style's margins (Fusion: 4 and 2).
+      const int needed = button->iconSize().width() + 4 + 2 * 2 + 2 * 2 +
+                         button->fontMetrics().horizontalAdvance(button->text());
+      QVERIFY2(
+          button->width() >= needed,
+          qPrintable(
+              QStringLiteral("%1: %2 < %3").arg(button->text()).arg(button->width()).arg(needed)));
+      QVERIFY2(button->height() >= button->fontMetrics().height() + 4, qPrintable(button->text()));
+    }
+    QVERIFY(ok->geometry().right() < cancel->x());
+    QVERIFY(ok->x() > 0 && cancel->geometry().right() < dialog.width());
     const QDir pictures(QStringLiteral(VORBEL_GUI_PICTURES));
     QVERIFY(dialog.grab().save(pictures.filePath(QStringLiteral("set_reg_form_%1_x%2%3.png")
                                                      .arg(english ? "en" : "ru")

@@ -3,6 +3,7 @@
 // its layout. Every cell keeps its register: the write dialog, the selection and copying, the
 // echo flash, the chequer and the dimmed cells of values over registers.
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -69,6 +70,11 @@ class TestGridWidth : public QObject {
       QVERIFY(model.columnCount() > 2);
       QVERIFY(!grid.horizontalScrollBar()->isVisible());
       QCOMPARE(model.rowCount(), 10);
+      // Not a check: a picture of the page for people to look at.
+      if (width == 1200) {
+        const QDir pictures(QStringLiteral(VORBEL_GUI_PICTURES));
+        QVERIFY(rig.Window.grab().save(pictures.filePath("grid_width_1200.png")));
+      }
     }
     SetWidth(1);  // the window's smallest width
     QCOMPARE(rig.Window.width(), rig.Window.minimumWidth());
