@@ -40,7 +40,8 @@ class TRegisterTableModel final : public QAbstractTableModel {
   // since every cell's register comes from the layout (RegisterIndexOfCell). 0: the layout's.
   void SetFillPairs(int pairs);
   int FillPairs() const { return FFillPairs; }
-  // Whether the grid shows more pairs than its layout has.
+  // The pairs of the layout, and whether the grid shows more.
+  int LayoutPairs() const { return FSnapshot ? FSnapshot->Layout.ColumnPairs : 0; }
   bool Filling() const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -256,8 +256,12 @@ void TQtRegisterTabsView::SetGridColumnWidth(TSheetId sheet, int width) {
 void TQtRegisterTabsView::ShowGrid(TSheetId sheet, std::shared_ptr<const TGridSnapshot> snapshot) {
   const TSheet* found = Find(sheet);
   if (!found || !found->Model) return;
+  const int pairs = found->Model->LayoutPairs();
   found->Model->SetSnapshot(std::move(snapshot));
-  KeepScrollBarOffWhileFilling(*found);
+  if (found->Model->LayoutPairs() != pairs)
+    FillWidth(*found);
+  else
+    KeepScrollBarOffWhileFilling(*found);
 }
 
 bool TQtRegisterTabsView::WiderThanDesigned() const {
@@ -271,12 +275,11 @@ void TQtRegisterTabsView::FillWidth(const TSheet& sheet) const {
   QTableView* grid = sheet.Grid;
   TRegisterTableModel* model = sheet.Model;
   if (!grid || !model) return;
-  int pairs = 0;
-  if (WiderThanDesigned()) {
-    const int pairWidth = 2 * grid->horizontalHeader()->defaultSectionSize();
-    pairs = (grid->viewport()->width() + pairWidth - 1) / pairWidth;
-  }
-  model->SetFillPairs(pairs);
+  const int pairWidth = 2 * grid->horizontalHeader()->defaultSectionSize();
+  const int covering = (grid->viewport()->width() + pairWidth - 1) / pairWidth;
+  // The window's smallest size is asked for only when the registers leave room: a large tab's
+  // resizes and polls cost no layout of the window.
+  model->SetFillPairs(covering > model->LayoutPairs() && WiderThanDesigned() ? covering : 0);
   KeepScrollBarOffWhileFilling(sheet);
 }
 
