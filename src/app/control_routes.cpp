@@ -87,6 +87,8 @@ constexpr std::array kControlRoutes{
     TControlRoute{C::N4, E::ceClick, [](TMainForm& f, C) { f.RegisterPage().N4Click(); }},
     TControlRoute{C::N5, E::ceClick, [](TMainForm& f, C) { f.RegisterPage().N5Click(); }},
     TControlRoute{C::N3, E::ceClick, [](TMainForm& f, C) { f.RegisterPage().N3Click(); }},
+    TControlRoute{C::CopyTableItem, E::ceClick,
+                  [](TMainForm& f, C) { f.RegisterPage().CopyTableItemClick(); }},
     TControlRoute{C::WriteCoilsItem, E::ceClick,
                   [](TMainForm& f, C) { f.RegisterPage().WriteCoilsItemClick(); }},
     TControlRoute{C::Bin2, E::ceClick, Bin2Click},

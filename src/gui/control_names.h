@@ -9,7 +9,7 @@
 
 namespace vorbel {
 
-inline constexpr std::array<std::pair<TControl, const char*>, 129> kControlNames{{
+inline constexpr std::array<std::pair<TControl, const char*>, 130> kControlNames{{
     {TControl::Panel1, "Panel1"},
     {TControl::Label1, "Label1"},
     {TControl::AddrComboBox, "AddrComboBox"},
@@ -123,6 +123,7 @@ inline constexpr std::array<std::pair<TControl, const char*>, 129> kControlNames
     {TControl::N1, "N1"},
     {TControl::N2, "N2"},
     {TControl::N3, "N3"},
+    {TControl::CopyTableItem, "CopyTableItem"},
     {TControl::N6, "N6"},
     {TControl::N7, "N7"},
     {TControl::Bin2, "Bin2"},

@@ -43,7 +43,11 @@ class TSetRegForm : public QDialog, public ISetRegForm {
   int FuncIndex() const;  // FuncList: 05h, 06h, 0Fh, 10h
 
  private:
+  // The widest value the field holds: a register's 16 binary digits.
+  static constexpr int kBinaryDigits = 16;
+  void FitValueField();
   void FitFunctionList();
+  void FitButtons();
   void SwitchBase(TNumBase base);
 
   std::unique_ptr<Ui::SetRegForm> FUi;

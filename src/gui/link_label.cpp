@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QUrl>
 
+#include "gui/readable_colours.h"
+
 namespace vorbel {
 
 namespace {
@@ -15,9 +17,11 @@ void ShowLink(QLabel* label, const QString& address, const QUrl& target) {
   }
   label->setTextFormat(Qt::RichText);
   label->setOpenExternalLinks(true);
-  label->setText(
-      QStringLiteral("<a href=\"%1\" style=\"color:#0000ff\">%2</a>")
-          .arg(target.toString(QUrl::FullyEncoded).toHtmlEscaped(), address.toHtmlEscaped()));
+  // The design's blue, lightened on a dark window.
+  const QColor blue = ReadableOn(QColor(0, 0, 255), label->palette().color(QPalette::Window));
+  label->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
+                     .arg(target.toString(QUrl::FullyEncoded).toHtmlEscaped(), blue.name(),
+                          address.toHtmlEscaped()));
 }
 
 }  // namespace

@@ -6,12 +6,16 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "gui/readable_colours.h"
+
 namespace vorbel {
 
 namespace {
 const QColor kOnline(0, 128, 0);
 const QColor kOffline(128, 0, 0);
 const QColor kBlink(255, 0, 0);
+// The face the green and maroon were chosen for; a dark palette's would hide them.
+const QColor kDesignedFace(240, 240, 240);
 }  // namespace
 
 TLinkStatusBar::TLinkStatusBar(QWidget* parent) : QWidget(parent) {
@@ -145,7 +149,9 @@ void TLinkStatusBar::PaintLinkState(QPainter& painter, const QRect& rect) const 
   QFont bold = font();
   bold.setBold(true);
   painter.setFont(bold);
-  painter.fillRect(rect, palette().window());
+  painter.fillRect(rect, IsDarkPalette(palette(), QPalette::Window, QPalette::WindowText)
+                             ? kDesignedFace
+                             : palette().window().color());
   if (!FOnline && FRedFill) painter.fillRect(rect, kBlink);
   painter.setPen(FOnline ? kOnline : kOffline);
   painter.drawText(rect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, PanelText(0));

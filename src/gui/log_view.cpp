@@ -12,6 +12,9 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#include "gui/readable_colours.h"
 
 namespace vorbel {
 
@@ -172,6 +175,18 @@ void TLogView::paintEvent(QPaintEvent*) {
   const int selFirst = std::min(FAnchor, FCursor);
   const int selLast = std::max(FAnchor, FCursor);
   const QColor text = palette().color(QPalette::Text);
+  // The console's colours (blue requests, green answers) were chosen for a light page; on a dark
+  // one they are lightened, each once per paint.
+  const QColor page = viewport()->palette().color(viewport()->backgroundRole());
+  std::optional<QColor> lastInk;
+  QRgb lastColour = 0;
+  const auto readable = [&](QRgb colour) {
+    if (!lastInk || colour != lastColour) {
+      lastColour = colour;
+      lastInk = ReadableOn(QColor(colour), page);
+    }
+    return *lastInk;
+  };
   for (int line = first; line <= last; ++line) {
     const TLine& entry = FLines[static_cast<std::size_t>(line)];
     const int top = (line - first) * spacing;
@@ -180,7 +195,7 @@ void TLogView::paintEvent(QPaintEvent*) {
       painter.fillRect(0, top, viewport()->width(), spacing, palette().highlight());
       painter.setPen(palette().color(QPalette::HighlightedText));
     } else {
-      painter.setPen(entry.Coloured ? QColor(entry.Colour) : text);
+      painter.setPen(entry.Coloured ? readable(entry.Colour) : text);
     }
     painter.drawText(left, top + ascent, QString::fromStdString(entry.Text));
   }

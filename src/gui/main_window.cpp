@@ -277,11 +277,12 @@ void TMainWindow::ConnectLogMenu(TLogView* log, TControl control) {
   });
 }
 
-void TMainWindow::PopupDigSysMenu(const QPoint& globalPos, TNumBase fieldBase,
+void TMainWindow::PopupDigSysMenu(QLineEdit& field, const QPoint& globalPos, TNumBase fieldBase,
                                   std::function<void(TNumBase)> onChoice) {
   for (QAction* item : FUi->DigSysGroup->actions())
     item->setChecked(Tag(item) == static_cast<int>(fieldBase));
   FDigSysChoice = std::move(onChoice);
+  AddFieldEditItems(&field);
   FUi->DigSysMenu->popup(globalPos);
 }
 

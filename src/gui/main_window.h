@@ -53,9 +53,9 @@ class TMainWindow : public QWidget, public IMainView {
   QDialog& TlsFilesDialog() const;
 
   // Opens DigSysMenu at the screen point on a field of another window (the register write
-  // dialog's ValueEdit): the item of the field's base is ticked, and the base chosen goes to
-  // onChoice.
-  void PopupDigSysMenu(const QPoint& globalPos, TNumBase fieldBase,
+  // dialog's ValueEdit), with the field's edit items above the base items as on the window's own
+  // number fields: the item of the field's base is ticked, and the base chosen goes to onChoice.
+  void PopupDigSysMenu(QLineEdit& field, const QPoint& globalPos, TNumBase fieldBase,
                        std::function<void(TNumBase)> onChoice);
 
   // Whether the logic last said that the fast timers may have work: the link is online.

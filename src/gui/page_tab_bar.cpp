@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "gui/readable_colours.h"
+
 namespace vorbel {
 
 TPageTabBar::TPageTabBar(QWidget* parent) : QTabBar(parent) {}
@@ -18,7 +20,9 @@ void TPageTabBar::paintEvent(QPaintEvent* event) {
     if (index < 0 || index >= count()) continue;
     const QRect tab = tabRect(index);
     painter.fillRect(tab, kMarkColour);
-    painter.setPen(palette().color(QPalette::WindowText));
+    // The mark's grey carries the meaning; the caption on it takes whichever of the palette's
+    // text colour or one moved towards black or white reads on it.
+    painter.setPen(ReadableOn(palette().color(QPalette::WindowText), kMarkColour));
     painter.drawText(tab, Qt::AlignCenter, tabText(index));
   }
 }

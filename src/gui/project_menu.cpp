@@ -14,6 +14,7 @@
 #include "engine/unit_messages.h"
 #include "gui/main_window.h"
 #include "gui/modal_answers.h"
+#include "gui/readable_colours.h"
 
 namespace vorbel {
 namespace {
@@ -118,7 +119,8 @@ void TProjectMenu::ShowResults(const std::vector<TCheckResult>& results) {
                                                             result.Name + ": " + result.Detail),
                                      list);
     item->setData(Qt::UserRole, result.Passed);
-    item->setForeground(QBrush(result.Passed ? Qt::darkGreen : Qt::red));
+    item->setForeground(QBrush(ReadableOn(result.Passed ? Qt::darkGreen : Qt::red,
+                                          list->palette().color(QPalette::Base), kMarkContrast)));
   }
   layout->addWidget(list);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);

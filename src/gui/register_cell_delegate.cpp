@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "gui/readable_colours.h"
+
 namespace vorbel {
 
 TRegisterCellDelegate::TRegisterCellDelegate(TFlashSource flash, TFollowerSource follower,
@@ -25,11 +27,17 @@ void TRegisterCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
   const bool flashed = flash != nullptr && flash->FlashOn && flash->FlashCount % 2 == 1 &&
                        index.row() == flash->FlashRow &&
                        (index.column() == flash->FlashCol || index.column() == flash->FlashCol + 1);
-  if (!selected && !flashed && FFollower && FFollower(index.column(), index.row()))
-    colour = kFollowerColour;
-  // Without a colour of its own the cell has the grid's colour.
-  const QColor background =
+  const bool follower =
+      !selected && !flashed && FFollower && FFollower(index.column(), index.row());
+  if (follower && !IsDarkPalette(option.palette)) colour = kFollowerColour;
+  // Without a colour of its own the cell has the grid's colour, and its text the grid's text
+  // colour, which is the design's black in a light palette; the design's colours keep black.
+  QColor background =
       colour ? QColor(colour->R, colour->G, colour->B) : option.palette.color(QPalette::Base);
+  QColor ink = colour ? QColor(Qt::black) : option.palette.color(QPalette::Text);
+  // In a dark palette a dimmed cell is a shade lighter than the grid, as the design's grey is a
+  // shade darker than its white.
+  if (follower && !colour) background = Mixed(background, ink, kFollowerShade);
 
   painter->fillRect(option.rect, background);
   const QRect textRect = option.rect.adjusted(kTextOffset, kTextOffset, 0, 0);
@@ -42,9 +50,7 @@ void TRegisterCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->save();
     painter->setClipRect(option.rect);
   }
-  const QColor ink = FStale && FStale()
-                         ? QColor(kStaleTextColour.R, kStaleTextColour.G, kStaleTextColour.B)
-                         : QColor(Qt::black);
+  if (FStale && FStale()) ink = QColor(kStaleTextColour.R, kStaleTextColour.G, kStaleTextColour.B);
   if (painter->pen() != QPen(ink)) painter->setPen(ink);
   if (painter->font() != option.font) painter->setFont(option.font);
   painter->drawStaticText(textRect.topLeft(), text);

@@ -1,7 +1,8 @@
 // How a register grid draws a cell: the background by the register monitor's colour rule (the
 // chequer of register pairs, the write-echo flash, the selected form; dimmed for the value cell
-// of a register that belongs to the value above it), then the cell's text in black (grey while
-// the tab's values are stale), 2 pixels in from the cell's top-left corner and clipped to it.
+// of a register that belongs to the value above it), then the cell's text in black on the
+// design's colours and in the palette's text colour on the grid's own (grey while the tab's
+// values are stale), 2 pixels in from the cell's top-left corner and clipped to it.
 #pragma once
 
 #include <QFont>
@@ -23,8 +24,10 @@ class TRegisterCellDelegate final : public QStyledItemDelegate {
   using TFlashSource = std::function<const TEchoFlash*()>;
   // Whether the cell is the value cell of a register that belongs to the value above it.
   using TFollowerSource = std::function<bool(int column, int row)>;
-  // What such a cell is drawn in, unless it is flashed or selected.
+  // What such a cell is drawn in, unless it is flashed or selected; in a dark palette, the grid's
+  // colour mixed with this part of its text colour (224 is white with 12 % of black).
   static constexpr TColor kFollowerColour{224, 224, 224};
+  static constexpr double kFollowerShade = 0.12;
   // Whether the grid's values are stale, and the colour their texts are then drawn in.
   using TStaleSource = std::function<bool()>;
   static constexpr TColor kStaleTextColour{128, 128, 128};

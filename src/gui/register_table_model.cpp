@@ -17,7 +17,7 @@ TRegisterTableModel::TRegisterTableModel(QObject* parent) : QAbstractTableModel(
 void TRegisterTableModel::SetSnapshot(std::shared_ptr<const TGridSnapshot> snapshot) {
   ++FFillings;
   const int rows = snapshot ? snapshot->Layout.Rows : 0;
-  const int columns = snapshot ? snapshot->Layout.ColumnCount() : 0;
+  const int columns = ShownColumns(snapshot.get());
   if (rows != rowCount() || columns != columnCount()) {
     FChanged.reset();
     beginResetModel();
@@ -27,7 +27,13 @@ void TRegisterTableModel::SetSnapshot(std::shared_ptr<const TGridSnapshot> snaps
   }
   const std::shared_ptr<const TGridSnapshot> before = std::exchange(FSnapshot, std::move(snapshot));
   if (!FSnapshot) return;
-  const std::optional<TGridRect> changed = ChangedCells(before.get(), *FSnapshot);
+  // A new layout within the same shown cells (fewer pairs of registers among the filling ones)
+  // moves texts in and out of cells beyond it: all of them may change.
+  const bool sameLayout = before && before->Layout == FSnapshot->Layout;
+  const std::optional<TGridRect> changed =
+      sameLayout                ? ChangedCells(before.get(), *FSnapshot)
+      : rows > 0 && columns > 0 ? std::optional<TGridRect>(TGridRect{0, 0, columns - 1, rows - 1})
+                                : std::nullopt;
   if (!changed) return;
   FChanged = FChanged ? TGridRect{std::min(FChanged->Left, changed->Left),
                                   std::min(FChanged->Top, changed->Top),
@@ -45,14 +51,41 @@ void TRegisterTableModel::NoticeChanges() {
                    {Qt::DisplayRole});
 }
 
+int TRegisterTableModel::ShownColumns(const TGridSnapshot* snapshot) const {
+  if (snapshot == nullptr) return 0;
+  return std::max(snapshot->Layout.ColumnCount(), 2 * FFillPairs);
+}
+
+void TRegisterTableModel::SetFillPairs(int pairs) {
+  pairs = std::max(pairs, 0);
+  if (pairs == FFillPairs) return;
+  const int before = columnCount();
+  const int after = FSnapshot ? std::max(FSnapshot->Layout.ColumnCount(), 2 * pairs) : 0;
+  if (after > before) {
+    beginInsertColumns({}, before, after - 1);
+    FFillPairs = pairs;
+    endInsertColumns();
+  } else if (after < before) {
+    beginRemoveColumns({}, after, before - 1);
+    FFillPairs = pairs;
+    endRemoveColumns();
+  } else {
+    FFillPairs = pairs;
+  }
+}
+
+bool TRegisterTableModel::Filling() const {
+  return FSnapshot && 2 * FFillPairs > FSnapshot->Layout.ColumnCount();
+}
+
 int TRegisterTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !FSnapshot) return 0;
   return FSnapshot->Layout.Rows;
 }
 
 int TRegisterTableModel::columnCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !FSnapshot) return 0;
-  return FSnapshot->Layout.ColumnCount();
+  if (parent.isValid()) return 0;
+  return ShownColumns(FSnapshot.get());
 }
 
 QVariant TRegisterTableModel::data(const QModelIndex& index, int role) const {

@@ -35,6 +35,15 @@ class TRegisterTableModel final : public QAbstractTableModel {
   std::int64_t Fillings() const { return FFillings; }
   std::int64_t DataCalls() const { return FDataCalls; }
 
+  // The column pairs the grid shows at least. A window wider than designed asks for enough to
+  // fill the grid's width: the pairs beyond the layout's are empty and belong to no register,
+  // since every cell's register comes from the layout (RegisterIndexOfCell). 0: the layout's.
+  void SetFillPairs(int pairs);
+  int FillPairs() const { return FFillPairs; }
+  // The pairs of the layout, and whether the grid shows more.
+  int LayoutPairs() const { return FSnapshot ? FSnapshot->Layout.ColumnPairs : 0; }
+  bool Filling() const;
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   // Whether the cell is the value cell of a register that belongs to the value above it; asked
@@ -55,9 +64,12 @@ class TRegisterTableModel final : public QAbstractTableModel {
  private:
   // Tells the grid of the changed block and starts the pause.
   void NoticeChanges();
+  // The columns shown for a snapshot: the layout's, or more to fill the width.
+  int ShownColumns(const TGridSnapshot* snapshot) const;
 
   std::shared_ptr<const TGridSnapshot> FSnapshot;
   std::optional<TGridRect> FChanged;  // changes not told yet
+  int FFillPairs = 0;
   QTimer FNoticePause;
   std::int64_t FFillings = 0;
   mutable std::int64_t FDataCalls = 0;

@@ -37,6 +37,7 @@ TWidget* Designed(const TMainWindow& window, TControl control) {
 
 TQtRegisterTabsView::TQtRegisterTabsView(TMainWindow& window)
     : QObject(nullptr),
+      FWindow(&window),
       FTabs(Designed<QTabWidget>(window, TControl::PageControl2)),
       FGridMenu(window.findChild<QMenu*>(QStringLiteral("PopupMenu3"))) {
   TSheet designed;
@@ -246,12 +247,47 @@ void TQtRegisterTabsView::SetGridColumnWidth(TSheetId sheet, int width) {
   width = FontColumnWidth(found->DigitWidth, width);
   // Every layout sets the width; resizing thousands of columns only when it changes.
   QHeaderView* header = grid->horizontalHeader();
-  if (header->defaultSectionSize() != width + kGridLineWidth)
+  if (header->defaultSectionSize() != width + kGridLineWidth) {
     header->setDefaultSectionSize(width + kGridLineWidth);
+    FillWidth(*found);
+  }
 }
 
 void TQtRegisterTabsView::ShowGrid(TSheetId sheet, std::shared_ptr<const TGridSnapshot> snapshot) {
-  if (TRegisterTableModel* model = Model(sheet)) model->SetSnapshot(std::move(snapshot));
+  const TSheet* found = Find(sheet);
+  if (!found || !found->Model) return;
+  const int pairs = found->Model->LayoutPairs();
+  found->Model->SetSnapshot(std::move(snapshot));
+  if (found->Model->LayoutPairs() != pairs)
+    FillWidth(*found);
+  else
+    KeepScrollBarOffWhileFilling(*found);
+}
+
+bool TQtRegisterTabsView::WiderThanDesigned() const {
+  if (!FWindow) return false;
+  const int smallest =
+      std::max({kDesignedWindowWidth, FWindow->minimumWidth(), FWindow->minimumSizeHint().width()});
+  return FWindow->width() > smallest;
+}
+
+void TQtRegisterTabsView::FillWidth(const TSheet& sheet) const {
+  QTableView* grid = sheet.Grid;
+  TRegisterTableModel* model = sheet.Model;
+  if (!grid || !model) return;
+  const int pairWidth = 2 * grid->horizontalHeader()->defaultSectionSize();
+  const int covering = (grid->viewport()->width() + pairWidth - 1) / pairWidth;
+  // The window's smallest size is asked for only when the registers leave room: a large tab's
+  // resizes and polls cost no layout of the window.
+  model->SetFillPairs(covering > model->LayoutPairs() && WiderThanDesigned() ? covering : 0);
+  KeepScrollBarOffWhileFilling(sheet);
+}
+
+void TQtRegisterTabsView::KeepScrollBarOffWhileFilling(const TSheet& sheet) {
+  const Qt::ScrollBarPolicy policy =
+      sheet.Model->Filling() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+  if (sheet.Grid->horizontalScrollBarPolicy() != policy)
+    sheet.Grid->setHorizontalScrollBarPolicy(policy);
 }
 
 void TQtRegisterTabsView::RepaintGrid(TSheetId sheet) {
@@ -348,6 +384,11 @@ bool TQtRegisterTabsView::eventFilter(QObject* watched, QEvent* event) {
       if (sheet.Grid == watched) return GridKeyPress(sheet, *static_cast<QKeyEvent*>(event));
     return false;
   }
+  if (type == QEvent::Resize) {
+    for (const TSheet& sheet : FSheets)
+      if (sheet.Grid && sheet.Grid->viewport() == watched) FillWidth(sheet);
+    return false;
+  }
   if (type != QEvent::MouseMove && type != QEvent::MouseButtonDblClick) return false;
   for (const TSheet& sheet : FSheets) {
     if (!sheet.Grid || sheet.Grid->viewport() != watched) continue;
@@ -370,7 +411,7 @@ void ConnectRegisterPage(TQtRegisterTabsView& tabs, TRegisterPage& page,
   tabs.Flash = [&registers]() -> const TEchoFlash& { return registers.Flash(); };
   tabs.OnGridMouseMove = [&page](int x, int y) { page.RegistryGridMouseMove(x, y); };
   tabs.OnGridDblClick = [&page](TSheetId sheet) { page.RegistryGridDblClick(sheet); };
-  tabs.OnGridCopy = [&page] { page.N3Click(); };
+  tabs.OnGridCopy = [&page] { page.CopyTableItemClick(); };
   tabs.OnSaveBoxClick = [&page] { page.Reg1SaveBoxClick(); };
   tabs.OnFileButtonClick = [&page] { page.btn1Click(); };
 }

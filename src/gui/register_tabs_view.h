@@ -44,7 +44,8 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   // double-click reports its position first.
   std::function<void(int x, int y)> OnGridMouseMove;
   std::function<void(TSheetId)> OnGridDblClick;
-  // Ctrl+C (the platform's copy keys) in a grid: what the grid menu's "copy" does.
+  // Ctrl+C (the platform's copy keys) in a grid: the cells as a spreadsheet pastes them, what
+  // the grid menu's CopyTableItem does (its "Копировать" keeps the blank-padded text).
   std::function<void()> OnGridCopy;
   std::function<void()> OnSaveBoxClick;
   std::function<void()> OnFileButtonClick;
@@ -99,6 +100,10 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   static int FontColumnWidth(const QFontMetrics& metrics, int designed);
   static int FontColumnWidth(int digitWidth, int designed);
   static int FontRowHeight(const QFontMetrics& metrics);
+  // A window wider than this (and than its smallest size) fills its grids' width with empty
+  // column pairs after the registers' (FillWidth); at its designed size a grid has the pairs of
+  // its layout alone.
+  static constexpr int kDesignedWindowWidth = 469;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,8 +130,14 @@ class TQtRegisterTabsView final : public QObject, public IRegisterTabsView {
   // Enter, F2 and the copy keys in a grid; true when the key was used.
   bool GridKeyPress(const TSheet& sheet, const QKeyEvent& key);
   void ConnectLogWidgets(const TSheet& sheet);
+  // The empty pairs that fill the grid's width, and no horizontal scroll bar while they show:
+  // all the registers' pairs then fit, and only the last filling pair runs past the edge.
+  void FillWidth(const TSheet& sheet) const;
+  static void KeepScrollBarOffWhileFilling(const TSheet& sheet);
+  bool WiderThanDesigned() const;
   void TabChanged(int index);
 
+  QPointer<QWidget> FWindow;
   QPointer<QTabWidget> FTabs;
   QPointer<QMenu> FGridMenu;  // PopupMenu3
   std::vector<TSheet> FSheets;

@@ -2,10 +2,13 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
 #include <array>
 
 #include "engine/unit_numbers.h"
 #include "engine/unit_utils.h"
+#include "gui/readable_colours.h"
 #include "traffic/frame_summary.h"
 #include "traffic/traffic_text.h"
 
@@ -109,7 +112,8 @@ QVariant TTrafficModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::ForegroundRole) {
     // Frames that are not the plain exchange stand out: refused answers, time-outs, repeats.
     if (!OutcomeMark(frame.Outcome).empty() || frame.Outcome == TFrameOutcome::foDropped)
-      return QBrush(QColor(Qt::red));
+      return QBrush(ReadableOn(QColor(Qt::red), QGuiApplication::palette().color(QPalette::Base),
+                               kMarkContrast));
     return {};
   }
   if (role != Qt::DisplayRole) return {};

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "gui/message_text.h"
+#include "gui/readable_colours.h"
 #include "registers/csv_rows.h"
 
 namespace vorbel {
@@ -33,6 +34,13 @@ const std::array<QColor, 10> kColours{
     QColor(31, 119, 180),  QColor(214, 39, 40), QColor(44, 160, 44),   QColor(255, 127, 14),
     QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194), QColor(127, 127, 127),
     QColor(188, 189, 34),  QColor(23, 190, 207)};
+
+// The design's greys on white: grid lines (225), the legend's frame (180), the cursor line
+// (dark grey, 128), as parts of the way from the page's colour to the text's.
+constexpr double kGridLineShade = 30.0 / 255;
+constexpr double kLegendFrameShade = 75.0 / 255;
+constexpr double kCursorLineShade = 127.0 / 255;
+constexpr int kLegendAlpha = 220;
 
 QColor ColourOf(std::size_t index) {
   return kColours[index % kColours.size()];
@@ -122,7 +130,12 @@ std::int64_t TTrendView::TimeAtX(int x) const {
 void TTrendView::Render(QPainter& painter, const QRect& area) {
   const QRect plot = PlotArea(area);
   FLastPlot = plot;
-  painter.fillRect(area, Qt::white);
+  // The page and its texts follow the palette: the design's white and black in a light one. The
+  // grid lines, the legend's frame and the cursor line are shades between the two.
+  const QColor page = palette().color(QPalette::Base);
+  const QColor ink = palette().color(QPalette::Text);
+  const QColor gridLine = Mixed(page, ink, kGridLineShade);
+  painter.fillRect(area, page);
   if (plot.width() < 2 || plot.height() < 2) return;
   const std::int64_t to = ViewTo();
   const std::int64_t from = to - FSpanMs;
@@ -158,13 +171,13 @@ void TTrendView::Render(QPainter& painter, const QRect& area) {
   };
 
   // Grid and labels.
-  painter.setPen(QColor(225, 225, 225));
+  painter.setPen(gridLine);
   const QFontMetrics metrics = painter.fontMetrics();
   const double valueStep = NiceStep(high - low, std::max(2, plot.height() / 40));
-  QPen label(Qt::black);
+  const QPen label(ink);
   for (double value = std::ceil(low / valueStep) * valueStep; value <= high; value += valueStep) {
     const int y = static_cast<int>(yOf(value));
-    painter.setPen(QColor(225, 225, 225));
+    painter.setPen(gridLine);
     painter.drawLine(plot.left(), y, plot.right(), y);
     painter.setPen(label);
     const QString text = ValueText(std::abs(value) < valueStep * 1e-6 ? 0.0 : value);
@@ -176,13 +189,13 @@ void TTrendView::Render(QPainter& painter, const QRect& area) {
       timeStep < 1000 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss");
   for (std::int64_t ms = (from / timeStep + 1) * timeStep; ms <= to; ms += timeStep) {
     const int x = static_cast<int>(xOf(ms));
-    painter.setPen(QColor(225, 225, 225));
+    painter.setPen(gridLine);
     painter.drawLine(x, plot.top(), x, plot.bottom());
     painter.setPen(label);
     painter.drawText(QRect(x - 50, plot.bottom() + 4, 100, kBottomMargin - 4), Qt::AlignHCenter,
                      QDateTime::fromMSecsSinceEpoch(ms).toString(timeFormat));
   }
-  painter.setPen(Qt::black);
+  painter.setPen(ink);
   painter.drawRect(plot);
 
   // The series: through each column's first point, its extremes and its last point. A one-pixel
@@ -209,7 +222,7 @@ void TTrendView::Render(QPainter& painter, const QRect& area) {
       FCursorMs && *FCursorMs >= from && *FCursorMs <= to ? FCursorMs : std::nullopt;
   if (cursor) {
     const int x = static_cast<int>(xOf(*cursor));
-    painter.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+    painter.setPen(QPen(Mixed(page, ink, kCursorLineShade), 1, Qt::DashLine));
     painter.drawLine(x, plot.top(), x, plot.bottom());
   }
   QStringList lines;
@@ -234,8 +247,10 @@ void TTrendView::Render(QPainter& painter, const QRect& area) {
     width = std::max(width, metrics.horizontalAdvance(text));
   const QRect box(plot.left() + 6, plot.top() + 6, width + 30,
                   static_cast<int>(lines.size()) * kLegendLine + 6);
-  painter.fillRect(box, QColor(255, 255, 255, 220));
-  painter.setPen(QColor(180, 180, 180));
+  QColor legend = page;
+  legend.setAlpha(kLegendAlpha);
+  painter.fillRect(box, legend);
+  painter.setPen(Mixed(page, ink, kLegendFrameShade));
   painter.drawRect(box);
   int y = box.top() + 3;
   for (int n = 0; n < lines.size(); ++n, y += kLegendLine) {
@@ -243,7 +258,7 @@ void TTrendView::Render(QPainter& painter, const QRect& area) {
     if (seriesIndex >= 0 && static_cast<std::size_t>(seriesIndex) < series.size())
       painter.fillRect(QRect(box.left() + 6, y + 4, 14, 8),
                        ColourOf(static_cast<std::size_t>(seriesIndex)));
-    painter.setPen(Qt::black);
+    painter.setPen(ink);
     painter.drawText(QRect(box.left() + 26, y, width + 4, kLegendLine), Qt::AlignVCenter, lines[n]);
   }
 }

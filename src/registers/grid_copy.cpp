@@ -20,4 +20,16 @@ std::string CopyCells(const TGridSnapshot& snapshot, const TGridRect& selection)
   return text;
 }
 
+std::string CopyCellsAsTable(const TGridSnapshot& snapshot, const TGridRect& selection) {
+  std::string text;
+  for (int row = selection.Top; row <= selection.Bottom; ++row) {
+    if (row != selection.Top) text += '\n';
+    for (int column = selection.Left; column <= selection.Right; ++column) {
+      if (column != selection.Left) text += '\t';
+      text += CellText(snapshot, column, row);
+    }
+  }
+  return text;
+}
+
 }  // namespace vorbel

@@ -71,6 +71,14 @@ void TRegisterPage::N3Click() {
       CopyCells(tab->Shown ? *tab->Shown : empty, FTabs.GridSelection(tab->Sheet)));
 }
 
+void TRegisterPage::CopyTableItemClick() {
+  const TQRegInfo* tab = FRegs.ActiveRecord();
+  if (tab == nullptr) return;
+  const TGridSnapshot empty;
+  FTabs.SetClipboardText(
+      CopyCellsAsTable(tab->Shown ? *tab->Shown : empty, FTabs.GridSelection(tab->Sheet)));
+}
+
 void TRegisterPage::Bin2Click(TNumBase format) {
   FRegs.SetAddrFormat(format);
   FRegs.RefreshGrid();
@@ -123,7 +131,9 @@ void TRegisterPage::WriteCoilsItemClick() {
   // A copy: polls run while the dialog is open and replace the tab's snapshot.
   const std::shared_ptr<const TGridSnapshot> shown = tab->Shown;
   const TGridRect selected = FTabs.GridSelection(tab->Sheet);
+  // A corner in the empty pairs that fill a wide window counts as in the layout's last pair.
   const auto itemAt = [&](int column, int row) {
+    column = std::min(column, shown->Layout.ColumnCount() - 1);
     return RegisterIndexOfCell(shown->Layout, column - column % 2, row);
   };
   const int first = std::max(itemAt(selected.Left, selected.Top), 0);

@@ -47,6 +47,8 @@ class TRegisterPage {
 
   // PopupMenu3: "Копировать", the address items Bin2..Hex2 and the value items Bin3..Hex4.
   void N3Click();
+  // CopyTableItem and Ctrl+C in a grid: the selected cells as tab-separated text.
+  void CopyTableItemClick();
   void Bin2Click(TNumBase format);
   void Bin3Click(TValFormat format);
   // SpeedButton7 to SpeedButton10. Choosing a designed format, from the buttons or the items, also

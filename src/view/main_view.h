@@ -144,6 +144,7 @@ enum class TControl {
   N1,
   N2,
   N3,
+  CopyTableItem,  // PopupMenu3: the selected cells as tab-separated text, as Ctrl+C copies them
   N6,
   N7,
   Bin2,

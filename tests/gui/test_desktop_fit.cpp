@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "engine/unit_messages.h"
 #include "gui/application.h"
 #include "gui/check_strip.h"
+#include "gui/form_setRegVal.h"
 #include "gui/gui_test.h"
 #include "gui/link_status_bar.h"
 #include "gui/main_window.h"
@@ -233,6 +235,66 @@ class TestDesktopFit : public QObject {
       QVERIFY(window.grab().save(pictures.filePath(
           QStringLiteral("%1_%2_%3.png").arg(prefix).arg(page).arg(QLatin1String(pages[page])))));
     }
+  }
+
+  // The write dialog's value field shows a register's 16 binary digits whole beside its base
+  // letter, and the font's line, and its buttons their captions, in both languages and in a
+  // 14-point font.
+  void TheWriteDialogShowsSixteenBinaryDigits_data() { NothingIsClipped_data(); }
+  void TheWriteDialogShowsSixteenBinaryDigits() {
+    QFETCH(bool, english);
+    QFETCH(int, pointSize);
+    if (pointSize > 0) {
+      QFont font = FFont;
+      font.setPointSize(pointSize);
+      QApplication::setFont(font);
+    }
+    TProgramRig rig;
+    if (english)
+      QVERIFY(QFile::copy(EnglishLanguageFile(), QString::fromStdString(rig.File("language.ini"))));
+    QVERIFY(rig.Start());
+    TSetRegForm& dialog = rig.Program().SetRegForm();
+    TModalAnswers::QueueAnswer(false);
+    dialog.Execute("001D=", "0000000000000000", TNumBase::nbBin);
+    // Not modal: the rig closes a modal dialog that no script answers.
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* field = rig.Find<QLineEdit>("ValueEdit");
+    const auto* hint = field->findChild<QLabel*>("BaseHint");
+    QVERIFY(hint != nullptr && hint->isVisible());
+    QCOMPARE(hint->text(), "b");
+    // With the cursor at the end the text has not scrolled: its first digit is still at the left.
+    field->setFocus();
+    field->end(false);
+    QCOMPARE(field->cursorPositionAt(QPoint(field->contentsRect().left() + 4, field->height() / 2)),
+             0);
+    // The letter stands right of the cursor after the last digit (the middle of its rectangle).
+    const QPoint cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QVERIFY2(cursor.x() < hint->geometry().left(),
+             qPrintable(QStringLiteral("%1 >= %2").arg(cursor.x()).arg(hint->x())));
+    QVERIFY(field->height() >= field->fontMetrics().height() + 2);
+    // The buttons hold their captions and glyphs, side by side within the dialog.
+    const auto* ok = dialog.findChild<QPushButton*>("BitBtn1");
+    const auto* cancel = dialog.findChild<QPushButton*>("BitBtn2");
+    for (const QPushButton* button : {ok, cancel}) {
+      // The caption's pixels, beside the glyph and the style's margins (Fusion: 4 and 2).
+      const int needed = button->iconSize().width() + 4 + 2 * 2 + 2 * 2 +
+                         button->fontMetrics().horizontalAdvance(button->text());
+      QVERIFY2(
+          button->width() >= needed,
+          qPrintable(
+              QStringLiteral("%1: %2 < %3").arg(button->text()).arg(button->width()).arg(needed)));
+      QVERIFY2(button->height() >= button->fontMetrics().height() + 4, qPrintable(button->text()));
+    }
+    QVERIFY(ok->geometry().right() < cancel->x());
+    QVERIFY(ok->x() > 0 && cancel->geometry().right() < dialog.width());
+    const QDir pictures(QStringLiteral(VORBEL_GUI_PICTURES));
+    QVERIFY(dialog.grab().save(pictures.filePath(QStringLiteral("set_reg_form_%1_x%2%3.png")
+                                                     .arg(english ? "en" : "ru")
+                                                     .arg(dialog.devicePixelRatio())
+                                                     .arg(pointSize > 0 ? "_14pt" : ""))));
+    dialog.hide();
   }
 
   // The configuration written to the device is read, so it is chosen in an open dialog; the

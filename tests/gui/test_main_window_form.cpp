@@ -170,6 +170,7 @@ const TDesigned kDesign[] = {
     {TControl::N1, "QAction", "Очистить"},
     {TControl::N2, "QAction", "Обнулить счетчики"},
     {TControl::N3, "QAction", "Копировать"},
+    {TControl::CopyTableItem, "QAction", "Копировать для таблицы"},
     {TControl::N6, "QAction", ""},
     {TControl::N7, "QMenu", "Адрес"},
     {TControl::Bin2, "QAction", "Bin"},
@@ -308,8 +309,8 @@ class TestMainWindowForm : public QObject {
     QTest::addColumn<QStringList>("items");
     QTest::newRow("PopupMenu1") << "PopupMenu1" << QStringList{"N1"};
     QTest::newRow("PopupMenu2") << "PopupMenu2" << QStringList{"N2"};
-    QTest::newRow("PopupMenu3") << "PopupMenu3"
-                                << QStringList{"N3", "N6", "N7", "N8", "WriteCoilsItem"};
+    QTest::newRow("PopupMenu3") << "PopupMenu3" << QStringList{"N3", "CopyTableItem", "N6", "N7",
+                                                               "N8", "WriteCoilsItem"};
     QTest::newRow("N7") << "N7" << QStringList{"Bin2", "Dec2", "Hex2"};
     QTest::newRow("N8") << "N8" << QStringList{"Bin3", "Dec3", "Hex3", "Hex4"};
     QTest::newRow("PopupMenu4") << "PopupMenu4" << QStringList{"N4", "N5"};

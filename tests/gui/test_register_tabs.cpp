@@ -154,8 +154,8 @@ class TestRegisterTabs : public QObject {
   }
 
   // The grid from the keyboard, keys sent to the focus widget as a keyboard sends them: Enter and
-  // F2 open the write dialog for the current cell (none on an empty pair), Ctrl+C copies what
-  // the menu's copy does, Tab leaves the grid.
+  // F2 open the write dialog for the current cell (none on an empty pair), Ctrl+C copies the
+  // selection as tab-separated text, Tab leaves the grid.
   void KeysOfTheGrid() {
     TRegisterPageRig& rig = *FRig;
     rig.Window.SetText(TControl::CntEdit, "11");
@@ -188,12 +188,18 @@ class TestRegisterTabs : public QObject {
     grid.selectionModel()->select(
         QItemSelection(grid.model()->index(1, 0), grid.model()->index(2, 1)),
         QItemSelectionModel::ClearAndSelect);
+    // Ctrl+C as a keyboard sends it: the cells as a spreadsheet pastes them, what the menu's
+    // "Копировать для таблицы" copies; "Копировать" keeps its blank-padded text.
     QGuiApplication::clipboard()->clear();
-    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
-    const QString copied = QGuiApplication::clipboard()->text();
-    QVERIFY(!copied.isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), "0001\t0101\n0002\t0102");
+    QGuiApplication::clipboard()->clear();
+    Trigger(rig.Window, "CopyTableItem");
+    QCOMPARE(QGuiApplication::clipboard()->text(), "0001\t0101\n0002\t0102");
     Trigger(rig.Window, "N3");
-    QCOMPARE(copied, QGuiApplication::clipboard()->text());
+    const QString pad(12, ' ');
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             " 0001" + pad + " 0101" + pad + "\r\n 0002" + pad + " 0102" + pad + "\r\n");
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTRY_VERIFY(QApplication::focusWidget() != &grid);

@@ -1,9 +1,11 @@
 // The register write dialog: its controls, texts and places, its size, the keys that close it,
 // the function kept from one opening to the next, and the number-base menu on its value field.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,8 +37,10 @@ class TestSetRegForm : public QObject {
     TModalAnswers::Clear();
   }
 
-  // The places of the design; with a desktop font wider than the design's, the function list and
-  // its caption grow by the extra width of the dialog, and the buttons move by half of it.
+  // The places of the design; with a desktop font larger than the design's, the value field grows
+  // to hold 16 binary digits and the font's line, the function list and its caption move right by
+  // as much and grow by the rest of the dialog's extra width, and the buttons move down with the
+  // field and right by half of each growth.
   void ControlsHaveTheirTextsAndPlaces_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
@@ -49,8 +53,8 @@ class TestSetRegForm : public QObject {
     };
     row("AddrLabel", "QLabel", "Label1=", {16, 15, 121, 17}, 0);
     row("Label2", "QLabel", "Запись функцией:", {144, 15, 121, 17}, 1);
-    row("ValueEdit", "QLineEdit", "0", {16, 34, 121, 21}, 0);
-    row("FuncList", "QComboBox", "06h рег-р хранения", {144, 34, 121, 21}, 1);
+    row("ValueEdit", "QLineEdit", "0", {16, 34, 121, 21}, 3);
+    row("FuncList", "QComboBox", "06h рег-р хранения", {144, 34, 121, 21}, 4);
     row("BitBtn1", "QPushButton", "OK", {62, 67, 75, 25}, 2);
     row("BitBtn2", "QPushButton", "Cancel", {143, 67, 75, 25}, 2);
   }
@@ -63,10 +67,16 @@ class TestSetRegForm : public QObject {
     auto* widget = FDialog->findChild<QWidget*>(name);
     QVERIFY(widget);
     QVERIFY(widget->inherits(kind.toLatin1().constData()));
-    const int extra = FDialog->width() - 281;
-    QVERIFY(extra >= 0);
-    if (growth == 1) place.setWidth(place.width() + extra);
-    if (growth == 2) place.translate(extra / 2, 0);
+    const QWidget* field = FDialog->findChild<QWidget*>("ValueEdit");
+    const int wider = field->width() - 121;
+    const int higher = field->height() - 21;
+    const int extra = FDialog->width() - 281 - wider;
+    QVERIFY(wider >= 0 && higher >= 0 && extra >= 0);
+    QCOMPARE(FDialog->height(), 109 + higher);
+    if (growth == 1 || growth == 4) place.adjust(wider, 0, wider + extra, 0);
+    if (growth == 4) place.setHeight(place.height() + higher);
+    if (growth == 2) place.translate(wider / 2 + extra / 2, higher);
+    if (growth == 3) place.setSize(place.size() + QSize(wider, higher));
     QCOMPARE(widget->geometry(), place);
     QString shown;
     if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
@@ -79,7 +89,7 @@ class TestSetRegForm : public QObject {
   void DialogAsDesigned() {
     QCOMPARE(FDialog->windowTitle(), "Установка значения регистра");
     QVERIFY(FDialog->width() >= 281);
-    QCOMPARE(FDialog->height(), 109);
+    QVERIFY(FDialog->height() >= 109);
     QCOMPARE(FDialog->minimumSize(), FDialog->size());
     QCOMPARE(FDialog->maximumSize(), FDialog->size());
     QCOMPARE(FDialog->parentWidget(), FWindow.get());
@@ -245,6 +255,48 @@ class TestSetRegForm : public QObject {
     QCOMPARE(QString::fromStdString(FDialog->ValueText()), converted);
     QCOMPARE(static_cast<int>(FDialog->ValueBase()), to);
     QVERIFY(events.Calls.empty());
+    FDialog->hide();
+  }
+
+  // The value field's menu has, above its base items, the field's own edit items, which act on
+  // the field: cut, copy, paste and select all.
+  void ValueFieldMenuHasTheEditItems() {
+    TModalAnswers::QueueAnswer(false);
+    FDialog->Execute("0000=", "1F", TNumBase::nbHex);
+    FDialog->show();
+    auto* edit = FDialog->findChild<QLineEdit*>("ValueEdit");
+    auto* menu = FWindow->findChild<QMenu*>("DigSysMenu");
+    const qsizetype baseItems = menu->actions().size();
+    const auto item = [menu](QKeySequence::StandardKey key) -> QAction* {
+      for (QAction* action : menu->actions())
+        if (action->text().endsWith(QKeySequence(key).toString())) return action;
+      return nullptr;
+    };
+    const auto open = [&] {
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                              edit->mapToGlobal(QPoint(2, 2)));
+      QApplication::sendEvent(edit, &event);
+      QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+    };
+    edit->setSelection(0, 1);
+    open();
+    QVERIFY(menu->actions().size() > baseItems + 1);
+    QVERIFY(item(QKeySequence::Cut) && item(QKeySequence::Paste));
+    QGuiApplication::clipboard()->clear();
+    item(QKeySequence::SelectAll)->trigger();
+    QCOMPARE(edit->selectedText(), "1F");
+    item(QKeySequence::Copy)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), "1F");
+    menu->close();
+    QTRY_COMPARE(menu->actions().size(), baseItems);
+
+    QGuiApplication::clipboard()->setText("7E");
+    edit->selectAll();
+    open();
+    item(QKeySequence::Paste)->trigger();
+    QCOMPARE(QString::fromStdString(FDialog->ValueText()), "7E");
+    menu->close();
+    QTRY_COMPARE(menu->actions().size(), baseItems);
     FDialog->hide();
   }
 

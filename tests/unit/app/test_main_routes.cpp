@@ -117,6 +117,13 @@ std::vector<TRouteRow> Rows() {
       FormatClick("Hex4", C::Hex4, TValFormat::vfHex, valFormat),
       {"N3Click", [](ControlRoutesTest& t) { t.Press(C::N3, E::ceClick); },
        [](ControlRoutesTest& t) { return !t.Tabs.Clipboard.empty(); }},
+      // An empty grid copies as an empty text.
+      {"CopyTableItemClick",
+       [](ControlRoutesTest& t) {
+         t.Tabs.Clipboard = "before";
+         t.Press(C::CopyTableItem, E::ceClick);
+       },
+       [](ControlRoutesTest& t) { return t.Tabs.Clipboard.empty(); }},
       {"N4Click", [](ControlRoutesTest& t) { t.Press(C::N4, E::ceClick); },
        [](ControlRoutesTest& t) { return t.Tabs.Pages.size() == 2; }},
       {"N5Click",

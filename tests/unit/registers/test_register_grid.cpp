@@ -256,5 +256,24 @@ TEST(CopyCells, PadsEachCellAndEndsEachRow) {
   EXPECT_EQ(CopyCells(binary, {0, 0, 1, 0}), " 0000000000000001 0000000000000010\r\n");
 }
 
+TEST(CopyCellsAsTable, TabsBetweenCellsAndLineFeedsBetweenRows) {
+  const TGridSnapshot grid = TakeSnapshot({2, 2, 70}, nbHex, vfHex, {{5, 0x0102}, {6, 0}, {7, 9}});
+  struct TRow {
+    const char* Name;
+    TGridRect Selection;
+    const char* Text;
+  };
+  for (const TRow& row : {
+           TRow{"one cell, bare", {1, 0, 1, 0}, "0102"},
+           TRow{"a row", {0, 0, 1, 0}, "0005\t0102"},
+           TRow{"a block over two pairs", {0, 0, 3, 1}, "0005\t0102\t0007\t0009\n0006\t0000\t\t"},
+           TRow{"a column with an empty cell", {2, 0, 2, 1}, "0007\n"},
+           TRow{"cells beyond the layout", {4, 0, 5, 0}, "\t"},
+       }) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(CopyCellsAsTable(grid, row.Selection), row.Text);
+  }
+}
+
 }  // namespace
 }  // namespace vorbel

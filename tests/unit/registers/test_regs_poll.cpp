@@ -484,6 +484,8 @@ TEST_F(RegsTest, CopyPutsTheSelectionOnTheClipboard) {
   rig.Tabs.Page(ts1).Selection = {0, 0, 1, 0};
   rig.Page.N3Click();
   EXPECT_EQ(rig.Tabs.Clipboard, " 0005             0102            \r\n");
+  rig.Page.CopyTableItemClick();
+  EXPECT_EQ(rig.Tabs.Clipboard, "0005\t0102");
 }
 
 }  // namespace

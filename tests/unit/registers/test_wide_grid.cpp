@@ -202,6 +202,21 @@ TEST_F(ItemTab, TheSelectedCoilsAreWrittenWithOne0FOfPackedBits) {
   EXPECT_EQ(rig.Form.Shown.size(), 3U);
 }
 
+// A selection that a wide window's empty pairs end (column pair 2 is beyond the layout's two):
+// items 1 to 18, to the last pair's row of the corner.
+TEST_F(ItemTab, ASelectionIntoTheFillingPairsEndsInTheLastPair) {
+  std::vector<bool> bits(20, false);
+  bits[1] = bits[18] = true;
+  rig.Regs.StoreBits(0x10, bits, 0x01);
+  PollAgain();
+  rig.Tabs.Page(1).Selection = {1, 1, 5, 8};
+  rig.Form.Answer.Ok = false;
+  rig.Page.WriteCoilsItemClick();
+  ASSERT_EQ(rig.Form.Shown.size(), 1U);
+  EXPECT_EQ(rig.Form.Shown[0].Caption, "0011=");
+  EXPECT_EQ(rig.Form.Shown[0].ValueText, "100000000000000001");
+}
+
 // A holding-register tab in a value over registers.
 class WideTab : public ::testing::Test {
  protected:
