@@ -94,29 +94,46 @@ TEST_F(ComThreadTest, TheRequestAfterATimeOutWaitsForTheLineToFallSilent) {
 
 // At 1200 bit/s the inter-frame silence is 32 ms; noise every millisecond never leaves it. After
 // TimeOut ms the frame is dropped unsent and the thread is ready: the queue's next send step
-// finds the request timed out.
+// finds the request timed out. A run in which the noise itself paused for most of the silence (a
+// loaded machine stalls a thread for that long) proves nothing either way and is tried again.
 TEST_F(ComThreadTest, NoiseHoldsARequestBackForTheTimeOutAtMost) {
+  constexpr auto kLongestPause = 20ms;
+  constexpr int kAttempts = 5;
   Timing.TimeOut = 300;
-  StartOnline(false, false, 1200);
-  std::atomic<bool> stop{false};
-  std::thread noise([&] {
-    const TClock::time_point end = TClock::now() + 3s;
-    while (!stop && TClock::now() < end) {
-      Pty.Far().Write(Bytes("55"));
-      std::this_thread::sleep_for(1ms);
-    }
-  });
-  // The noise has reached the thread, which collects it while it is ready.
-  ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Thread->BufferedCount() > 0; }));
-  Thread->SendFrame(kRequest);
-  const bool ready = Dispatcher.PumpUntil([&] { return Has(Host.Log, "Ready"); });
-  const bool noiseRunning = !stop.exchange(true);
-  noise.join();
-  ASSERT_TRUE(ready);
-  EXPECT_TRUE(noiseRunning) << "ready while the noise went on";
-  EXPECT_EQ(Host.Log, TLog{"Ready"}) << "no time-out line: nothing was written";
-  EXPECT_EQ(Thread->State(), TTransferState::tsReady);
-  EXPECT_TRUE(Pty.Far().ReadFor(50ms).empty()) << "the frame never went out";
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    SCOPED_TRACE(attempt);
+    Thread.reset();
+    Dispatcher.RunPending();
+    Host.Log.clear();
+    StartOnline(false, false, 1200);
+    std::atomic<bool> stop{false};
+    TClock::duration longestPause{};
+    std::thread noise([&] {
+      const TClock::time_point end = TClock::now() + 3s;
+      TClock::time_point last = TClock::now();
+      while (!stop && TClock::now() < end) {
+        Pty.Far().Write(Bytes("55"));
+        const TClock::time_point now = TClock::now();
+        longestPause = std::max(longestPause, now - last);
+        last = now;
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+    // The noise has reached the thread, which collects it while it is ready.
+    ASSERT_TRUE(Dispatcher.PumpUntil([&] { return Thread->BufferedCount() > 0; }));
+    Thread->SendFrame(kRequest);
+    const bool ready = Dispatcher.PumpUntil([&] { return Has(Host.Log, "Ready"); });
+    const bool noiseRunning = !stop.exchange(true);
+    noise.join();
+    const TBytes sent = Pty.Far().ReadFor(50ms);
+    if (longestPause > kLongestPause && attempt < kAttempts) continue;
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(noiseRunning) << "ready while the noise went on";
+    EXPECT_EQ(Host.Log, TLog{"Ready"}) << "no time-out line: nothing was written";
+    EXPECT_EQ(Thread->State(), TTransferState::tsReady);
+    EXPECT_TRUE(sent.empty()) << "the frame never went out";
+    return;
+  }
 }
 
 // Device 0: no device answers. The line is left to the devices for the turnaround delay (200 ms,
