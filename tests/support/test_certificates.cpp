@@ -57,6 +57,12 @@ TTestCertificates::TTestCertificates() {
              FFolder.File("openssl.log"));
 }
 
+std::string TTestCertificates::Write(const std::string& name, const std::string& contents) const {
+  const std::string path = FFolder.File(name);
+  std::ofstream(path, std::ios::binary) << contents;
+  return path;
+}
+
 void TTestCertificates::MakeCa(const std::string& name, const std::string& subject) {
   std::vector<std::string> arguments{"req", "-x509"};
   arguments.insert(arguments.end(), kNewKey.begin(), kNewKey.end());

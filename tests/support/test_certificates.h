@@ -1,7 +1,7 @@
-// Certificates for the TLS tests, made with the openssl command at run time in a temporary
-// folder: a CA; from it a server certificate for localhost and 127.0.0.1, one for another host
-// and a client's certificate; and a second CA that has issued none of them. Keys are not
-// encrypted, but for one copy of the client's; all files are PEM.
+// Certificates for the TLS tests of both sockets, made with the openssl command at run time in a
+// temporary folder: a CA; from it a server certificate for localhost and 127.0.0.1, one for
+// another host and a client's certificate; and a second CA that has issued none of them. Keys are
+// EC P-256 and not encrypted, but for one copy of the client's; all files are PEM.
 #pragma once
 
 #include <string>
@@ -28,6 +28,8 @@ class TTestCertificates {
   std::string EncryptedClientKey() const { return FFolder.File("client-encrypted.key"); }
   // A file name in the folder that names no file.
   std::string Missing() const { return FFolder.File("missing.pem"); }
+  // Writes a file of the folder, for files that are no PEM files; its path.
+  std::string Write(const std::string& name, const std::string& contents) const;
 
  private:
   void MakeCa(const std::string& name, const std::string& subject);
@@ -38,7 +40,8 @@ class TTestCertificates {
   int FSerial = 1;
 };
 
-// One set for the whole test program, made at its first use.
+// One set for the whole test program, made at its first use; its folder goes at the program's
+// end.
 const TTestCertificates& TestCertificates();
 
 }  // namespace vorbel::test

@@ -59,10 +59,6 @@ TBytes ReadAnswer(std::uint16_t id, std::uint16_t address) {
           static_cast<std::uint8_t>(second)};
 }
 
-TTlsPeer Peer(const TTlsPeer::TSetup& setup = {}) {
-  return TTlsPeer(VORBEL_TLS_PEER, setup);
-}
-
 // The CA, and the client's certificate and key when given.
 TTlsSettings Tls(const std::string& ca, const std::string& cert = {}, const std::string& key = {}) {
   return TTlsSettings{ca, cert, key};
@@ -136,7 +132,7 @@ TEST_F(PosixTls, ReadsThroughASessionWithTheServerNamedByAddressOrName) {
   };
   for (const TSessionRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    TTlsPeer peer = Peer({.Tls12 = row.Tls12});
+    TTlsPeer peer({.Tls12 = row.Tls12});
     Open(Tls(Files().Ca()), row.Address, peer);
     EXPECT_EQ(peer.WaitForLine("SESSION "), std::optional<std::string>(row.Session));
     ReadsBack(1, 10);
@@ -148,7 +144,7 @@ TEST_F(PosixTls, ReadsThroughASessionWithTheServerNamedByAddressOrName) {
 
 // An answer in two records 200 ms apart is delivered whole, once; two frames in one record both.
 TEST_F(PosixTls, AnswersCutOrJoinedByTheServerAreDeliveredAsFrames) {
-  TTlsPeer peer = Peer();
+  TTlsPeer peer;
   Open(Tls(Files().Ca()), "127.0.0.1", peer);
   ReadsBack(2, TModbusTcpPeer::kSplitAnswerAddress);
   EXPECT_EQ(host.Frames.size(), 1U);
@@ -163,7 +159,7 @@ TEST_F(PosixTls, AnswersCutOrJoinedByTheServerAreDeliveredAsFrames) {
 // The session takes both records off the descriptor at the first: the second is in the session's
 // hands, where the loop no longer sees it, so it must come with the first read.
 TEST_F(PosixTls, TwoRecordsOfOneWriteComeInOneRead) {
-  TTlsPeer peer = Peer({.Mode = "records"});
+  TTlsPeer peer({.Mode = "records"});
   Open(Tls(Files().Ca()), "127.0.0.1", peer);
   link.Send(ReadRequest(5, 20));
   ASSERT_TRUE(peer.WaitForLine("SENT"));
@@ -218,9 +214,9 @@ TEST_F(PosixTls, RefusedSessionIsToldOnceWithItsReasonAndNeverStands) {
        "127.0.0.1", TTlsFailure::tfFiles,
        "key file " + Files().ServerKey() + ": key values mismatch"},
   };
-  TTlsPeer proper = Peer();
-  TTlsPeer otherHost = Peer({.OtherHost = true});
-  TTlsPeer tls11 = Peer({.Mode = "checked", .Tls11 = true});
+  TTlsPeer proper;
+  TTlsPeer otherHost({.OtherHost = true});
+  TTlsPeer tls11({.Mode = "checked", .Tls11 = true});
   for (const TRefusalRow& row : rows) {
     SCOPED_TRACE(row.Name);
     const TTlsPeer& server =
@@ -253,7 +249,7 @@ const TClientRow kClientRows[] = {
 TEST_F(PosixTls, ServerThatRequiresAClientCertificateTakesOurs) {
   for (const TClientRow& row : kClientRows) {
     SCOPED_TRACE(row.Name);
-    TTlsPeer peer = Peer({.ClientCertificates = true, .Tls12 = row.Tls12});
+    TTlsPeer peer({.ClientCertificates = true, .Tls12 = row.Tls12});
     Open(Tls(Files().Ca(), Files().ClientCert(), Files().ClientKey()), "127.0.0.1", peer);
     EXPECT_EQ(peer.WaitForLine("SESSION "), std::optional<std::string>(row.Session));
     ReadsBack(6, 30);
@@ -265,14 +261,14 @@ TEST_F(PosixTls, ServerThatRequiresAClientCertificateTakesOurs) {
 TEST_F(PosixTls, ServerThatRequiresAClientCertificateRefusesASessionWithout) {
   for (const TClientRow& row : kClientRows) {
     SCOPED_TRACE(row.Name);
-    TTlsPeer peer = Peer({.Mode = "checked", .ClientCertificates = true, .Tls12 = row.Tls12});
+    TTlsPeer peer({.Mode = "checked", .ClientCertificates = true, .Tls12 = row.Tls12});
     Connect(Tls(Files().Ca()), "127.0.0.1", peer);
     EXPECT_EQ(FailedLog(), row.Refusal);
   }
 }
 
 TEST_F(PosixTls, ServerThatHangsUpInTheHandshakeFailsIt) {
-  TTlsPeer peer = Peer({.Mode = "hang-up"});
+  TTlsPeer peer({.Mode = "hang-up"});
   Connect(Tls(Files().Ca()), "127.0.0.1", peer);
   EXPECT_EQ(FailedLog(), FailedAttempt(TTlsFailure::tfHandshake, "unexpected eof while reading"));
 }
@@ -280,7 +276,7 @@ TEST_F(PosixTls, ServerThatHangsUpInTheHandshakeFailsIt) {
 // A close while the handshake waits for the server ends the attempt at once, without an event,
 // and resets the connection as a session's close does.
 TEST_F(PosixTls, CloseInTheHandshakeIsSilentAndResetsTheConnection) {
-  TTlsPeer peer = Peer({.Mode = "silent"});
+  TTlsPeer peer({.Mode = "silent"});
   Connect(Tls(Files().Ca()), "127.0.0.1", peer);
   bool held = false;
   ASSERT_TRUE(RunLoopUntil(loop, [&] {
@@ -301,7 +297,7 @@ TEST_F(PosixTls, WritesThatPileUpReachTheServerWholeAndInOrder) {
   constexpr std::uint32_t kInOneSend = 500000;
   constexpr std::uint32_t kRequests = kInOneSend + 100;
   constexpr std::uint16_t kEndAddress = 9999;
-  TTlsPeer peer = Peer({.Mode = "bulk"});
+  TTlsPeer peer({.Mode = "bulk"});
   Open(Tls(Files().Ca()), "127.0.0.1", peer);
   TBytes bulk;
   for (std::uint32_t i = 1; i <= kInOneSend; ++i) {
@@ -323,7 +319,7 @@ TEST_F(PosixTls, WritesThatPileUpReachTheServerWholeAndInOrder) {
 // Writes to a connection that the server has reset fail quietly, with no SIGPIPE to end the
 // program, and the reset ends the session.
 TEST_F(PosixTls, WritesAfterTheServerResetEndTheSessionQuietly) {
-  TTlsPeer peer = Peer({.Mode = "reset"});
+  TTlsPeer peer({.Mode = "reset"});
   Open(Tls(Files().Ca()), "127.0.0.1", peer);
   link.Send(ReadRequest(7, 40));
   ASSERT_TRUE(peer.WaitForLine("RESET"));
