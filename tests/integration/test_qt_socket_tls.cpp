@@ -6,7 +6,6 @@
 
 #include <QSslError>
 #include <QTest>
-#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "burst_slices.h"
 #include "platform/qt_socket.h"
 #include "support/recording_tcp_host.h"
 #include "support/test_certificates.h"
@@ -74,15 +74,10 @@ class TEventLog final : public ISocketEvents {
       QCoreApplication::processEvents();
   }
 
-  struct TSlice {
-    std::size_t Size;
-    int TurnsBefore;
-  };
-
   Log Seen;
   std::string Detail;
   TBytes Received;
-  std::vector<TSlice> Slices;
+  std::vector<test::TSlice> Slices;
   int Turns = 0;  // of the event loop, where a test counts them
 };
 
@@ -297,23 +292,11 @@ TEST_F(QtSocketTls, ABurstIsHandedOnInSlicesAndTheEndAfterIt) {
   ASSERT_EQ(events.Seen, (Log{"Connected"})) << events.Detail;
   ASSERT_TRUE(peer.WaitForLine("WRITTEN", std::chrono::seconds(20)));
 
-  QTimer turns;  // a zero timer fires once in every turn of the event loop
-  QObject::connect(&turns, &QTimer::timeout, [&] { ++events.Turns; });
-  turns.start(0);
+  const test::TTurnCounter turns(events.Turns);
   ASSERT_TRUE(events.WaitForEvents(2)) << events.Received.size() << " of " << kBurstBytes;
   EXPECT_EQ(events.Seen, (Log{"Connected", "Closed"}));
-  TBytes burst;
-  for (std::size_t i = 0; i < kBurstBytes; ++i)
-    burst.push_back(static_cast<std::uint8_t>(i * 7));
-  EXPECT_EQ(events.Received, burst);
-  ASSERT_GT(events.Slices.size(), 1U);
-  for (std::size_t i = 0; i < events.Slices.size(); ++i) {
-    SCOPED_TRACE("slice " + std::to_string(i));
-    EXPECT_LE(events.Slices[i].Size, TQtSocket::kSliceBytes);
-    if (i > 0) {
-      EXPECT_GT(events.Slices[i].TurnsBefore, events.Slices[i - 1].TurnsBefore);
-    }
-  }
+  EXPECT_EQ(events.Received, test::BurstBytes(kBurstBytes));
+  test::ExpectSlicesWithTurnsBetween(events.Slices);
 }
 
 }  // namespace

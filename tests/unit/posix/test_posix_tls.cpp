@@ -14,6 +14,7 @@
 #include "posix/posix_socket.h"
 #include "support/modbus_tcp_peer.h"
 #include "support/peer_process.h"
+#include "support/read_frames.h"
 #include "support/recording_tcp_host.h"
 #include "support/test_certificates.h"
 #include "support/tls_peer.h"
@@ -24,6 +25,8 @@ namespace vorbel {
 namespace {
 
 using test::FrameText;
+using test::ReadAnswer;
+using test::ReadRequest;
 using test::RunLoopUntil;
 using test::TModbusTcpPeer;
 using test::TTlsPeer;
@@ -31,32 +34,6 @@ using Log = std::vector<std::string>;
 
 const test::TTestCertificates& Files() {
   return test::TestCertificates();
-}
-
-// A read of two holding registers of device 1 under the transaction id; its answer from a peer
-// whose register n holds kRegisterBase + n.
-TBytes ReadRequest(std::uint16_t id, std::uint16_t address) {
-  return {
-      static_cast<std::uint8_t>(id >> 8),      static_cast<std::uint8_t>(id),      0, 0, 0, 6, 1, 3,
-      static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address), 0, 2};
-}
-
-TBytes ReadAnswer(std::uint16_t id, std::uint16_t address) {
-  const auto first = static_cast<std::uint16_t>(TModbusTcpPeer::kRegisterBase + address);
-  const auto second = static_cast<std::uint16_t>(first + 1);
-  return {static_cast<std::uint8_t>(id >> 8),
-          static_cast<std::uint8_t>(id),
-          0,
-          0,
-          0,
-          7,
-          1,
-          3,
-          4,
-          static_cast<std::uint8_t>(first >> 8),
-          static_cast<std::uint8_t>(first),
-          static_cast<std::uint8_t>(second >> 8),
-          static_cast<std::uint8_t>(second)};
 }
 
 // The CA, and the client's certificate and key when given.
@@ -81,14 +58,14 @@ class PosixTls : public ::testing::Test {
   // Connects and waits for the session.
   void Open(const TTlsSettings& settings, const std::string& address, const TTlsPeer& peer) {
     Connect(settings, address, peer);
-    ASSERT_TRUE(RunLoopUntil(loop, [this] { return host.Online; })) << LogText();
+    ASSERT_TRUE(RunLoopUntil(loop, [this] { return host.Online; })) << host.LogText();
     ASSERT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1"}));
     host.Log.clear();
   }
   // Waits for the attempt to end without a session; then a while more, in which nothing else
   // may come.
   Log FailedLog() {
-    EXPECT_TRUE(RunLoopUntil(loop, [this] { return host.Log.size() >= 4; })) << LogText();
+    EXPECT_TRUE(RunLoopUntil(loop, [this] { return host.Log.size() >= 4; })) << host.LogText();
     loop.RunOnce(TPosixLoop::NowMs() + 50);
     EXPECT_FALSE(host.Online);
     return host.Log;
@@ -97,14 +74,8 @@ class PosixTls : public ::testing::Test {
   void ReadsBack(std::uint16_t id, std::uint16_t address) {
     const std::size_t before = host.Frames.size();
     link.Send(ReadRequest(id, address));
-    ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Frames.size() > before; })) << LogText();
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Frames.size() > before; })) << host.LogText();
     EXPECT_EQ(FrameText(host.Frames.back()), FrameText(ReadAnswer(id, address)));
-  }
-  std::string LogText() const {
-    std::string text;
-    for (const std::string& line : host.Log)
-      text += line + "\n";
-    return text;
   }
 
   TPosixLoop loop;
@@ -149,7 +120,7 @@ TEST_F(PosixTls, AnswersCutOrJoinedByTheServerAreDeliveredAsFrames) {
   ReadsBack(2, TModbusTcpPeer::kSplitAnswerAddress);
   EXPECT_EQ(host.Frames.size(), 1U);
   link.Send(ReadRequest(3, TModbusTcpPeer::kDoubleAnswerAddress));
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Frames.size() >= 3; })) << LogText();
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Frames.size() >= 3; })) << host.LogText();
   EXPECT_EQ(FrameText(host.Frames[1]),
             FrameText(ReadAnswer(3, TModbusTcpPeer::kDoubleAnswerAddress)));
   EXPECT_EQ(FrameText(host.Frames[2]),
@@ -163,7 +134,7 @@ TEST_F(PosixTls, TwoRecordsOfOneWriteComeInOneRead) {
   Open(Tls(Files().Ca()), "127.0.0.1", peer);
   link.Send(ReadRequest(5, 20));
   ASSERT_TRUE(peer.WaitForLine("SENT"));
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); })) << LogText();
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); })) << host.LogText();
   EXPECT_EQ(FrameText(host.Frames.back()), FrameText(ReadAnswer(5, 20)));
   EXPECT_EQ(reads.Reads, 1);
 }
@@ -310,9 +281,9 @@ TEST_F(PosixTls, WritesThatPileUpReachTheServerWholeAndInOrder) {
   const auto last = static_cast<std::uint16_t>(kRequests);
   link.Send(ReadRequest(last, kEndAddress));
   ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty() || !host.Online; }))
-      << LogText();
+      << host.LogText();
   EXPECT_EQ(peer.WaitForLine("BULK "), std::optional<std::string>(std::to_string(kRequests)));
-  ASSERT_EQ(host.Frames.size(), 1U) << LogText();
+  ASSERT_EQ(host.Frames.size(), 1U) << host.LogText();
   EXPECT_EQ(FrameText(host.Frames.back()), FrameText(ReadAnswer(last, kEndAddress)));
 }
 
@@ -325,7 +296,7 @@ TEST_F(PosixTls, WritesAfterTheServerResetEndTheSessionQuietly) {
   ASSERT_TRUE(peer.WaitForLine("RESET"));
   link.Send(ReadRequest(8, 40));
   link.Send(ReadRequest(9, 40));
-  ASSERT_TRUE(RunLoopUntil(loop, [this] { return !host.Online; })) << LogText();
+  ASSERT_TRUE(RunLoopUntil(loop, [this] { return !host.Online; })) << host.LogText();
   EXPECT_EQ(host.Log, (Log{"SetOnline 0"}));
 }
 
