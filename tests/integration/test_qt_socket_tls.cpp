@@ -118,6 +118,18 @@ class QtSocketTls : public ::testing::Test {
  protected:
   QtSocketTls() { socket.SetEvents(&events); }
 
+  // Connects, trusting the CA file alone, and expects the attempt to end with a failed handshake
+  // told with a reason, and nothing after it.
+  void ExpectHandshakeFailure(const std::string& port) {
+    events.Seen.clear();
+    socket.SetTls(CaOnly(Files().Ca()));
+    socket.Connect("127.0.0.1", port);
+    ASSERT_TRUE(events.WaitForEvents(1));
+    events.LetLateEventsCome();
+    EXPECT_EQ(events.Seen, (Log{"TlsFailed handshake"}));
+    EXPECT_FALSE(events.Detail.empty());
+  }
+
   TEventLog events;
   TQtSocket socket;
 };
@@ -209,14 +221,7 @@ TEST_F(QtSocketTls, AServerThatAsksForACertificateTakesTheClientsOwn) {
   TTlsPeer peer({.ClientCertificates = true, .Tls12 = true});
   socket.SetTls(TTlsSettings{Files().Ca(), Files().ClientCert(), Files().ClientKey()});
   ExpectRead(socket, events, "127.0.0.1", peer.Port());
-
-  events.Seen.clear();
-  socket.SetTls(CaOnly(Files().Ca()));
-  socket.Connect("127.0.0.1", peer.Port());
-  ASSERT_TRUE(events.WaitForEvents(1));
-  events.LetLateEventsCome();
-  EXPECT_EQ(events.Seen, (Log{"TlsFailed handshake"}));
-  EXPECT_FALSE(events.Detail.empty());
+  ExpectHandshakeFailure(peer.Port());
 }
 
 // Over TLS 1.3 the client's part of the handshake is over before the server judges its
@@ -236,12 +241,7 @@ TEST_F(QtSocketTls, ATls13ServerThatRefusesTheClientEndsTheSession) {
 // ends the attempt as a failed handshake; the connection never stood, so no closed event follows.
 TEST_F(QtSocketTls, AServerThatHangsUpInTheHandshakeEndsTheAttempt) {
   TTlsPeer server({.Mode = "hang-up"});
-  socket.SetTls(CaOnly(Files().Ca()));
-  socket.Connect("127.0.0.1", server.Port());
-  ASSERT_TRUE(events.WaitForEvents(1));
-  events.LetLateEventsCome();
-  EXPECT_EQ(events.Seen, (Log{"TlsFailed handshake"}));
-  EXPECT_FALSE(events.Detail.empty());
+  ExpectHandshakeFailure(server.Port());
 }
 
 // A server that never answers the hello ends the attempt at the handshake's limit.

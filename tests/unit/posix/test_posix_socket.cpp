@@ -123,23 +123,36 @@ TEST(PosixSocketAgainstIpv6Peer, AddressInSquareBracketsIsAnIpv6Literal) {
   EXPECT_EQ(host.Frames.back(), ReadAnswer(8, 40));
 }
 
-// One datagram each way; the link stands as soon as the host is found, and Close ends it.
+// One datagram each way; the link stands as soon as the host is found, and Close ends it. TLS
+// settings do not reach datagrams: their files are not even read.
 TEST(PosixSocketDatagrams, ExchangeWithThePymodbusUdpSlave) {
+  struct TRow {
+    const char* Name;
+    std::optional<TTlsSettings> Tls;
+  };
+  const TRow rows[] = {
+      {"Plain", std::nullopt},
+      {"TlsSettingsLeftAside", TTlsSettings{"missing-ca.pem", "", ""}},
+  };
   test::TPeerProcess peer({"/usr/bin/python3", VORBEL_PYMODBUS_PEER, "udp", "0"});
   const std::optional<std::string> port = peer.WaitForLine("READY ", std::chrono::seconds(20));
   ASSERT_TRUE(port);
-  TPosixLoop loop;
-  TPosixSocket socket(loop);
-  test::TRecordingTcpHost host;
-  TTcpLink link(socket, host);
-  link.SetFraming(TStreamFraming::sfMbapDatagram, false);
-  link.Connect("127.0.0.1", *port);
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Online; }));
-  link.Send(ReadRequest(9, 0));
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); }));
-  EXPECT_EQ(FrameText(host.Frames.back()), "00 09 00 00 00 07 01 03 04 10 00 10 01");
-  link.Disconnect();
-  EXPECT_FALSE(host.Online);
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TPosixLoop loop;
+    TPosixSocket socket(loop);
+    test::TRecordingTcpHost host;
+    TTcpLink link(socket, host);
+    link.SetFraming(TStreamFraming::sfMbapDatagram, false);
+    link.SetTls(row.Tls);
+    link.Connect("127.0.0.1", *port);
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Online; })) << host.LogText();
+    link.Send(ReadRequest(9, 0));
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); }));
+    EXPECT_EQ(FrameText(host.Frames.back()), "00 09 00 00 00 07 01 03 04 10 00 10 01");
+    link.Disconnect();
+    EXPECT_FALSE(host.Online);
+  }
 }
 
 TEST(PosixSocketAttempt, RefusedConnectionEndsOfflineWithTheQueueCleared) {

@@ -13,7 +13,6 @@
 #include "links/unit_tcplink.h"
 #include "posix/posix_socket.h"
 #include "support/modbus_tcp_peer.h"
-#include "support/peer_process.h"
 #include "support/read_frames.h"
 #include "support/recording_tcp_host.h"
 #include "support/test_certificates.h"
@@ -298,24 +297,6 @@ TEST_F(PosixTls, WritesAfterTheServerResetEndTheSessionQuietly) {
   link.Send(ReadRequest(9, 40));
   ASSERT_TRUE(RunLoopUntil(loop, [this] { return !host.Online; })) << host.LogText();
   EXPECT_EQ(host.Log, (Log{"SetOnline 0"}));
-}
-
-// The TLS settings do not reach datagrams: the files are not even read.
-TEST(PosixTlsDatagrams, AreNeverSecured) {
-  test::TPeerProcess peer({"/usr/bin/python3", VORBEL_PYMODBUS_PEER, "udp", "0"});
-  const std::optional<std::string> port = peer.WaitForLine("READY ", std::chrono::seconds(20));
-  ASSERT_TRUE(port);
-  TPosixLoop loop;
-  TPosixSocket socket(loop);
-  test::TRecordingTcpHost host;
-  TTcpLink link(socket, host);
-  link.SetFraming(TStreamFraming::sfMbapDatagram, false);
-  link.SetTls(Tls(Files().Missing()));
-  link.Connect("127.0.0.1", *port);
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Online; }));
-  link.Send(ReadRequest(10, 0));
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); }));
-  EXPECT_EQ(FrameText(host.Frames.back()), "00 0A 00 00 00 07 01 03 04 10 00 10 01");
 }
 
 }  // namespace
