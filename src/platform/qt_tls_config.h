@@ -13,7 +13,7 @@ namespace vorbel {
 
 struct TTlsConfiguration {
   QSslConfiguration Configuration;
-  // Why the files cannot be used, naming the file ("ca.pem: no PEM certificate in it"); empty
+  // Why the files cannot be used, naming the file ("CA file ca.pem: no PEM certificate in it"); empty
   // when Configuration is ready.
   std::string Problem;
 };

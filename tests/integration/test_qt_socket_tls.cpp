@@ -188,21 +188,38 @@ const TRefusal kRefusals[] = {
     {"NoCaFileTakesTheSystemsCas", false, [] { return TTlsSettings{}; }, TTlsFailure::tfCertificate,
      QSslError::UnableToGetLocalIssuerCertificate, nullptr},
     {"MissingCaFile", false, [] { return CaOnly(Files().Missing()); }, TTlsFailure::tfFiles,
-     QSslError::NoError, [] { return Files().Missing() + ": No such file or directory"; }},
+     QSslError::NoError,
+     [] { return "CA file " + Files().Missing() + ": No such file or directory"; }},
     {"CaFileThatIsNoPem", false,
      [] { return CaOnly(Files().Write("junk.pem", "not a certificate\n")); }, TTlsFailure::tfFiles,
-     QSslError::NoError, [] { return std::string("no PEM certificate"); }},
+     QSslError::NoError, [] { return std::string("junk.pem: no PEM certificate in it"); }},
     {"CertificateWithoutKey", false,
      [] {
        return TTlsSettings{Files().Ca(), Files().ClientCert(), ""};
      },
      TTlsFailure::tfFiles, QSslError::NoError,
-     [] { return std::string("a certificate without its key"); }},
+     [] { return "certificate file " + Files().ClientCert() + " without its key"; }},
+    {"KeyWithoutCertificate", false,
+     [] {
+       return TTlsSettings{Files().Ca(), "", Files().ClientKey()};
+     },
+     TTlsFailure::tfFiles, QSslError::NoError,
+     [] { return "key file " + Files().ClientKey() + " without its certificate"; }},
     {"KeyThatIsACertificate", false,
      [] {
        return TTlsSettings{Files().Ca(), Files().ClientCert(), Files().Ca()};
      },
-     TTlsFailure::tfFiles, QSslError::NoError, [] { return std::string("no PEM private key"); }},
+     TTlsFailure::tfFiles, QSslError::NoError,
+     [] { return "key file " + Files().Ca() + ": no PEM private key"; }},
+    {"EncryptedKey", false,
+     [] {
+       return TTlsSettings{Files().Ca(), Files().ClientCert(), Files().EncryptedClientKey()};
+     },
+     TTlsFailure::tfFiles, QSslError::NoError,
+     [] {
+       return "key file " + Files().EncryptedClientKey() +
+              ": encrypted, and no pass phrase is asked for";
+     }},
     {"KeyOfAnotherCertificate", false,
      [] {
        return TTlsSettings{Files().Ca(), Files().ClientCert(), Files().ServerKey()};
