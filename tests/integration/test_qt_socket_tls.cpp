@@ -147,7 +147,8 @@ TEST_F(QtSocketTls, AReadOverAVerifiedSessionGivesTheRegisters) {
 
 struct TRefusal {
   const char* Name;
-  bool OtherHostServer;
+  // The peer's certificate: the proper one unless told.
+  TTlsPeer::TSetup Server;
   TTlsSettings (*Settings)();
   TTlsFailure Failure;
   // Qt's words for the first certificate error; for the other failures a part of the detail.
@@ -162,7 +163,7 @@ class QtSocketTlsRefusal : public QtSocketTls, public ::testing::WithParamInterf
 // good session, so nothing of the refused attempt stays behind.
 TEST_P(QtSocketTlsRefusal, EndsTheAttemptWithTheReason) {
   const TRefusal& row = GetParam();
-  TTlsPeer peer({.OtherHost = row.OtherHostServer});
+  TTlsPeer peer(row.Server);
   socket.SetTls(row.Settings());
   socket.Connect("127.0.0.1", peer.Port());
   ASSERT_TRUE(events.WaitForEvents(1));
@@ -173,58 +174,93 @@ TEST_P(QtSocketTlsRefusal, EndsTheAttemptWithTheReason) {
   } else {
     EXPECT_EQ(events.Detail, QSslError(row.Error).errorString().toStdString());
   }
-  if (!row.OtherHostServer) {
+  if (!row.Server.OtherHost && !row.Server.Expired) {
     socket.SetTls(CaOnly(Files().Ca()));
     ExpectRead(socket, events, "127.0.0.1", peer.Port());
   }
 }
 
 const TRefusal kRefusals[] = {
-    {"ServerOfAnotherCa", false, [] { return CaOnly(Files().OtherCa()); },
-     TTlsFailure::tfCertificate, QSslError::UnableToGetLocalIssuerCertificate, nullptr},
-    {"ServerOfAnotherName", true, [] { return CaOnly(Files().Ca()); }, TTlsFailure::tfCertificate,
-     QSslError::HostNameMismatch, nullptr},
+    {"ServerOfAnotherCa",
+     {},
+     [] { return CaOnly(Files().OtherCa()); },
+     TTlsFailure::tfCertificate,
+     QSslError::UnableToGetLocalIssuerCertificate,
+     nullptr},
+    {"ExpiredServer",
+     {.Expired = true},
+     [] { return CaOnly(Files().Ca()); },
+     TTlsFailure::tfCertificate,
+     QSslError::CertificateExpired,
+     nullptr},
+    {"ServerOfAnotherName",
+     {.OtherHost = true},
+     [] { return CaOnly(Files().Ca()); },
+     TTlsFailure::tfCertificate,
+     QSslError::HostNameMismatch,
+     nullptr},
     // Without a CA file the system's CAs judge, and the test CA is none of them.
-    {"NoCaFileTakesTheSystemsCas", false, [] { return TTlsSettings{}; }, TTlsFailure::tfCertificate,
-     QSslError::UnableToGetLocalIssuerCertificate, nullptr},
-    {"MissingCaFile", false, [] { return CaOnly(Files().Missing()); }, TTlsFailure::tfFiles,
+    {"NoCaFileTakesTheSystemsCas",
+     {},
+     [] { return TTlsSettings{}; },
+     TTlsFailure::tfCertificate,
+     QSslError::UnableToGetLocalIssuerCertificate,
+     nullptr},
+    {"MissingCaFile",
+     {},
+     [] { return CaOnly(Files().Missing()); },
+     TTlsFailure::tfFiles,
      QSslError::NoError,
      [] { return "CA file " + Files().Missing() + ": No such file or directory"; }},
-    {"CaFileThatIsNoPem", false,
-     [] { return CaOnly(Files().Write("junk.pem", "not a certificate\n")); }, TTlsFailure::tfFiles,
-     QSslError::NoError, [] { return std::string("junk.pem: no PEM certificate in it"); }},
-    {"CertificateWithoutKey", false,
+    {"CaFileThatIsNoPem",
+     {},
+     [] { return CaOnly(Files().Write("junk.pem", "not a certificate\n")); },
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
+     [] { return std::string("junk.pem: no PEM certificate in it"); }},
+    {"CertificateWithoutKey",
+     {},
      [] {
        return TTlsSettings{Files().Ca(), Files().ClientCert(), ""};
      },
-     TTlsFailure::tfFiles, QSslError::NoError,
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
      [] { return "certificate file " + Files().ClientCert() + " without its key"; }},
-    {"KeyWithoutCertificate", false,
+    {"KeyWithoutCertificate",
+     {},
      [] {
        return TTlsSettings{Files().Ca(), "", Files().ClientKey()};
      },
-     TTlsFailure::tfFiles, QSslError::NoError,
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
      [] { return "key file " + Files().ClientKey() + " without its certificate"; }},
-    {"KeyThatIsACertificate", false,
+    {"KeyThatIsACertificate",
+     {},
      [] {
        return TTlsSettings{Files().Ca(), Files().ClientCert(), Files().Ca()};
      },
-     TTlsFailure::tfFiles, QSslError::NoError,
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
      [] { return "key file " + Files().Ca() + ": no PEM private key"; }},
-    {"EncryptedKey", false,
+    {"EncryptedKey",
+     {},
      [] {
        return TTlsSettings{Files().Ca(), Files().ClientCert(), Files().EncryptedClientKey()};
      },
-     TTlsFailure::tfFiles, QSslError::NoError,
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
      [] {
        return "key file " + Files().EncryptedClientKey() +
               ": encrypted, and no pass phrase is asked for";
      }},
-    {"KeyOfAnotherCertificate", false,
+    {"KeyOfAnotherCertificate",
+     {},
      [] {
        return TTlsSettings{Files().Ca(), Files().ClientCert(), Files().ServerKey()};
      },
-     TTlsFailure::tfFiles, QSslError::NoError, [] { return std::string("key values mismatch"); }},
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
+     [] { return std::string("key values mismatch"); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, QtSocketTlsRefusal, ::testing::ValuesIn(kRefusals),

@@ -1,6 +1,7 @@
 // Certificates for the TLS tests of both sockets, made with the openssl command at run time in a
-// temporary folder: a CA; from it a server certificate for localhost and 127.0.0.1, one for
-// another host and a client's certificate; and a second CA that has issued none of them. Keys are
+// temporary folder: a CA; from it a server certificate for localhost and 127.0.0.1, an expired
+// one, one for another host and a client's certificate; and a second CA that has issued none of
+// them. Keys are
 // EC P-256 and not encrypted, but for one copy of the client's; all files are PEM.
 #pragma once
 
@@ -22,6 +23,9 @@ class TTestCertificates {
   // For device.example and 10.0.0.1: neither is the host that the tests reach.
   std::string OtherHostCert() const { return FFolder.File("other-host.pem"); }
   std::string OtherHostKey() const { return FFolder.File("other-host.key"); }
+  // As the server's, but expired.
+  std::string ExpiredCert() const { return FFolder.File("expired.pem"); }
+  std::string ExpiredKey() const { return FFolder.File("expired.key"); }
   std::string ClientCert() const { return FFolder.File("client.pem"); }
   std::string ClientKey() const { return FFolder.File("client.key"); }
   // The client's key under a pass phrase.
@@ -34,7 +38,7 @@ class TTestCertificates {
  private:
   void MakeCa(const std::string& name, const std::string& subject);
   void MakeIssued(const std::string& name, const std::string& subject,
-                  const std::string& extensions);
+                  const std::string& extensions, int days = 30);
 
   TTempFolder FFolder;
   int FSerial = 1;

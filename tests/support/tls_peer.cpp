@@ -14,13 +14,22 @@ std::vector<std::string> Arguments(const TTlsPeer::TSetup& setup) {
   const std::filesystem::path tests = std::filesystem::path(__FILE__).parent_path().parent_path();
   const TTestCertificates& files = TestCertificates();
   // Debian's pymodbus is visible to the system interpreter only.
+  std::string cert = files.ServerCert();
+  std::string key = files.ServerKey();
+  if (setup.OtherHost) {
+    cert = files.OtherHostCert();
+    key = files.OtherHostKey();
+  } else if (setup.Expired) {
+    cert = files.ExpiredCert();
+    key = files.ExpiredKey();
+  }
   std::vector<std::string> arguments{"/usr/bin/python3",
                                      (tests / "peers" / "modbus_tls_peer.py").string(),
                                      setup.Mode,
                                      "--cert",
-                                     setup.OtherHost ? files.OtherHostCert() : files.ServerCert(),
+                                     cert,
                                      "--key",
-                                     setup.OtherHost ? files.OtherHostKey() : files.ServerKey()};
+                                     key};
   if (setup.ClientCertificates) arguments.insert(arguments.end(), {"--client-ca", files.Ca()});
   if (setup.Tls12) arguments.emplace_back("--tls12");
   if (setup.Tls11) arguments.emplace_back("--tls11");

@@ -142,6 +142,7 @@ TEST_F(PosixTls, TwoRecordsOfOneWriteComeInOneRead) {
 enum class TServer : std::uint8_t {
   svProper,     // its certificate is for localhost and 127.0.0.1, from the CA
   svOtherHost,  // its certificate is for device.example and 10.0.0.1, from the CA
+  svExpired,    // the proper certificate, expired
   svTls11,      // the proper certificate, but TLS 1.1 alone (and its alert sent)
 };
 
@@ -163,6 +164,8 @@ TEST_F(PosixTls, RefusedSessionIsToldOnceWithItsReasonAndNeverStands) {
        TTlsFailure::tfCertificate, "unable to get local issuer certificate"},
       {"NoCaFile", svProper, Tls(""), "127.0.0.1", TTlsFailure::tfCertificate,
        "unable to get local issuer certificate"},
+      {"ExpiredCertificate", svExpired, Tls(ca), "127.0.0.1", TTlsFailure::tfCertificate,
+       "certificate has expired"},
       {"AddressNotInTheCertificate", svOtherHost, Tls(ca), "127.0.0.1", TTlsFailure::tfCertificate,
        "IP address mismatch"},
       {"NameNotInTheCertificate", svOtherHost, Tls(ca), "localhost", TTlsFailure::tfCertificate,
@@ -186,11 +189,12 @@ TEST_F(PosixTls, RefusedSessionIsToldOnceWithItsReasonAndNeverStands) {
   };
   TTlsPeer proper;
   TTlsPeer otherHost({.OtherHost = true});
+  TTlsPeer expired({.Expired = true});
   TTlsPeer tls11({.Mode = "checked", .Tls11 = true});
   for (const TRefusalRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    const TTlsPeer& server =
-        row.Server == svProper ? proper : (row.Server == svOtherHost ? otherHost : tls11);
+    const TTlsPeer* const servers[] = {&proper, &otherHost, &expired, &tls11};  // by TServer
+    const TTlsPeer& server = *servers[static_cast<std::size_t>(row.Server)];
     Connect(row.Settings, row.Address, server);
     EXPECT_EQ(FailedLog(), FailedAttempt(row.Failure, row.Detail));
   }
