@@ -13,8 +13,8 @@ namespace vorbel {
 
 struct TTlsConfiguration {
   QSslConfiguration Configuration;
-  // Why the files cannot be used, naming the file ("ca.pem: no PEM certificate in it"); empty
-  // when Configuration is ready.
+  // Why the files cannot be used, naming the file: "CA file ca.pem: no PEM certificate in it".
+  // Empty when Configuration is ready.
   std::string Problem;
 };
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "links/tls_files.h"
+
 namespace vorbel {
 namespace {
 
@@ -92,32 +94,31 @@ const BIO_METHOD* SocketMethod() {
 
 // The files of a context, each with the words of what went wrong.
 bool LoadFiles(SSL_CTX* context, const TTlsSettings& settings, std::string& detail) {
-  const auto fail = [&](const char* what, const std::string& path, std::string reason) {
-    detail = std::string(what) + " " + path + ": " + (reason.empty() ? "unusable" : reason);
+  using enum TTlsFileRole;
+  const auto fail = [&](TTlsFileRole role, const std::string& path, const std::string& reason) {
+    detail = TlsFileProblem(role, path, reason);
     return false;
   };
   if (settings.CaFile.empty()) {
     if (SSL_CTX_set_default_verify_paths(context) != 1)
-      return fail("CA file", "(system default)", TakeLibraryReason());
+      return fail(frCa, "(system default)", TakeLibraryReason());
   } else {
     if (std::string reason = UnreadableReason(settings.CaFile); !reason.empty())
-      return fail("CA file", settings.CaFile, reason);
+      return fail(frCa, settings.CaFile, reason);
     if (SSL_CTX_load_verify_file(context, settings.CaFile.c_str()) != 1)
-      return fail("CA file", settings.CaFile, TakeLibraryReason());
+      return fail(frCa, settings.CaFile, TakeLibraryReason());
   }
-  if (settings.CertFile.empty() != settings.KeyFile.empty()) {
-    detail = settings.CertFile.empty()
-                 ? "key file " + settings.KeyFile + " without its certificate"
-                 : "certificate file " + settings.CertFile + " without its key";
+  if (std::optional<std::string> problem = TlsPairProblem(settings)) {
+    detail = *problem;
     return false;
   }
   if (settings.CertFile.empty()) return true;
   if (std::string reason = UnreadableReason(settings.CertFile); !reason.empty())
-    return fail("certificate file", settings.CertFile, reason);
+    return fail(frCertificate, settings.CertFile, reason);
   if (SSL_CTX_use_certificate_chain_file(context, settings.CertFile.c_str()) != 1)
-    return fail("certificate file", settings.CertFile, TakeLibraryReason());
+    return fail(frCertificate, settings.CertFile, TakeLibraryReason());
   if (std::string reason = UnreadableReason(settings.KeyFile); !reason.empty())
-    return fail("key file", settings.KeyFile, reason);
+    return fail(frKey, settings.KeyFile, reason);
   bool asked = false;
   SSL_CTX_set_default_passwd_cb(context, NoPassword);
   SSL_CTX_set_default_passwd_cb_userdata(context, &asked);
@@ -126,10 +127,10 @@ bool LoadFiles(SSL_CTX* context, const TTlsSettings& settings, std::string& deta
   SSL_CTX_set_default_passwd_cb_userdata(context, nullptr);
   if (asked) {
     ERR_clear_error();
-    return fail("key file", settings.KeyFile, "encrypted, and no pass phrase is asked for");
+    return fail(frKey, settings.KeyFile, kTlsEncryptedKeyReason);
   }
   if (!used || SSL_CTX_check_private_key(context) != 1)
-    return fail("key file", settings.KeyFile, TakeLibraryReason());
+    return fail(frKey, settings.KeyFile, TakeLibraryReason());
   return true;
 }
 

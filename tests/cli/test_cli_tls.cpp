@@ -35,7 +35,7 @@ TEST(CliTls, ReadsThroughASessionThatTheServerSaw) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    TTlsPeer peer(VORBEL_TLS_PEER, row.Peer);
+    TTlsPeer peer(row.Peer);
     std::vector<std::string> arguments{"-l", "localhost:" + peer.Port(), "--tls"};
     arguments.insert(arguments.end(), row.Options.begin(), row.Options.end());
     arguments.insert(arguments.end(), {"read", "3", "10", "2"});
@@ -79,7 +79,7 @@ TEST(CliTls, RefusedSessionEndsWithOneAndItsReason) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    TTlsPeer peer(VORBEL_TLS_PEER, row.Peer);
+    TTlsPeer peer(row.Peer);
     const TCliRun read = RunCli({"-l", std::string(row.Host) + ":" + peer.Port(), "--tls", "--ca",
                                  row.Ca, "--attempts", "1", "read", "3", "10", "2"});
     EXPECT_EQ(read.ExitCode, 1);

@@ -1,6 +1,6 @@
 // Modbus/TCP Security from the window: the TLS box and the dialog of its files on the host bar,
-// kept over a restart and used for the link, against pymodbus's TLS server with certificates
-// made for the run.
+// kept over a restart and used for the link, against the pymodbus peer of modbus_tls_peer.py with
+// certificates made for the run.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <memory>
+#include <string>
 
 #include "gui/gui_test.h"
 #include "gui/link_status_bar.h"
@@ -21,8 +21,8 @@
 #include "gui/modal_answers.h"
 #include "gui/program_rig.h"
 #include "links/link_framing.h"
-#include "support/modbus_tls_peer.h"
-#include "support/tls_test_files.h"
+#include "support/test_certificates.h"
+#include "support/tls_peer.h"
 
 namespace vorbel::test {
 
@@ -43,10 +43,10 @@ QString Q(const std::string& text) {
 
 // Types the device and the address and presses Enter in the address field, as the keyboard
 // gives it: to the box, which has the focus.
-void Connect(TProgramRig& rig, std::uint16_t port) {
+void Connect(TProgramRig& rig, const std::string& port) {
   TypeInto(rig.Find<QLineEdit>("DeviceEdit"), "1");
   auto* address = rig.Find<QComboBox>("AddrComboBox");
-  TypeInto(address->lineEdit(), QStringLiteral("127.0.0.1:%1").arg(port));
+  TypeInto(address->lineEdit(), QStringLiteral("127.0.0.1:%1").arg(Q(port)));
   rig.Window().activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&rig.Window()));
   address->setFocus(Qt::OtherFocusReason);
@@ -65,16 +65,12 @@ class TestTlsWindow : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { FFiles = std::make_unique<TTlsTestFiles>(); }
-  void cleanupTestCase() { FFiles.reset(); }
-
   // The files go into the dialog, one of them through the file dialog; after a restart the box
   // and the files are back and make the session, with the client's certificate that the server
   // asks for, and the Default tab's values come in.
   void TheTlsFilesAreKeptAndSecureTheLink() {
-    const TTlsTestFiles& files = *FFiles;
-    const TModbusTlsPeer peer(
-        {files.ServerCertFile(), files.ServerKeyFile(), files.CaFile(), true});
+    const TTestCertificates& files = TestCertificates();
+    TTlsPeer peer({.ClientCertificates = true, .Tls12 = true});
     TProgramRig rig;
     QVERIFY(rig.Start());
     auto* box = rig.Find<QCheckBox>("TlsCheckBox");
@@ -84,11 +80,11 @@ class TestTlsWindow : public QObject {
     QTest::mouseClick(rig.Find<QPushButton>("TlsFilesButton"), Qt::LeftButton);
     QDialog& dialog = rig.Window().TlsFilesDialog();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    TModalAnswers::QueueFileName(files.CaFile());
+    TModalAnswers::QueueFileName(files.Ca());
     QTest::mouseClick(rig.Find<QToolButton>("TlsCaButton"), Qt::LeftButton);
-    QCOMPARE(rig.Find<QLineEdit>("TlsCaEdit")->text(), Q(files.CaFile()));
-    TypeInto(rig.Find<QLineEdit>("TlsCertEdit"), Q(files.ClientCertFile()));
-    TypeInto(rig.Find<QLineEdit>("TlsKeyEdit"), Q(files.ClientKeyFile()));
+    QCOMPARE(rig.Find<QLineEdit>("TlsCaEdit")->text(), Q(files.Ca()));
+    TypeInto(rig.Find<QLineEdit>("TlsCertEdit"), Q(files.ClientCert()));
+    TypeInto(rig.Find<QLineEdit>("TlsKeyEdit"), Q(files.ClientKey()));
     QVERIFY(dialog.grab().save(QDir(QStringLiteral(VORBEL_GUI_PICTURES))
                                    .filePath(QStringLiteral("tls_files_dialog.png"))));
     QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close),
@@ -98,9 +94,9 @@ class TestTlsWindow : public QObject {
 
     QVERIFY(rig.Start());
     QVERIFY(rig.Find<QCheckBox>("TlsCheckBox")->isChecked());
-    QCOMPARE(rig.Find<QLineEdit>("TlsCaEdit")->text(), Q(files.CaFile()));
-    QCOMPARE(rig.Find<QLineEdit>("TlsCertEdit")->text(), Q(files.ClientCertFile()));
-    QCOMPARE(rig.Find<QLineEdit>("TlsKeyEdit")->text(), Q(files.ClientKeyFile()));
+    QCOMPARE(rig.Find<QLineEdit>("TlsCaEdit")->text(), Q(files.Ca()));
+    QCOMPARE(rig.Find<QLineEdit>("TlsCertEdit")->text(), Q(files.ClientCert()));
+    QCOMPARE(rig.Find<QLineEdit>("TlsKeyEdit")->text(), Q(files.ClientKey()));
     Connect(rig, peer.Port());
     auto* status = rig.Find<TLinkStatusBar>("StatusBar");
     QTRY_COMPARE_WITH_TIMEOUT(status->PanelText(0), QString("online"), kLinkLimitMs);
@@ -112,12 +108,12 @@ class TestTlsWindow : public QObject {
   // A server that the CA file does not vouch for: the link stays offline and the error page
   // says why.
   void ARefusedServerIsOnTheErrorPage() {
-    const TTlsTestFiles& files = *FFiles;
-    const TModbusTlsPeer peer({files.ServerCertFile(), files.ServerKeyFile(), "", false});
+    const TTestCertificates& files = TestCertificates();
+    TTlsPeer peer;
     TProgramRig rig;
     QVERIFY(rig.Start());
     rig.Find<QCheckBox>("TlsCheckBox")->setChecked(true);
-    rig.Find<QLineEdit>("TlsCaEdit")->setText(Q(files.OtherCaFile()));
+    rig.Find<QLineEdit>("TlsCaEdit")->setText(Q(files.OtherCa()));
     Connect(rig, peer.Port());
     const TMainWindow& window = rig.Window();
     QTRY_VERIFY_WITH_TIMEOUT(!window.Items(TControl::ErrorMemo).empty(), kLinkLimitMs);
@@ -142,9 +138,6 @@ class TestTlsWindow : public QObject {
       QCOMPARE(button->isEnabled(), stream);
     }
   }
-
- private:
-  std::unique_ptr<TTlsTestFiles> FFiles;
 };
 
 VORBEL_GUI_TEST(TestTlsWindow)

@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <QTest>
-#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "burst_slices.h"
 #include "platform/qt_socket.h"
 
 namespace vorbel {
@@ -39,8 +39,6 @@ class TBurstPeer {
     ::listen(FListener, 1);
     ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &size);
     FPort = ntohs(address.sin_port);
-    for (std::size_t i = 0; i < kBurstBytes; ++i)
-      Burst.push_back(static_cast<std::uint8_t>(i * 7));
     FThread = std::thread([this] {
       const int connection = ::accept(FListener, nullptr, nullptr);
       if (connection < 0) return;
@@ -64,7 +62,7 @@ class TBurstPeer {
 
   std::uint16_t Port() const { return FPort; }
 
-  TBytes Burst;
+  const TBytes Burst = test::BurstBytes(kBurstBytes);
   std::atomic<bool> Written = false;
 
  private:
@@ -86,14 +84,10 @@ class TSliceRecorder final : public ISocketEvents {
     Slices.push_back({data.size(), Turns});
   }
 
-  struct TSlice {
-    std::size_t Size;
-    int TurnsBefore;
-  };
   bool Connected = false;
   bool Closed = false;
   TBytes Received;
-  std::vector<TSlice> Slices;
+  std::vector<test::TSlice> Slices;
   int Turns = 0;
 };
 
@@ -109,20 +103,11 @@ TEST(QtSocketSlices, ABurstIsHandedOnInSlicesWithTheEventLoopBetween) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(peer.Written);
 
-  QTimer turns;  // a zero timer fires once in every turn of the event loop
-  QObject::connect(&turns, &QTimer::timeout, [&] { ++events.Turns; });
-  turns.start(0);
+  const test::TTurnCounter turns(events.Turns);
   ASSERT_TRUE(QTest::qWaitFor([&] { return events.Closed; }, kWaitMs))
       << events.Received.size() << " of " << kBurstBytes << " bytes";
   EXPECT_EQ(events.Received, peer.Burst);
-  ASSERT_GT(events.Slices.size(), 1U);
-  for (std::size_t i = 0; i < events.Slices.size(); ++i) {
-    SCOPED_TRACE("slice " + std::to_string(i));
-    EXPECT_LE(events.Slices[i].Size, TQtSocket::kSliceBytes);
-    if (i > 0) {
-      EXPECT_GT(events.Slices[i].TurnsBefore, events.Slices[i - 1].TurnsBefore);
-    }
-  }
+  test::ExpectSlicesWithTurnsBetween(events.Slices);
 }
 
 }  // namespace

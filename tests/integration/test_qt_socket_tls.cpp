@@ -1,48 +1,35 @@
-// The Qt socket under TLS (Modbus/TCP Security) against pymodbus's TLS server on the loopback,
-// with certificates made for the run: a read over a verified session, the servers and files that
-// are refused and why, a client certificate that the server asks for, and servers that take the
-// connection but never finish the handshake.
-#include <arpa/inet.h>
+// The Qt socket under TLS (Modbus/TCP Security) against the peers of modbus_tls_peer.py on the
+// loopback, with certificates made for the run: a read over a verified session, the servers and
+// files that are refused and why, a client certificate that the server asks for, and servers that
+// take the connection but never finish the handshake.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QSslError>
 #include <QTest>
-#include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "burst_slices.h"
 #include "platform/qt_socket.h"
-#include "support/modbus_tls_peer.h"
-#include "support/peer_process.h"
 #include "support/recording_tcp_host.h"
-#include "support/tls_test_files.h"
+#include "support/test_certificates.h"
+#include "support/tls_peer.h"
 
 namespace vorbel {
 namespace {
 
 using test::FrameText;
-using test::TModbusTlsPeer;
-using test::TModbusTlsPeerFiles;
-using test::TTlsTestFiles;
+using test::TTlsPeer;
 using Log = std::vector<std::string>;
 
 constexpr int kWaitMs = 15000;
 
-// The certificates are made once for all the tests, and their folder removed at the end.
-const TTlsTestFiles& Files() {
-  static const TTlsTestFiles files;
-  return files;
+const test::TTestCertificates& Files() {
+  return test::TestCertificates();
 }
 
 const char* FailureName(TTlsFailure failure) {
@@ -87,15 +74,10 @@ class TEventLog final : public ISocketEvents {
       QCoreApplication::processEvents();
   }
 
-  struct TSlice {
-    std::size_t Size;
-    int TurnsBefore;
-  };
-
   Log Seen;
   std::string Detail;
   TBytes Received;
-  std::vector<TSlice> Slices;
+  std::vector<test::TSlice> Slices;
   int Turns = 0;  // of the event loop, where a test counts them
 };
 
@@ -110,15 +92,12 @@ TTlsSettings CaOnly(std::string caFile) {
   return {std::move(caFile), "", ""};
 }
 
-TModbusTlsPeerFiles ServerFiles() {
-  return {Files().ServerCertFile(), Files().ServerKeyFile(), "", false};
-}
-
 // Connects, reads two registers and closes; the log of the whole session.
-void ExpectRead(TQtSocket& socket, TEventLog& events, const std::string& host, std::uint16_t port) {
+void ExpectRead(TQtSocket& socket, TEventLog& events, const std::string& host,
+                const std::string& port) {
   events.Seen.clear();
   events.Received.clear();
-  socket.Connect(host, std::to_string(port));
+  socket.Connect(host, port);
   ASSERT_TRUE(events.WaitForEvents(1));
   ASSERT_EQ(events.Seen, (Log{"Connected"})) << events.Detail;
   socket.Send(kReadRequest);
@@ -128,53 +107,28 @@ void ExpectRead(TQtSocket& socket, TEventLog& events, const std::string& host, s
   EXPECT_EQ(events.Seen, (Log{"Connected", "Closed"}));
 }
 
-// A plain TCP server on the loopback that takes one connection and, once the client's first
-// bytes (its hello) are in, either closes it or keeps it and says nothing.
-class TPlainListener {
- public:
-  explicit TPlainListener(bool hangUp) {
-    FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(FListener, reinterpret_cast<sockaddr*>(&address), size);
-    ::listen(FListener, 4);
-    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &size);
-    FPort = ntohs(address.sin_port);
-    FThread = std::thread([this, hangUp] {
-      FConnection = ::accept(FListener, nullptr, nullptr);
-      char hello[512];
-      if (FConnection < 0 || ::recv(FConnection, hello, sizeof hello, 0) <= 0) return;
-      HelloIn = true;
-      if (!hangUp) return;
-      ::close(FConnection);
-      FConnection = -1;
-    });
-  }
-  ~TPlainListener() {
-    ::shutdown(FListener, SHUT_RDWR);
-    FThread.join();
-    if (FConnection >= 0) ::close(FConnection);
-    ::close(FListener);
-  }
-  TPlainListener(const TPlainListener&) = delete;
-  TPlainListener& operator=(const TPlainListener&) = delete;
-
-  std::string Port() const { return std::to_string(FPort); }
-
-  std::atomic<bool> HelloIn = false;
-
- private:
-  int FListener = -1;
-  int FConnection = -1;
-  std::uint16_t FPort = 0;
-  std::thread FThread;
-};
+// Waits for the silent peer to have the client's first bytes (its hello), with the event loop
+// running, which sends them.
+bool WaitForHello(TTlsPeer& peer) {
+  return QTest::qWaitFor(
+      [&] { return peer.WaitForLine("HELD", std::chrono::milliseconds(10)).has_value(); }, kWaitMs);
+}
 
 class QtSocketTls : public ::testing::Test {
  protected:
   QtSocketTls() { socket.SetEvents(&events); }
+
+  // Connects, trusting the CA file alone, and expects the attempt to end with a failed handshake
+  // told with a reason, and nothing after it.
+  void ExpectHandshakeFailure(const std::string& port) {
+    events.Seen.clear();
+    socket.SetTls(CaOnly(Files().Ca()));
+    socket.Connect("127.0.0.1", port);
+    ASSERT_TRUE(events.WaitForEvents(1));
+    events.LetLateEventsCome();
+    EXPECT_EQ(events.Seen, (Log{"TlsFailed handshake"}));
+    EXPECT_FALSE(events.Detail.empty());
+  }
 
   TEventLog events;
   TQtSocket socket;
@@ -183,8 +137,8 @@ class QtSocketTls : public ::testing::Test {
 // The session is made by the host's address and by its name, each of which the server's
 // certificate carries.
 TEST_F(QtSocketTls, AReadOverAVerifiedSessionGivesTheRegisters) {
-  const TModbusTlsPeer peer(ServerFiles());
-  socket.SetTls(CaOnly(Files().CaFile()));
+  TTlsPeer peer;
+  socket.SetTls(CaOnly(Files().Ca()));
   for (const char* host : {"127.0.0.1", "localhost"}) {
     SCOPED_TRACE(host);
     ExpectRead(socket, events, host, peer.Port());
@@ -193,7 +147,8 @@ TEST_F(QtSocketTls, AReadOverAVerifiedSessionGivesTheRegisters) {
 
 struct TRefusal {
   const char* Name;
-  bool MisnamedServer;
+  // The peer's certificate: the proper one unless told.
+  TTlsPeer::TSetup Server;
   TTlsSettings (*Settings)();
   TTlsFailure Failure;
   // Qt's words for the first certificate error; for the other failures a part of the detail.
@@ -208,12 +163,9 @@ class QtSocketTlsRefusal : public QtSocketTls, public ::testing::WithParamInterf
 // good session, so nothing of the refused attempt stays behind.
 TEST_P(QtSocketTlsRefusal, EndsTheAttemptWithTheReason) {
   const TRefusal& row = GetParam();
-  const TModbusTlsPeer peer(
-      row.MisnamedServer
-          ? TModbusTlsPeerFiles{Files().MisnamedCertFile(), Files().MisnamedKeyFile(), "", false}
-          : ServerFiles());
+  TTlsPeer peer(row.Server);
   socket.SetTls(row.Settings());
-  socket.Connect("127.0.0.1", std::to_string(peer.Port()));
+  socket.Connect("127.0.0.1", peer.Port());
   ASSERT_TRUE(events.WaitForEvents(1));
   events.LetLateEventsCome();
   EXPECT_EQ(events.Seen, (Log{std::string("TlsFailed ") + FailureName(row.Failure)}));
@@ -222,41 +174,93 @@ TEST_P(QtSocketTlsRefusal, EndsTheAttemptWithTheReason) {
   } else {
     EXPECT_EQ(events.Detail, QSslError(row.Error).errorString().toStdString());
   }
-  if (!row.MisnamedServer) {
-    socket.SetTls(CaOnly(Files().CaFile()));
+  if (!row.Server.OtherHost && !row.Server.Expired) {
+    socket.SetTls(CaOnly(Files().Ca()));
     ExpectRead(socket, events, "127.0.0.1", peer.Port());
   }
 }
 
 const TRefusal kRefusals[] = {
-    {"ServerOfAnotherCa", false, [] { return CaOnly(Files().OtherCaFile()); },
-     TTlsFailure::tfCertificate, QSslError::UnableToGetLocalIssuerCertificate, nullptr},
-    {"ServerOfAnotherName", true, [] { return CaOnly(Files().CaFile()); },
-     TTlsFailure::tfCertificate, QSslError::HostNameMismatch, nullptr},
+    {"ServerOfAnotherCa",
+     {},
+     [] { return CaOnly(Files().OtherCa()); },
+     TTlsFailure::tfCertificate,
+     QSslError::UnableToGetLocalIssuerCertificate,
+     nullptr},
+    {"ExpiredServer",
+     {.Expired = true},
+     [] { return CaOnly(Files().Ca()); },
+     TTlsFailure::tfCertificate,
+     QSslError::CertificateExpired,
+     nullptr},
+    {"ServerOfAnotherName",
+     {.OtherHost = true},
+     [] { return CaOnly(Files().Ca()); },
+     TTlsFailure::tfCertificate,
+     QSslError::HostNameMismatch,
+     nullptr},
     // Without a CA file the system's CAs judge, and the test CA is none of them.
-    {"NoCaFileTakesTheSystemsCas", false, [] { return TTlsSettings{}; }, TTlsFailure::tfCertificate,
-     QSslError::UnableToGetLocalIssuerCertificate, nullptr},
-    {"MissingCaFile", false, [] { return CaOnly(Files().Missing()); }, TTlsFailure::tfFiles,
-     QSslError::NoError, [] { return Files().Missing() + ": No such file or directory"; }},
-    {"CaFileThatIsNoPem", false,
-     [] { return CaOnly(Files().Write("junk.pem", "not a certificate\n")); }, TTlsFailure::tfFiles,
-     QSslError::NoError, [] { return std::string("no PEM certificate"); }},
-    {"CertificateWithoutKey", false,
+    {"NoCaFileTakesTheSystemsCas",
+     {},
+     [] { return TTlsSettings{}; },
+     TTlsFailure::tfCertificate,
+     QSslError::UnableToGetLocalIssuerCertificate,
+     nullptr},
+    {"MissingCaFile",
+     {},
+     [] { return CaOnly(Files().Missing()); },
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
+     [] { return "CA file " + Files().Missing() + ": No such file or directory"; }},
+    {"CaFileThatIsNoPem",
+     {},
+     [] { return CaOnly(Files().Write("junk.pem", "not a certificate\n")); },
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
+     [] { return std::string("junk.pem: no PEM certificate in it"); }},
+    {"CertificateWithoutKey",
+     {},
      [] {
-       return TTlsSettings{Files().CaFile(), Files().ClientCertFile(), ""};
+       return TTlsSettings{Files().Ca(), Files().ClientCert(), ""};
      },
-     TTlsFailure::tfFiles, QSslError::NoError,
-     [] { return std::string("a certificate without its key"); }},
-    {"KeyThatIsACertificate", false,
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
+     [] { return "certificate file " + Files().ClientCert() + " without its key"; }},
+    {"KeyWithoutCertificate",
+     {},
      [] {
-       return TTlsSettings{Files().CaFile(), Files().ClientCertFile(), Files().CaFile()};
+       return TTlsSettings{Files().Ca(), "", Files().ClientKey()};
      },
-     TTlsFailure::tfFiles, QSslError::NoError, [] { return std::string("no PEM private key"); }},
-    {"KeyOfAnotherCertificate", false,
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
+     [] { return "key file " + Files().ClientKey() + " without its certificate"; }},
+    {"KeyThatIsACertificate",
+     {},
      [] {
-       return TTlsSettings{Files().CaFile(), Files().ClientCertFile(), Files().ServerKeyFile()};
+       return TTlsSettings{Files().Ca(), Files().ClientCert(), Files().Ca()};
      },
-     TTlsFailure::tfFiles, QSslError::NoError, [] { return std::string("key values mismatch"); }},
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
+     [] { return "key file " + Files().Ca() + ": no PEM private key"; }},
+    {"EncryptedKey",
+     {},
+     [] {
+       return TTlsSettings{Files().Ca(), Files().ClientCert(), Files().EncryptedClientKey()};
+     },
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
+     [] {
+       return "key file " + Files().EncryptedClientKey() +
+              ": encrypted, and no pass phrase is asked for";
+     }},
+    {"KeyOfAnotherCertificate",
+     {},
+     [] {
+       return TTlsSettings{Files().Ca(), Files().ClientCert(), Files().ServerKey()};
+     },
+     TTlsFailure::tfFiles,
+     QSslError::NoError,
+     [] { return std::string("key values mismatch"); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, QtSocketTlsRefusal, ::testing::ValuesIn(kRefusals),
@@ -267,27 +271,18 @@ INSTANTIATE_TEST_SUITE_P(Rows, QtSocketTlsRefusal, ::testing::ValuesIn(kRefusals
 // A server that asks for the client's certificate takes the one its CA issued. Over TLS 1.2 a
 // client without one is refused in the handshake.
 TEST_F(QtSocketTls, AServerThatAsksForACertificateTakesTheClientsOwn) {
-  const TModbusTlsPeer peer(
-      {Files().ServerCertFile(), Files().ServerKeyFile(), Files().CaFile(), true});
-  socket.SetTls(TTlsSettings{Files().CaFile(), Files().ClientCertFile(), Files().ClientKeyFile()});
+  TTlsPeer peer({.ClientCertificates = true, .Tls12 = true});
+  socket.SetTls(TTlsSettings{Files().Ca(), Files().ClientCert(), Files().ClientKey()});
   ExpectRead(socket, events, "127.0.0.1", peer.Port());
-
-  events.Seen.clear();
-  socket.SetTls(CaOnly(Files().CaFile()));
-  socket.Connect("127.0.0.1", std::to_string(peer.Port()));
-  ASSERT_TRUE(events.WaitForEvents(1));
-  events.LetLateEventsCome();
-  EXPECT_EQ(events.Seen, (Log{"TlsFailed handshake"}));
-  EXPECT_FALSE(events.Detail.empty());
+  ExpectHandshakeFailure(peer.Port());
 }
 
 // Over TLS 1.3 the client's part of the handshake is over before the server judges its
 // certificate: the session stands, and the server's refusal ends it.
 TEST_F(QtSocketTls, ATls13ServerThatRefusesTheClientEndsTheSession) {
-  const TModbusTlsPeer peer(
-      {Files().ServerCertFile(), Files().ServerKeyFile(), Files().CaFile(), false});
-  socket.SetTls(CaOnly(Files().CaFile()));
-  socket.Connect("127.0.0.1", std::to_string(peer.Port()));
+  TTlsPeer peer({.ClientCertificates = true});
+  socket.SetTls(CaOnly(Files().Ca()));
+  socket.Connect("127.0.0.1", peer.Port());
   ASSERT_TRUE(events.WaitForEvents(1));
   socket.Send(kReadRequest);
   ASSERT_TRUE(events.WaitForEvents(2)) << events.Detail;
@@ -298,22 +293,17 @@ TEST_F(QtSocketTls, ATls13ServerThatRefusesTheClientEndsTheSession) {
 // A server that hangs up on the client's hello (a plain server that takes it for a bad frame)
 // ends the attempt as a failed handshake; the connection never stood, so no closed event follows.
 TEST_F(QtSocketTls, AServerThatHangsUpInTheHandshakeEndsTheAttempt) {
-  const TPlainListener server(true);
-  socket.SetTls(CaOnly(Files().CaFile()));
-  socket.Connect("127.0.0.1", server.Port());
-  ASSERT_TRUE(events.WaitForEvents(1));
-  events.LetLateEventsCome();
-  EXPECT_EQ(events.Seen, (Log{"TlsFailed handshake"}));
-  EXPECT_FALSE(events.Detail.empty());
+  TTlsPeer server({.Mode = "hang-up"});
+  ExpectHandshakeFailure(server.Port());
 }
 
 // A server that never answers the hello ends the attempt at the handshake's limit.
 TEST(QtSocketTlsLimit, AServerThatNeverAnswersEndsTheAttemptAtTheLimit) {
-  const TPlainListener server(false);
+  TTlsPeer server({.Mode = "silent"});
   TEventLog events;
   TQtSocket socket(std::chrono::milliseconds(200));
   socket.SetEvents(&events);
-  socket.SetTls(CaOnly(Files().CaFile()));
+  socket.SetTls(CaOnly(Files().Ca()));
   socket.Connect("127.0.0.1", server.Port());
   ASSERT_TRUE(events.WaitForEvents(1));
   events.LetLateEventsCome();
@@ -325,16 +315,16 @@ TEST(QtSocketTlsLimit, AServerThatNeverAnswersEndsTheAttemptAtTheLimit) {
 // that stands reports its end before Close returns, and the bytes offered after it are dropped.
 TEST_F(QtSocketTls, CloseAbandonsAHandshakeSilentlyAndEndsASessionAtOnce) {
   {
-    const TPlainListener server(false);
-    socket.SetTls(CaOnly(Files().CaFile()));
+    TTlsPeer server({.Mode = "silent"});
+    socket.SetTls(CaOnly(Files().Ca()));
     socket.Connect("127.0.0.1", server.Port());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.HelloIn.load(); }, kWaitMs));
+    ASSERT_TRUE(WaitForHello(server));
     socket.Close();
     events.LetLateEventsCome();
     EXPECT_EQ(events.Seen, Log{});
   }
-  const TModbusTlsPeer peer(ServerFiles());
-  socket.Connect("127.0.0.1", std::to_string(peer.Port()));
+  TTlsPeer peer;
+  socket.Connect("127.0.0.1", peer.Port());
   ASSERT_TRUE(events.WaitForEvents(1));
   socket.Close();
   EXPECT_EQ(events.Seen, (Log{"Connected", "Closed"}));
@@ -347,36 +337,19 @@ TEST_F(QtSocketTls, CloseAbandonsAHandshakeSilentlyAndEndsASessionAtOnce) {
 // A burst of 64 KB that the server writes at once before it closes: handed on in slices with the
 // event loop between them, as the plain stream does, complete and in order, and the end after it.
 TEST_F(QtSocketTls, ABurstIsHandedOnInSlicesAndTheEndAfterIt) {
-  constexpr std::size_t kBurstBytes = 64 * 1024;
-  const std::filesystem::path tests = std::filesystem::path(__FILE__).parent_path().parent_path();
-  test::TPeerProcess peer({"/usr/bin/python3", (tests / "peers" / "tls_burst_peer.py").string(),
-                           Files().ServerCertFile(), Files().ServerKeyFile(),
-                           std::to_string(kBurstBytes)});
-  const std::optional<std::string> port = peer.WaitForLine("READY ", std::chrono::seconds(20));
-  ASSERT_TRUE(port);
-  socket.SetTls(CaOnly(Files().CaFile()));
-  socket.Connect("127.0.0.1", *port);
+  constexpr std::size_t kBurstBytes = TTlsPeer::kBurstBytes;
+  TTlsPeer peer({.Mode = "burst"});
+  socket.SetTls(CaOnly(Files().Ca()));
+  socket.Connect("127.0.0.1", peer.Port());
   ASSERT_TRUE(events.WaitForEvents(1));
   ASSERT_EQ(events.Seen, (Log{"Connected"})) << events.Detail;
   ASSERT_TRUE(peer.WaitForLine("WRITTEN", std::chrono::seconds(20)));
 
-  QTimer turns;  // a zero timer fires once in every turn of the event loop
-  QObject::connect(&turns, &QTimer::timeout, [&] { ++events.Turns; });
-  turns.start(0);
+  const test::TTurnCounter turns(events.Turns);
   ASSERT_TRUE(events.WaitForEvents(2)) << events.Received.size() << " of " << kBurstBytes;
   EXPECT_EQ(events.Seen, (Log{"Connected", "Closed"}));
-  TBytes burst;
-  for (std::size_t i = 0; i < kBurstBytes; ++i)
-    burst.push_back(static_cast<std::uint8_t>(i * 7));
-  EXPECT_EQ(events.Received, burst);
-  ASSERT_GT(events.Slices.size(), 1U);
-  for (std::size_t i = 0; i < events.Slices.size(); ++i) {
-    SCOPED_TRACE("slice " + std::to_string(i));
-    EXPECT_LE(events.Slices[i].Size, TQtSocket::kSliceBytes);
-    if (i > 0) {
-      EXPECT_GT(events.Slices[i].TurnsBefore, events.Slices[i - 1].TurnsBefore);
-    }
-  }
+  EXPECT_EQ(events.Received, test::BurstBytes(kBurstBytes));
+  test::ExpectSlicesWithTurnsBetween(events.Slices);
 }
 
 }  // namespace

@@ -12,51 +12,19 @@
 #include "links/unit_tcplink.h"
 #include "platform/qt_socket.h"
 #include "support/modbus_tcp_peer.h"
+#include "support/read_frames.h"
 #include "support/recording_tcp_host.h"
 
 namespace vorbel {
 namespace {
 
 using test::FrameText;
+using test::ReadAnswer;
+using test::ReadRequest;
 using test::TModbusTcpPeer;
 using Log = std::vector<std::string>;
 
 constexpr int kWaitMs = 10000;
-
-// A read of two holding registers from device 1, built by hand.
-TBytes ReadRequest(std::uint16_t transactionId, std::uint16_t address) {
-  return {static_cast<std::uint8_t>(transactionId >> 8),
-          static_cast<std::uint8_t>(transactionId),
-          0x00,
-          0x00,
-          0x00,
-          0x06,
-          0x01,
-          0x03,
-          static_cast<std::uint8_t>(address >> 8),
-          static_cast<std::uint8_t>(address),
-          0x00,
-          0x02};
-}
-
-// The peer's answer to it: length 7, device 1, function 3, four data bytes.
-TBytes ReadAnswer(std::uint16_t transactionId, std::uint16_t address) {
-  const auto first = static_cast<std::uint16_t>(TModbusTcpPeer::kRegisterBase + address);
-  const auto second = static_cast<std::uint16_t>(first + 1);
-  return {static_cast<std::uint8_t>(transactionId >> 8),
-          static_cast<std::uint8_t>(transactionId),
-          0x00,
-          0x00,
-          0x00,
-          0x07,
-          0x01,
-          0x03,
-          0x04,
-          static_cast<std::uint8_t>(first >> 8),
-          static_cast<std::uint8_t>(first),
-          static_cast<std::uint8_t>(second >> 8),
-          static_cast<std::uint8_t>(second)};
-}
 
 // Stands between the socket and the link to count the reads that the bytes came in.
 class TReadCounter final : public ISocketEvents {
@@ -94,18 +62,12 @@ class TcpLinkAgainstPeer : public ::testing::Test {
   // Connects to the peer and waits for the link to come online; the log then starts empty.
   void ConnectTo(const std::string& address) {
     link.Connect(address, std::to_string(peer.Port()));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return host.Online; }, kWaitMs)) << FrameLog();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return host.Online; }, kWaitMs)) << host.LogText();
     ASSERT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1"}));
     host.Log.clear();
   }
   bool WaitForFrames(std::size_t count) {
     return QTest::qWaitFor([&] { return host.Frames.size() >= count; }, kWaitMs);
-  }
-  std::string FrameLog() const {
-    std::string text;
-    for (const std::string& line : host.Log)
-      text += line + "\n";
-    return text;
   }
 
   TModbusTcpPeer peer;
@@ -118,14 +80,14 @@ class TcpLinkAgainstPeer : public ::testing::Test {
 TEST_F(TcpLinkAgainstPeer, AnswerToAHandBuiltReadArrivesWhole) {
   ConnectTo("127.0.0.1");
   link.Send(ReadRequest(1, 10));
-  ASSERT_TRUE(WaitForFrames(1)) << FrameLog();
+  ASSERT_TRUE(WaitForFrames(1)) << host.LogText();
   EXPECT_EQ(host.Log, (Log{"Frame " + FrameText(ReadAnswer(1, 10))}));
 }
 
 TEST_F(TcpLinkAgainstPeer, AnswerWrittenInTwoPiecesIsDeliveredOnceWhole) {
   ConnectTo("127.0.0.1");
   link.Send(ReadRequest(2, TModbusTcpPeer::kSplitAnswerAddress));
-  ASSERT_TRUE(WaitForFrames(1)) << FrameLog();
+  ASSERT_TRUE(WaitForFrames(1)) << host.LogText();
   EXPECT_GE(reads.Reads, 2) << "the peer's pause should have split the answer over two reads";
   EXPECT_EQ(host.Log,
             (Log{"Frame " + FrameText(ReadAnswer(2, TModbusTcpPeer::kSplitAnswerAddress))}));
@@ -134,7 +96,7 @@ TEST_F(TcpLinkAgainstPeer, AnswerWrittenInTwoPiecesIsDeliveredOnceWhole) {
 TEST_F(TcpLinkAgainstPeer, TwoFramesInOneWriteAreBothDeliveredInOrder) {
   ConnectTo("127.0.0.1");
   link.Send(ReadRequest(3, TModbusTcpPeer::kDoubleAnswerAddress));
-  ASSERT_TRUE(WaitForFrames(2)) << FrameLog();
+  ASSERT_TRUE(WaitForFrames(2)) << host.LogText();
   EXPECT_EQ(host.Log,
             (Log{"Frame " + FrameText(ReadAnswer(3, TModbusTcpPeer::kDoubleAnswerAddress)),
                  "Frame " + FrameText(ReadAnswer(4, TModbusTcpPeer::kDoubleAnswerAddress))}));
@@ -143,7 +105,7 @@ TEST_F(TcpLinkAgainstPeer, TwoFramesInOneWriteAreBothDeliveredInOrder) {
 TEST_F(TcpLinkAgainstPeer, PeerClosingTakesTheLinkOffline) {
   ConnectTo("127.0.0.1");
   link.Send(ReadRequest(5, TModbusTcpPeer::kCloseAddress));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !host.Online; }, kWaitMs)) << FrameLog();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !host.Online; }, kWaitMs)) << host.LogText();
   EXPECT_EQ(host.Log, (Log{"SetOnline 0"}));
 }
 
@@ -159,14 +121,14 @@ TEST_F(TcpLinkAgainstPeer, DisconnectResetsTheConnectionGoesOfflineAtOnceAndConn
 
   ConnectTo("127.0.0.1");
   link.Send(ReadRequest(6, 20));
-  ASSERT_TRUE(WaitForFrames(1)) << FrameLog();
+  ASSERT_TRUE(WaitForFrames(1)) << host.LogText();
   EXPECT_EQ(host.Frames.back(), ReadAnswer(6, 20));
 }
 
 TEST_F(TcpLinkAgainstPeer, HostNameIsResolved) {
   ConnectTo("localhost");
   link.Send(ReadRequest(7, 30));
-  ASSERT_TRUE(WaitForFrames(1)) << FrameLog();
+  ASSERT_TRUE(WaitForFrames(1)) << host.LogText();
   EXPECT_EQ(host.Frames.back(), ReadAnswer(7, 30));
 }
 

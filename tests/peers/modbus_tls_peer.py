@@ -24,6 +24,8 @@ Usage: modbus_tls_peer.py MODE --cert FILE --key FILE [--client-ca FILE] [--tls1
              that the client's writes pile up, then takes requests whose transaction ids count
              up from 1; the request at the end address is answered, with "BULK <requests>" once
              all came in order, or "BULK disorder" and no answer otherwise.
+  burst      writes 65536 bytes (byte i is i * 7 mod 256) in one go after the handshake and
+             closes without a close_notify, as many devices do: "WRITTEN" once written.
 
 --tls11 speaks TLS 1.1 alone, below what a client of Modbus/TCP Security takes.
 
@@ -61,6 +63,7 @@ BULK_END_ADDRESS = 9999
 BULK_PAUSE_S = 1
 # The bulk mode's receive buffer: small, so that the client's writes pile up in its own.
 BULK_RECEIVE_BUFFER = 4096
+BURST_BYTES = 65536
 
 
 # The server name that each session's client sent, by the session's TLS object.
@@ -229,6 +232,13 @@ def serve_bulk(connection, context):
             pending = pending[offset:]
 
 
+def serve_burst(connection, context):
+    # Python's close sends no close_notify.
+    with context.wrap_socket(connection, server_side=True) as stream:
+        stream.sendall(bytes((i * 7) % 256 for i in range(BURST_BYTES)))
+        print("WRITTEN", flush=True)
+
+
 def serve_reset(connection, context):
     with context.wrap_socket(connection, server_side=True) as stream:
         Requests(stream).next()
@@ -256,6 +266,8 @@ def serve_plain(mode, context):
                     serve_silent(connection)
                 elif mode == "bulk":
                     serve_bulk(connection, context)
+                elif mode == "burst":
+                    serve_burst(connection, context)
                 else:
                     serve_reset(connection, context)
             except (OSError, ssl.SSLError):
@@ -268,7 +280,7 @@ def main():
     parser = argparse.ArgumentParser(
         description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
     )
-    modes = ["modbus", "checked", "hang-up", "silent", "records", "reset", "bulk"]
+    modes = ["modbus", "checked", "hang-up", "silent", "records", "reset", "bulk", "burst"]
     parser.add_argument("mode", choices=modes)
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)

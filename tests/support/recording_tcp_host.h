@@ -61,6 +61,14 @@ class TRecordingTcpHost : public ITcpLinkHost {
   // Apart from the log, which the tests compare whole.
   void BytesDropped(const TBytes& bytes) override { Dropped.push_back(bytes); }
 
+  // The log a line a call, for the message of a failed check.
+  std::string LogText() const {
+    std::string text;
+    for (const std::string& line : Log)
+      text += line + "\n";
+    return text;
+  }
+
   std::vector<std::string> Log;
   std::vector<TBytes> Frames;
   std::vector<TBytes> Dropped;

@@ -52,9 +52,18 @@ TTestCertificates::TTestCertificates() {
   MakeIssued("other-host", "/CN=device.example",
              "subjectAltName=DNS:device.example,IP:10.0.0.1\nextendedKeyUsage=serverAuth\n");
   MakeIssued("client", "/CN=vorbel client", "extendedKeyUsage=clientAuth\n");
+  // Valid until a day before it was made.
+  MakeIssued("expired", "/CN=localhost",
+             "subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n", -1);
   RunOpenssl({"pkey", "-in", ClientKey(), "-aes256", "-passout", "pass:vorbel", "-out",
               EncryptedClientKey()},
              FFolder.File("openssl.log"));
+}
+
+std::string TTestCertificates::Write(const std::string& name, const std::string& contents) const {
+  const std::string path = FFolder.File(name);
+  std::ofstream(path, std::ios::binary) << contents;
+  return path;
 }
 
 void TTestCertificates::MakeCa(const std::string& name, const std::string& subject) {
@@ -69,7 +78,7 @@ void TTestCertificates::MakeCa(const std::string& name, const std::string& subje
 
 // Issued by the first CA.
 void TTestCertificates::MakeIssued(const std::string& name, const std::string& subject,
-                                   const std::string& extensions) {
+                                   const std::string& extensions, int days) {
   const std::string request = FFolder.File(name + ".csr");
   const std::string extensionFile = FFolder.File(name + ".ext");
   std::ofstream(extensionFile) << "basicConstraints=CA:FALSE\n" << extensions;
@@ -79,8 +88,8 @@ void TTestCertificates::MakeIssued(const std::string& name, const std::string& s
                    {"-keyout", FFolder.File(name + ".key"), "-out", request, "-subj", subject});
   RunOpenssl(arguments, FFolder.File("openssl.log"));
   RunOpenssl({"x509", "-req", "-in", request, "-CA", Ca(), "-CAkey", FFolder.File("ca.key"),
-              "-set_serial", std::to_string(FSerial++), "-days", "30", "-extfile", extensionFile,
-              "-out", FFolder.File(name + ".pem")},
+              "-set_serial", std::to_string(FSerial++), "-days", std::to_string(days), "-extfile",
+              extensionFile, "-out", FFolder.File(name + ".pem")},
              FFolder.File("openssl.log"));
 }
 

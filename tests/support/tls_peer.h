@@ -1,34 +1,35 @@
 // A peer of tests/peers/modbus_tls_peer.py on 127.0.0.1, ready once constructed, with the
 // certificates of test_certificates.h: the server's for localhost and 127.0.0.1 unless told.
+// The modes are the script's (see its usage text).
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "support/peer_process.h"
-#include "support/test_certificates.h"
 
 namespace vorbel::test {
 
 class TTlsPeer {
  public:
+  // What the burst mode writes: byte i is i * 7 mod 256.
+  static constexpr std::size_t kBurstBytes = 64 * 1024;
+
   struct TSetup {
-    std::string Mode = "modbus";      // modbus, hang-up, records or reset
-    bool OtherHost = false;           // the certificate for device.example and 10.0.0.1
+    std::string Mode = "modbus";  // modbus, checked, hang-up, silent, records, reset, bulk, burst
+    bool OtherHost = false;       // the certificate for device.example and 10.0.0.1
+    bool Expired = false;         // the server's certificate, expired
     bool ClientCertificates = false;  // a client certificate from the CA is required
     bool Tls12 = false;               // TLS 1.2 at most
     bool Tls11 = false;               // TLS 1.1 alone
   };
 
-  TTlsPeer(const std::string& script, const TSetup& setup) : FProcess(Arguments(script, setup)) {
-    const std::optional<std::string> port =
-        FProcess.WaitForLine("READY ", std::chrono::seconds(20));
-    if (!port) throw std::runtime_error("the TLS peer did not get ready");
-    FPort = *port;
-  }
+  // Throws std::runtime_error when the peer does not get ready.
+  explicit TTlsPeer(const TSetup& setup);
+  // The modbus mode with the server's certificate.
+  TTlsPeer();
 
   const std::string& Port() const { return FPort; }
   // The rest of the peer's next line that starts with prefix ("SESSION "); nothing when none
@@ -39,21 +40,6 @@ class TTlsPeer {
   }
 
  private:
-  static std::vector<std::string> Arguments(const std::string& script, const TSetup& setup) {
-    const TTestCertificates& files = TestCertificates();
-    std::vector<std::string> arguments{"/usr/bin/python3",
-                                       script,
-                                       setup.Mode,
-                                       "--cert",
-                                       setup.OtherHost ? files.OtherHostCert() : files.ServerCert(),
-                                       "--key",
-                                       setup.OtherHost ? files.OtherHostKey() : files.ServerKey()};
-    if (setup.ClientCertificates) arguments.insert(arguments.end(), {"--client-ca", files.Ca()});
-    if (setup.Tls12) arguments.emplace_back("--tls12");
-    if (setup.Tls11) arguments.emplace_back("--tls11");
-    return arguments;
-  }
-
   TPeerProcess FProcess;
   std::string FPort;
 };

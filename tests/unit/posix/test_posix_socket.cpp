@@ -15,6 +15,7 @@
 #include "support/loopback_port.h"
 #include "support/modbus_tcp_peer.h"
 #include "support/peer_process.h"
+#include "support/read_frames.h"
 #include "support/recording_tcp_host.h"
 #include "unit/posix/loop_wait.h"
 #include "unit/posix/read_counter.h"
@@ -24,54 +25,24 @@ namespace {
 
 using test::FrameBytes;
 using test::FrameText;
+using test::ReadAnswer;
+using test::ReadRequest;
 using test::RunLoopUntil;
 using test::TModbusTcpPeer;
 using test::TReadCounter;
 using Log = std::vector<std::string>;
-
-// A read of two holding registers of device 1 at the address, under the transaction id.
-TBytes ReadRequest(std::uint16_t id, std::uint16_t address) {
-  return {
-      static_cast<std::uint8_t>(id >> 8),      static_cast<std::uint8_t>(id),      0, 0, 0, 6, 1, 3,
-      static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address), 0, 2};
-}
-
-// The TCP peer's answer: registers hold kRegisterBase plus their address.
-TBytes ReadAnswer(std::uint16_t id, std::uint16_t address) {
-  const auto first = static_cast<std::uint16_t>(TModbusTcpPeer::kRegisterBase + address);
-  const auto second = static_cast<std::uint16_t>(first + 1);
-  return {static_cast<std::uint8_t>(id >> 8),
-          static_cast<std::uint8_t>(id),
-          0,
-          0,
-          0,
-          7,
-          1,
-          3,
-          4,
-          static_cast<std::uint8_t>(first >> 8),
-          static_cast<std::uint8_t>(first),
-          static_cast<std::uint8_t>(second >> 8),
-          static_cast<std::uint8_t>(second)};
-}
 
 class PosixSocketAgainstPeer : public ::testing::Test {
  protected:
   void ConnectTo(const std::string& address) {
     link.Connect(address, std::to_string(peer.Port()));
     EXPECT_TRUE(host.Log.empty()) << "the outcome is reported by the loop";
-    ASSERT_TRUE(RunLoopUntil(loop, [this] { return host.Online; })) << LogText();
+    ASSERT_TRUE(RunLoopUntil(loop, [this] { return host.Online; })) << host.LogText();
     ASSERT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1"}));
     host.Log.clear();
   }
   bool WaitForFrames(std::size_t count) {
     return RunLoopUntil(loop, [&] { return host.Frames.size() >= count; });
-  }
-  std::string LogText() const {
-    std::string text;
-    for (const std::string& line : host.Log)
-      text += line + "\n";
-    return text;
   }
 
   TModbusTcpPeer peer;
@@ -85,14 +56,14 @@ class PosixSocketAgainstPeer : public ::testing::Test {
 TEST_F(PosixSocketAgainstPeer, AnswerToAHandBuiltReadArrivesWhole) {
   ConnectTo("127.0.0.1");
   link.Send(ReadRequest(1, 10));
-  ASSERT_TRUE(WaitForFrames(1)) << LogText();
+  ASSERT_TRUE(WaitForFrames(1)) << host.LogText();
   EXPECT_EQ(host.Log, (Log{"Frame " + FrameText(ReadAnswer(1, 10))}));
 }
 
 TEST_F(PosixSocketAgainstPeer, AnswerWrittenInTwoPiecesIsDeliveredOnceWhole) {
   ConnectTo("127.0.0.1");
   link.Send(ReadRequest(2, TModbusTcpPeer::kSplitAnswerAddress));
-  ASSERT_TRUE(WaitForFrames(1)) << LogText();
+  ASSERT_TRUE(WaitForFrames(1)) << host.LogText();
   EXPECT_GE(reads.Reads, 2) << "the peer's pause should have split the answer over two reads";
   EXPECT_EQ(host.Log,
             (Log{"Frame " + FrameText(ReadAnswer(2, TModbusTcpPeer::kSplitAnswerAddress))}));
@@ -101,7 +72,7 @@ TEST_F(PosixSocketAgainstPeer, AnswerWrittenInTwoPiecesIsDeliveredOnceWhole) {
 TEST_F(PosixSocketAgainstPeer, TwoFramesInOneWriteAreBothDeliveredInOrder) {
   ConnectTo("127.0.0.1");
   link.Send(ReadRequest(3, TModbusTcpPeer::kDoubleAnswerAddress));
-  ASSERT_TRUE(WaitForFrames(2)) << LogText();
+  ASSERT_TRUE(WaitForFrames(2)) << host.LogText();
   EXPECT_EQ(host.Log,
             (Log{"Frame " + FrameText(ReadAnswer(3, TModbusTcpPeer::kDoubleAnswerAddress)),
                  "Frame " + FrameText(ReadAnswer(4, TModbusTcpPeer::kDoubleAnswerAddress))}));
@@ -110,7 +81,7 @@ TEST_F(PosixSocketAgainstPeer, TwoFramesInOneWriteAreBothDeliveredInOrder) {
 TEST_F(PosixSocketAgainstPeer, PeerClosingTakesTheLinkOfflineOnce) {
   ConnectTo("127.0.0.1");
   link.Send(ReadRequest(5, TModbusTcpPeer::kCloseAddress));
-  ASSERT_TRUE(RunLoopUntil(loop, [this] { return !host.Online; })) << LogText();
+  ASSERT_TRUE(RunLoopUntil(loop, [this] { return !host.Online; })) << host.LogText();
   link.Send(ReadRequest(6, 10));  // dropped: no connection stands
   loop.RunOnce(TPosixLoop::NowMs() + 50);
   EXPECT_EQ(host.Log, (Log{"SetOnline 0"}));
@@ -128,14 +99,14 @@ TEST_F(PosixSocketAgainstPeer, DisconnectResetsTheConnectionGoesOfflineAtOnceAnd
 
   ConnectTo("127.0.0.1");
   link.Send(ReadRequest(6, 20));
-  ASSERT_TRUE(WaitForFrames(1)) << LogText();
+  ASSERT_TRUE(WaitForFrames(1)) << host.LogText();
   EXPECT_EQ(host.Frames.back(), ReadAnswer(6, 20));
 }
 
 TEST_F(PosixSocketAgainstPeer, HostNameIsResolved) {
   ConnectTo("localhost");
   link.Send(ReadRequest(7, 30));
-  ASSERT_TRUE(WaitForFrames(1)) << LogText();
+  ASSERT_TRUE(WaitForFrames(1)) << host.LogText();
   EXPECT_EQ(host.Frames.back(), ReadAnswer(7, 30));
 }
 
@@ -152,23 +123,36 @@ TEST(PosixSocketAgainstIpv6Peer, AddressInSquareBracketsIsAnIpv6Literal) {
   EXPECT_EQ(host.Frames.back(), ReadAnswer(8, 40));
 }
 
-// One datagram each way; the link stands as soon as the host is found, and Close ends it.
+// One datagram each way; the link stands as soon as the host is found, and Close ends it. TLS
+// settings do not reach datagrams: their files are not even read.
 TEST(PosixSocketDatagrams, ExchangeWithThePymodbusUdpSlave) {
+  struct TRow {
+    const char* Name;
+    std::optional<TTlsSettings> Tls;
+  };
+  const TRow rows[] = {
+      {"Plain", std::nullopt},
+      {"TlsSettingsLeftAside", TTlsSettings{"missing-ca.pem", "", ""}},
+  };
   test::TPeerProcess peer({"/usr/bin/python3", VORBEL_PYMODBUS_PEER, "udp", "0"});
   const std::optional<std::string> port = peer.WaitForLine("READY ", std::chrono::seconds(20));
   ASSERT_TRUE(port);
-  TPosixLoop loop;
-  TPosixSocket socket(loop);
-  test::TRecordingTcpHost host;
-  TTcpLink link(socket, host);
-  link.SetFraming(TStreamFraming::sfMbapDatagram, false);
-  link.Connect("127.0.0.1", *port);
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Online; }));
-  link.Send(ReadRequest(9, 0));
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); }));
-  EXPECT_EQ(FrameText(host.Frames.back()), "00 09 00 00 00 07 01 03 04 10 00 10 01");
-  link.Disconnect();
-  EXPECT_FALSE(host.Online);
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TPosixLoop loop;
+    TPosixSocket socket(loop);
+    test::TRecordingTcpHost host;
+    TTcpLink link(socket, host);
+    link.SetFraming(TStreamFraming::sfMbapDatagram, false);
+    link.SetTls(row.Tls);
+    link.Connect("127.0.0.1", *port);
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Online; })) << host.LogText();
+    link.Send(ReadRequest(9, 0));
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); }));
+    EXPECT_EQ(FrameText(host.Frames.back()), "00 09 00 00 00 07 01 03 04 10 00 10 01");
+    link.Disconnect();
+    EXPECT_FALSE(host.Online);
+  }
 }
 
 TEST(PosixSocketAttempt, RefusedConnectionEndsOfflineWithTheQueueCleared) {

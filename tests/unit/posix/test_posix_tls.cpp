@@ -13,7 +13,7 @@
 #include "links/unit_tcplink.h"
 #include "posix/posix_socket.h"
 #include "support/modbus_tcp_peer.h"
-#include "support/peer_process.h"
+#include "support/read_frames.h"
 #include "support/recording_tcp_host.h"
 #include "support/test_certificates.h"
 #include "support/tls_peer.h"
@@ -24,6 +24,8 @@ namespace vorbel {
 namespace {
 
 using test::FrameText;
+using test::ReadAnswer;
+using test::ReadRequest;
 using test::RunLoopUntil;
 using test::TModbusTcpPeer;
 using test::TTlsPeer;
@@ -31,36 +33,6 @@ using Log = std::vector<std::string>;
 
 const test::TTestCertificates& Files() {
   return test::TestCertificates();
-}
-
-// A read of two holding registers of device 1 under the transaction id; its answer from a peer
-// whose register n holds kRegisterBase + n.
-TBytes ReadRequest(std::uint16_t id, std::uint16_t address) {
-  return {
-      static_cast<std::uint8_t>(id >> 8),      static_cast<std::uint8_t>(id),      0, 0, 0, 6, 1, 3,
-      static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address), 0, 2};
-}
-
-TBytes ReadAnswer(std::uint16_t id, std::uint16_t address) {
-  const auto first = static_cast<std::uint16_t>(TModbusTcpPeer::kRegisterBase + address);
-  const auto second = static_cast<std::uint16_t>(first + 1);
-  return {static_cast<std::uint8_t>(id >> 8),
-          static_cast<std::uint8_t>(id),
-          0,
-          0,
-          0,
-          7,
-          1,
-          3,
-          4,
-          static_cast<std::uint8_t>(first >> 8),
-          static_cast<std::uint8_t>(first),
-          static_cast<std::uint8_t>(second >> 8),
-          static_cast<std::uint8_t>(second)};
-}
-
-TTlsPeer Peer(const TTlsPeer::TSetup& setup = {}) {
-  return TTlsPeer(VORBEL_TLS_PEER, setup);
 }
 
 // The CA, and the client's certificate and key when given.
@@ -85,14 +57,14 @@ class PosixTls : public ::testing::Test {
   // Connects and waits for the session.
   void Open(const TTlsSettings& settings, const std::string& address, const TTlsPeer& peer) {
     Connect(settings, address, peer);
-    ASSERT_TRUE(RunLoopUntil(loop, [this] { return host.Online; })) << LogText();
+    ASSERT_TRUE(RunLoopUntil(loop, [this] { return host.Online; })) << host.LogText();
     ASSERT_EQ(host.Log, (Log{"ClearQueue", "SetOnline 1"}));
     host.Log.clear();
   }
   // Waits for the attempt to end without a session; then a while more, in which nothing else
   // may come.
   Log FailedLog() {
-    EXPECT_TRUE(RunLoopUntil(loop, [this] { return host.Log.size() >= 4; })) << LogText();
+    EXPECT_TRUE(RunLoopUntil(loop, [this] { return host.Log.size() >= 4; })) << host.LogText();
     loop.RunOnce(TPosixLoop::NowMs() + 50);
     EXPECT_FALSE(host.Online);
     return host.Log;
@@ -101,14 +73,8 @@ class PosixTls : public ::testing::Test {
   void ReadsBack(std::uint16_t id, std::uint16_t address) {
     const std::size_t before = host.Frames.size();
     link.Send(ReadRequest(id, address));
-    ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Frames.size() > before; })) << LogText();
+    ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Frames.size() > before; })) << host.LogText();
     EXPECT_EQ(FrameText(host.Frames.back()), FrameText(ReadAnswer(id, address)));
-  }
-  std::string LogText() const {
-    std::string text;
-    for (const std::string& line : host.Log)
-      text += line + "\n";
-    return text;
   }
 
   TPosixLoop loop;
@@ -136,7 +102,7 @@ TEST_F(PosixTls, ReadsThroughASessionWithTheServerNamedByAddressOrName) {
   };
   for (const TSessionRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    TTlsPeer peer = Peer({.Tls12 = row.Tls12});
+    TTlsPeer peer({.Tls12 = row.Tls12});
     Open(Tls(Files().Ca()), row.Address, peer);
     EXPECT_EQ(peer.WaitForLine("SESSION "), std::optional<std::string>(row.Session));
     ReadsBack(1, 10);
@@ -148,12 +114,12 @@ TEST_F(PosixTls, ReadsThroughASessionWithTheServerNamedByAddressOrName) {
 
 // An answer in two records 200 ms apart is delivered whole, once; two frames in one record both.
 TEST_F(PosixTls, AnswersCutOrJoinedByTheServerAreDeliveredAsFrames) {
-  TTlsPeer peer = Peer();
+  TTlsPeer peer;
   Open(Tls(Files().Ca()), "127.0.0.1", peer);
   ReadsBack(2, TModbusTcpPeer::kSplitAnswerAddress);
   EXPECT_EQ(host.Frames.size(), 1U);
   link.Send(ReadRequest(3, TModbusTcpPeer::kDoubleAnswerAddress));
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Frames.size() >= 3; })) << LogText();
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Frames.size() >= 3; })) << host.LogText();
   EXPECT_EQ(FrameText(host.Frames[1]),
             FrameText(ReadAnswer(3, TModbusTcpPeer::kDoubleAnswerAddress)));
   EXPECT_EQ(FrameText(host.Frames[2]),
@@ -163,11 +129,11 @@ TEST_F(PosixTls, AnswersCutOrJoinedByTheServerAreDeliveredAsFrames) {
 // The session takes both records off the descriptor at the first: the second is in the session's
 // hands, where the loop no longer sees it, so it must come with the first read.
 TEST_F(PosixTls, TwoRecordsOfOneWriteComeInOneRead) {
-  TTlsPeer peer = Peer({.Mode = "records"});
+  TTlsPeer peer({.Mode = "records"});
   Open(Tls(Files().Ca()), "127.0.0.1", peer);
   link.Send(ReadRequest(5, 20));
   ASSERT_TRUE(peer.WaitForLine("SENT"));
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); })) << LogText();
+  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); })) << host.LogText();
   EXPECT_EQ(FrameText(host.Frames.back()), FrameText(ReadAnswer(5, 20)));
   EXPECT_EQ(reads.Reads, 1);
 }
@@ -176,6 +142,7 @@ TEST_F(PosixTls, TwoRecordsOfOneWriteComeInOneRead) {
 enum class TServer : std::uint8_t {
   svProper,     // its certificate is for localhost and 127.0.0.1, from the CA
   svOtherHost,  // its certificate is for device.example and 10.0.0.1, from the CA
+  svExpired,    // the proper certificate, expired
   svTls11,      // the proper certificate, but TLS 1.1 alone (and its alert sent)
 };
 
@@ -197,6 +164,8 @@ TEST_F(PosixTls, RefusedSessionIsToldOnceWithItsReasonAndNeverStands) {
        TTlsFailure::tfCertificate, "unable to get local issuer certificate"},
       {"NoCaFile", svProper, Tls(""), "127.0.0.1", TTlsFailure::tfCertificate,
        "unable to get local issuer certificate"},
+      {"ExpiredCertificate", svExpired, Tls(ca), "127.0.0.1", TTlsFailure::tfCertificate,
+       "certificate has expired"},
       {"AddressNotInTheCertificate", svOtherHost, Tls(ca), "127.0.0.1", TTlsFailure::tfCertificate,
        "IP address mismatch"},
       {"NameNotInTheCertificate", svOtherHost, Tls(ca), "localhost", TTlsFailure::tfCertificate,
@@ -218,13 +187,14 @@ TEST_F(PosixTls, RefusedSessionIsToldOnceWithItsReasonAndNeverStands) {
        "127.0.0.1", TTlsFailure::tfFiles,
        "key file " + Files().ServerKey() + ": key values mismatch"},
   };
-  TTlsPeer proper = Peer();
-  TTlsPeer otherHost = Peer({.OtherHost = true});
-  TTlsPeer tls11 = Peer({.Mode = "checked", .Tls11 = true});
+  TTlsPeer proper;
+  TTlsPeer otherHost({.OtherHost = true});
+  TTlsPeer expired({.Expired = true});
+  TTlsPeer tls11({.Mode = "checked", .Tls11 = true});
   for (const TRefusalRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    const TTlsPeer& server =
-        row.Server == svProper ? proper : (row.Server == svOtherHost ? otherHost : tls11);
+    const TTlsPeer* const servers[] = {&proper, &otherHost, &expired, &tls11};  // by TServer
+    const TTlsPeer& server = *servers[static_cast<std::size_t>(row.Server)];
     Connect(row.Settings, row.Address, server);
     EXPECT_EQ(FailedLog(), FailedAttempt(row.Failure, row.Detail));
   }
@@ -253,7 +223,7 @@ const TClientRow kClientRows[] = {
 TEST_F(PosixTls, ServerThatRequiresAClientCertificateTakesOurs) {
   for (const TClientRow& row : kClientRows) {
     SCOPED_TRACE(row.Name);
-    TTlsPeer peer = Peer({.ClientCertificates = true, .Tls12 = row.Tls12});
+    TTlsPeer peer({.ClientCertificates = true, .Tls12 = row.Tls12});
     Open(Tls(Files().Ca(), Files().ClientCert(), Files().ClientKey()), "127.0.0.1", peer);
     EXPECT_EQ(peer.WaitForLine("SESSION "), std::optional<std::string>(row.Session));
     ReadsBack(6, 30);
@@ -265,14 +235,14 @@ TEST_F(PosixTls, ServerThatRequiresAClientCertificateTakesOurs) {
 TEST_F(PosixTls, ServerThatRequiresAClientCertificateRefusesASessionWithout) {
   for (const TClientRow& row : kClientRows) {
     SCOPED_TRACE(row.Name);
-    TTlsPeer peer = Peer({.Mode = "checked", .ClientCertificates = true, .Tls12 = row.Tls12});
+    TTlsPeer peer({.Mode = "checked", .ClientCertificates = true, .Tls12 = row.Tls12});
     Connect(Tls(Files().Ca()), "127.0.0.1", peer);
     EXPECT_EQ(FailedLog(), row.Refusal);
   }
 }
 
 TEST_F(PosixTls, ServerThatHangsUpInTheHandshakeFailsIt) {
-  TTlsPeer peer = Peer({.Mode = "hang-up"});
+  TTlsPeer peer({.Mode = "hang-up"});
   Connect(Tls(Files().Ca()), "127.0.0.1", peer);
   EXPECT_EQ(FailedLog(), FailedAttempt(TTlsFailure::tfHandshake, "unexpected eof while reading"));
 }
@@ -280,7 +250,7 @@ TEST_F(PosixTls, ServerThatHangsUpInTheHandshakeFailsIt) {
 // A close while the handshake waits for the server ends the attempt at once, without an event,
 // and resets the connection as a session's close does.
 TEST_F(PosixTls, CloseInTheHandshakeIsSilentAndResetsTheConnection) {
-  TTlsPeer peer = Peer({.Mode = "silent"});
+  TTlsPeer peer({.Mode = "silent"});
   Connect(Tls(Files().Ca()), "127.0.0.1", peer);
   bool held = false;
   ASSERT_TRUE(RunLoopUntil(loop, [&] {
@@ -301,7 +271,7 @@ TEST_F(PosixTls, WritesThatPileUpReachTheServerWholeAndInOrder) {
   constexpr std::uint32_t kInOneSend = 500000;
   constexpr std::uint32_t kRequests = kInOneSend + 100;
   constexpr std::uint16_t kEndAddress = 9999;
-  TTlsPeer peer = Peer({.Mode = "bulk"});
+  TTlsPeer peer({.Mode = "bulk"});
   Open(Tls(Files().Ca()), "127.0.0.1", peer);
   TBytes bulk;
   for (std::uint32_t i = 1; i <= kInOneSend; ++i) {
@@ -314,41 +284,23 @@ TEST_F(PosixTls, WritesThatPileUpReachTheServerWholeAndInOrder) {
   const auto last = static_cast<std::uint16_t>(kRequests);
   link.Send(ReadRequest(last, kEndAddress));
   ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty() || !host.Online; }))
-      << LogText();
+      << host.LogText();
   EXPECT_EQ(peer.WaitForLine("BULK "), std::optional<std::string>(std::to_string(kRequests)));
-  ASSERT_EQ(host.Frames.size(), 1U) << LogText();
+  ASSERT_EQ(host.Frames.size(), 1U) << host.LogText();
   EXPECT_EQ(FrameText(host.Frames.back()), FrameText(ReadAnswer(last, kEndAddress)));
 }
 
 // Writes to a connection that the server has reset fail quietly, with no SIGPIPE to end the
 // program, and the reset ends the session.
 TEST_F(PosixTls, WritesAfterTheServerResetEndTheSessionQuietly) {
-  TTlsPeer peer = Peer({.Mode = "reset"});
+  TTlsPeer peer({.Mode = "reset"});
   Open(Tls(Files().Ca()), "127.0.0.1", peer);
   link.Send(ReadRequest(7, 40));
   ASSERT_TRUE(peer.WaitForLine("RESET"));
   link.Send(ReadRequest(8, 40));
   link.Send(ReadRequest(9, 40));
-  ASSERT_TRUE(RunLoopUntil(loop, [this] { return !host.Online; })) << LogText();
+  ASSERT_TRUE(RunLoopUntil(loop, [this] { return !host.Online; })) << host.LogText();
   EXPECT_EQ(host.Log, (Log{"SetOnline 0"}));
-}
-
-// The TLS settings do not reach datagrams: the files are not even read.
-TEST(PosixTlsDatagrams, AreNeverSecured) {
-  test::TPeerProcess peer({"/usr/bin/python3", VORBEL_PYMODBUS_PEER, "udp", "0"});
-  const std::optional<std::string> port = peer.WaitForLine("READY ", std::chrono::seconds(20));
-  ASSERT_TRUE(port);
-  TPosixLoop loop;
-  TPosixSocket socket(loop);
-  test::TRecordingTcpHost host;
-  TTcpLink link(socket, host);
-  link.SetFraming(TStreamFraming::sfMbapDatagram, false);
-  link.SetTls(Tls(Files().Missing()));
-  link.Connect("127.0.0.1", *port);
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return host.Online; }));
-  link.Send(ReadRequest(10, 0));
-  ASSERT_TRUE(RunLoopUntil(loop, [&] { return !host.Frames.empty(); }));
-  EXPECT_EQ(FrameText(host.Frames.back()), "00 0A 00 00 00 07 01 03 04 10 00 10 01");
 }
 
 }  // namespace
