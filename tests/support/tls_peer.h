@@ -18,9 +18,11 @@ class TTlsPeer {
   static constexpr std::size_t kBurstBytes = 64 * 1024;
 
   struct TSetup {
-    std::string Mode = "modbus";  // modbus, checked, hang-up, silent, records, reset, bulk, burst
-    bool OtherHost = false;       // the certificate for device.example and 10.0.0.1
-    bool Expired = false;         // the server's certificate, expired
+    // modbus, checked, hang-up, silent, records, reset, bulk, burst; a literal, so that GCC 12 at
+    // -O3 does not take a defaulted string member of a designated initializer for uninitialised
+    const char* Mode = "modbus";
+    bool OtherHost = false;           // the certificate for device.example and 10.0.0.1
+    bool Expired = false;             // the server's certificate, expired
     bool ClientCertificates = false;  // a client certificate from the CA is required
     bool Tls12 = false;               // TLS 1.2 at most
     bool Tls11 = false;               // TLS 1.1 alone
