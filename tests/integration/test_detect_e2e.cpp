@@ -19,31 +19,43 @@ using namespace std::chrono_literals;
 using test::TMainFormRig;
 using test::TPeerFraming;
 
-TEST(SettingsDetection, SearchesEachSettingUntilTheDeviceAnswers) {
-  test::TLineSettings settings;
-  settings.BaudRate = 19200;
-  settings.Parity = true;
-  test::TLineSimulator line(settings);
-  line.SetDeviceLine({19200, 'E'});
-  test::TPeerProcess peer(
-      {"/usr/bin/python3", VORBEL_FUNCTIONS_PEER, "rtu", line.PeerPath(), "19200"});
-  ASSERT_TRUE(peer.WaitForLine("READY ", 20s));
+// The device, and the program's link to it with identifiers 1 to 2 and a 100 ms time-out; the
+// settings tried are collected from the detection label.
+class SettingsDetection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    line.SetDeviceLine({19200, 'E'});
+    ASSERT_TRUE(peer.WaitForLine("READY ", 20s));
+    rig.View.SetText(TControl::TimeOutEdit, "100");
+    rig.View.SetText(TControl::AttemptsEdit, "3");
+    ASSERT_TRUE(rig.OpenLink(line.ProgramPath(), TPeerFraming::pfRtu, test::kWait));
+    rig.View.OnChange(TControl::ParityBox, [this] {
+      const int parity = rig.View.ItemIndex(TControl::ParityBox);
+      line.SetProgramParity(parity == 2 ? 'E' : parity == 1 ? 'O' : 'N');
+    });
+    rig.View.OnChange(TControl::DetectLabel,
+                      [this] { tried.push_back(rig.View.Text(TControl::DetectLabel)); });
+    // pymodbus over RTU does not answer the designed 00h ping at all: a read of register 0.
+    rig.View.SetItemIndex(TControl::PingFncBox, 3);
+    rig.View.SetText(TControl::SFromEdit, "1");
+    rig.View.SetText(TControl::SToEdit, "2");
+  }
 
+  static test::TLineSettings Line19200Even() {
+    test::TLineSettings settings;
+    settings.BaudRate = 19200;
+    settings.Parity = true;
+    return settings;
+  }
+
+  test::TLineSimulator line{Line19200Even()};
+  test::TPeerProcess peer{
+      {"/usr/bin/python3", VORBEL_FUNCTIONS_PEER, "rtu", line.PeerPath(), "19200"}};
   TMainFormRig rig;
-  rig.View.SetText(TControl::TimeOutEdit, "100");
-  rig.View.SetText(TControl::AttemptsEdit, "3");
-  ASSERT_TRUE(rig.OpenLink(line.ProgramPath(), TPeerFraming::pfRtu, test::kWait));
   std::vector<std::string> tried;
-  rig.View.OnChange(TControl::ParityBox, [&] {
-    const int parity = rig.View.ItemIndex(TControl::ParityBox);
-    line.SetProgramParity(parity == 2 ? 'E' : parity == 1 ? 'O' : 'N');
-  });
-  rig.View.OnChange(TControl::DetectLabel,
-                    [&] { tried.push_back(rig.View.Text(TControl::DetectLabel)); });
-  // pymodbus over RTU does not answer the designed 00h ping at all: a read of register 0.
-  rig.View.SetItemIndex(TControl::PingFncBox, 3);
-  rig.View.SetText(TControl::SFromEdit, "1");
-  rig.View.SetText(TControl::SToEdit, "2");
+};
+
+TEST_F(SettingsDetection, SearchesEachSettingUntilTheDeviceAnswers) {
   rig.View.SetChecked(TControl::DetectButton, true);
   rig.Form->DetectButtonClick();
   ASSERT_TRUE(rig.WaitFor([&] { return !rig.View.Checked(TControl::DetectButton); }, 120s));
@@ -66,30 +78,7 @@ TEST(SettingsDetection, SearchesEachSettingUntilTheDeviceAnswers) {
 
 // The operator's choice in the two check lists: only the checked speeds, slowest first, with the
 // checked parities in the order of their list; with nothing checked nothing is tried.
-TEST(SettingsDetection, TriesOnlyTheCheckedSpeedsAndParities) {
-  test::TLineSettings settings;
-  settings.BaudRate = 19200;
-  settings.Parity = true;
-  test::TLineSimulator line(settings);
-  line.SetDeviceLine({19200, 'E'});
-  test::TPeerProcess peer(
-      {"/usr/bin/python3", VORBEL_FUNCTIONS_PEER, "rtu", line.PeerPath(), "19200"});
-  ASSERT_TRUE(peer.WaitForLine("READY ", 20s));
-
-  TMainFormRig rig;
-  rig.View.SetText(TControl::TimeOutEdit, "100");
-  rig.View.SetText(TControl::AttemptsEdit, "3");
-  ASSERT_TRUE(rig.OpenLink(line.ProgramPath(), TPeerFraming::pfRtu, test::kWait));
-  std::vector<std::string> tried;
-  rig.View.OnChange(TControl::ParityBox, [&] {
-    const int parity = rig.View.ItemIndex(TControl::ParityBox);
-    line.SetProgramParity(parity == 2 ? 'E' : parity == 1 ? 'O' : 'N');
-  });
-  rig.View.OnChange(TControl::DetectLabel,
-                    [&] { tried.push_back(rig.View.Text(TControl::DetectLabel)); });
-  rig.View.SetItemIndex(TControl::PingFncBox, 3);
-  rig.View.SetText(TControl::SFromEdit, "1");
-  rig.View.SetText(TControl::SToEdit, "2");
+TEST_F(SettingsDetection, TriesOnlyTheCheckedSpeedsAndParities) {
   const std::vector<std::string> speeds = rig.View.Items(TControl::DetectSpeedList);
   std::vector<bool> checked(speeds.size(), false);
   for (std::size_t i = 0; i < speeds.size(); ++i)

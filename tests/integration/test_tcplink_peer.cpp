@@ -12,6 +12,7 @@
 #include "links/unit_tcplink.h"
 #include "platform/qt_socket.h"
 #include "support/modbus_tcp_peer.h"
+#include "support/read_counter.h"
 #include "support/read_frames.h"
 #include "support/recording_tcp_host.h"
 
@@ -22,40 +23,10 @@ using test::FrameText;
 using test::ReadAnswer;
 using test::ReadRequest;
 using test::TModbusTcpPeer;
+using test::TReadCounter;
 using Log = std::vector<std::string>;
 
 constexpr int kWaitMs = 10000;
-
-// Stands between the socket and the link to count the reads that the bytes came in.
-class TReadCounter final : public ISocketEvents {
- public:
-  TReadCounter(ISocket& socket, TTcpLink& link) : FSocket(socket), FLink(link) {
-    FSocket.SetEvents(this);
-  }
-  ~TReadCounter() override { FSocket.SetEvents(&FLink); }
-  TReadCounter(const TReadCounter&) = delete;
-  TReadCounter& operator=(const TReadCounter&) = delete;
-
-  void WSocketSessionConnected() override { FLink.WSocketSessionConnected(); }
-  void WSocketConnectFailed(TConnectFailure failure) override {
-    FLink.WSocketConnectFailed(failure);
-  }
-  void WSocketTlsFailed(TTlsFailure failure, const std::string& detail) override {
-    FLink.WSocketTlsFailed(failure, detail);
-  }
-  void WSocketStartFailed(const std::string& text) override { FLink.WSocketStartFailed(text); }
-  void WSocketSessionClosed() override { FLink.WSocketSessionClosed(); }
-  void WSocketDataAvailable(const TBytes& data) override {
-    ++Reads;
-    FLink.WSocketDataAvailable(data);
-  }
-
-  int Reads = 0;
-
- private:
-  ISocket& FSocket;
-  TTcpLink& FLink;
-};
 
 class TcpLinkAgainstPeer : public ::testing::Test {
  protected:

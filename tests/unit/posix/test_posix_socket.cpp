@@ -15,10 +15,10 @@
 #include "support/loopback_port.h"
 #include "support/modbus_tcp_peer.h"
 #include "support/peer_process.h"
+#include "support/read_counter.h"
 #include "support/read_frames.h"
 #include "support/recording_tcp_host.h"
 #include "unit/posix/loop_wait.h"
-#include "unit/posix/read_counter.h"
 
 namespace vorbel {
 namespace {

@@ -13,12 +13,12 @@
 #include "links/unit_tcplink.h"
 #include "posix/posix_socket.h"
 #include "support/modbus_tcp_peer.h"
+#include "support/read_counter.h"
 #include "support/read_frames.h"
 #include "support/recording_tcp_host.h"
 #include "support/test_certificates.h"
 #include "support/tls_peer.h"
 #include "unit/posix/loop_wait.h"
-#include "unit/posix/read_counter.h"
 
 namespace vorbel {
 namespace {
