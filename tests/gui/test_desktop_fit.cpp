@@ -44,6 +44,11 @@ QString EnglishLanguageFile() {
   return QString::fromStdString((tests.parent_path() / "lang" / "en" / "language.ini").string());
 }
 
+// The English language file beside the program of the rig, for its next start.
+bool PutEnglishFile(TProgramRig& rig) {
+  return QFile::copy(EnglishLanguageFile(), QString::fromStdString(rig.File("language.ini")));
+}
+
 QString YesButtonText() {
   QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No);
   return box.button(QDialogButtonBox::Yes)->text();
@@ -163,7 +168,7 @@ class TestDesktopFit : public QObject {
       QCOMPARE(YesButtonText(), QStringLiteral("&Да"));
     }
     TProgramRig rig;
-    QVERIFY(QFile::copy(EnglishLanguageFile(), QString::fromStdString(rig.File("language.ini"))));
+    QVERIFY(PutEnglishFile(rig));
     QVERIFY(rig.Start());
     QVERIFY(!rig.Program().QtTexts().Russian());
     QCOMPARE(YesButtonText(), QStringLiteral("&Yes"));
@@ -183,14 +188,9 @@ class TestDesktopFit : public QObject {
   void NothingIsClipped() {
     QFETCH(bool, english);
     QFETCH(int, pointSize);
-    if (pointSize > 0) {
-      QFont font = FFont;
-      font.setPointSize(pointSize);
-      QApplication::setFont(font);
-    }
+    if (pointSize > 0) SetPointSize(pointSize);
     TProgramRig rig;
-    if (english)
-      QVERIFY(QFile::copy(EnglishLanguageFile(), QString::fromStdString(rig.File("language.ini"))));
+    if (english) QVERIFY(PutEnglishFile(rig));
     QVERIFY(rig.Start());
     TMainWindow& window = rig.Window();
     const auto* grid = rig.Find<QTableView>("RegistryGrid");
@@ -244,14 +244,9 @@ class TestDesktopFit : public QObject {
   void TheWriteDialogShowsSixteenBinaryDigits() {
     QFETCH(bool, english);
     QFETCH(int, pointSize);
-    if (pointSize > 0) {
-      QFont font = FFont;
-      font.setPointSize(pointSize);
-      QApplication::setFont(font);
-    }
+    if (pointSize > 0) SetPointSize(pointSize);
     TProgramRig rig;
-    if (english)
-      QVERIFY(QFile::copy(EnglishLanguageFile(), QString::fromStdString(rig.File("language.ini"))));
+    if (english) QVERIFY(PutEnglishFile(rig));
     QVERIFY(rig.Start());
     TSetRegForm& dialog = rig.Program().SetRegForm();
     TModalAnswers::QueueAnswer(false);
@@ -343,9 +338,7 @@ class TestDesktopFit : public QObject {
   // The first panel toggles the link wherever it is clicked, however wide its font makes it,
   // and the next panel does not. As designed, the pixel just after the panel still counts.
   void TheWholeStatePanelTogglesTheLink() {
-    QFont font = FFont;
-    font.setPointSize(16);
-    QApplication::setFont(font);
+    SetPointSize(16);
     TProgramRig rig;
     QVERIFY(rig.Start());
     auto* bar = rig.Find<TLinkStatusBar>("StatusBar");
@@ -366,6 +359,13 @@ class TestDesktopFit : public QObject {
   }
 
  private:
+  // The application's font at this size; cleanup restores the font of the start.
+  void SetPointSize(int pointSize) {
+    QFont font = FFont;
+    font.setPointSize(pointSize);
+    QApplication::setFont(font);
+  }
+
   QFont FFont;
 };
 
