@@ -15,6 +15,7 @@
 #include "cli_run.h"
 #include "support/modbus_peers.h"
 #include "support/modbus_tcp_peer.h"
+#include "support/slave_choices.h"
 #include "support/slave_link.h"
 #include "support/temp_folder.h"
 
@@ -318,15 +319,7 @@ TEST_P(CliCommands, AnExceptionReplyToThePingProvesTheDevice) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slaves, CliCommands,
-    ::testing::Values(
-        TSlaveChoice{"PymodbusTcp", TSlaveSoftware::ssPymodbus, TPeerFraming::pfTcp},
-        TSlaveChoice{"PymodbusRtu", TSlaveSoftware::ssPymodbus, TPeerFraming::pfRtu},
-        TSlaveChoice{"PymodbusAscii", TSlaveSoftware::ssPymodbus, TPeerFraming::pfAscii},
-        TSlaveChoice{"LibmodbusTcp", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfTcp},
-        TSlaveChoice{"LibmodbusRtu", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfRtu}),
-    [](const ::testing::TestParamInfo<TSlaveChoice>& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Slaves, CliCommands, EverySlave(), SlaveChoiceName);
 
 // What does not depend on the link, against pymodbus over TCP, whose slave has every table.
 class CliOnPymodbusTcp : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "cli_run.h"
 #include "support/modbus_peers.h"
 #include "support/peer_process.h"
+#include "support/slave_choices.h"
 #include "support/slave_link.h"
 
 namespace vorbel::test {
@@ -95,15 +96,7 @@ TEST_P(SlaveFunctions, WritesReadBackAndUnknownFunctionsFail) {
   EXPECT_EQ(run.Out.substr(0, 12), libmodbus ? "B4 FF 4C 4D " : "50 79 6D 6F ");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slaves, SlaveFunctions,
-    ::testing::Values(
-        TSlaveChoice{"PymodbusTcp", TSlaveSoftware::ssPymodbus, TPeerFraming::pfTcp},
-        TSlaveChoice{"PymodbusRtu", TSlaveSoftware::ssPymodbus, TPeerFraming::pfRtu},
-        TSlaveChoice{"PymodbusAscii", TSlaveSoftware::ssPymodbus, TPeerFraming::pfAscii},
-        TSlaveChoice{"LibmodbusTcp", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfTcp},
-        TSlaveChoice{"LibmodbusRtu", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfRtu}),
-    [](const ::testing::TestParamInfo<TSlaveChoice>& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Slaves, SlaveFunctions, EverySlave(), SlaveChoiceName);
 
 // functions_peer.py in one of its host modes.
 class TFunctionsPeer {

@@ -11,6 +11,7 @@
 
 #include "cli_run.h"
 #include "support/peer_process.h"
+#include "support/slave_choices.h"
 #include "support/slave_link.h"
 #include "support/temp_folder.h"
 #include "support/tshark_run.h"
@@ -155,15 +156,7 @@ TEST_P(CliTraffic, JsonLines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slaves, CliTraffic,
-    ::testing::Values(
-        TSlaveChoice{"PymodbusTcp", TSlaveSoftware::ssPymodbus, TPeerFraming::pfTcp},
-        TSlaveChoice{"PymodbusRtu", TSlaveSoftware::ssPymodbus, TPeerFraming::pfRtu},
-        TSlaveChoice{"PymodbusAscii", TSlaveSoftware::ssPymodbus, TPeerFraming::pfAscii},
-        TSlaveChoice{"LibmodbusTcp", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfTcp},
-        TSlaveChoice{"LibmodbusRtu", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfRtu}),
-    [](const ::testing::TestParamInfo<TSlaveChoice>& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Slaves, CliTraffic, EverySlave(), SlaveChoiceName);
 
 // Another device's answer to the request, from the scripted device.
 TEST(CliWrongDevice, SaysAnotherDeviceAnswered) {

@@ -12,6 +12,7 @@
 #include "support/fake_que_ports.h"
 #include "support/loopback_port.h"
 #include "support/main_form_rig.h"
+#include "support/slave_choices.h"
 #include "support/slave_link.h"
 
 namespace vorbel {
@@ -123,15 +124,8 @@ TEST_P(ExchangeThroughTheQueue, SilentDeviceIsAskedMaxAttemptsTimesThenGivenUp) 
   EXPECT_TRUE(Rig.View.PlainErrorLines.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slaves, ExchangeThroughTheQueue,
-    ::testing::Values(
-        TSlaveChoice{"PymodbusTcp", TSlaveSoftware::ssPymodbus, TPeerFraming::pfTcp},
-        TSlaveChoice{"PymodbusRtu", TSlaveSoftware::ssPymodbus, TPeerFraming::pfRtu},
-        TSlaveChoice{"PymodbusAscii", TSlaveSoftware::ssPymodbus, TPeerFraming::pfAscii},
-        TSlaveChoice{"LibmodbusTcp", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfTcp},
-        TSlaveChoice{"LibmodbusRtu", TSlaveSoftware::ssLibmodbus, TPeerFraming::pfRtu}),
-    [](const ::testing::TestParamInfo<TSlaveChoice>& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Slaves, ExchangeThroughTheQueue, test::EverySlave(),
+                         test::SlaveChoiceName);
 
 // A link that cannot open: no slave at all behind the address.
 struct TUnreachable {
